@@ -1,0 +1,40 @@
+#include "zettory/test/scratch.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace zt::test {
+
+namespace fs = std::filesystem;
+
+void Scratch::SetUp() {
+    const char* root = std::getenv("ZETTORY_TEST_SCRATCH");
+    fs::path base = root && *root ? fs::path(root) : fs::temp_directory_path();
+    fs::create_directories(base);
+    std::string templ = (base / "t-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    fs::create_directories(home());
+    fs::create_directories(tmp());
+    ::setenv("ZETTORY_HOME", home().c_str(), 1);
+    ::setenv("ZETTORY_RUNTIME", runtime().c_str(), 1);
+    ::setenv("TMPDIR", tmp().c_str(), 1);
+    ::unsetenv("TEMP");
+    ::unsetenv("TMP");
+}
+
+void Scratch::TearDown() {
+    if (!HasFailure()) {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+}
+
+fs::path Scratch::binDir() {
+    const char* bin = std::getenv("ZETTORY_TEST_BIN");
+    return bin ? fs::path(bin) : fs::path();
+}
+
+}  // namespace zt::test
