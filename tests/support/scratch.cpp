@@ -10,8 +10,12 @@ namespace zt::test {
 namespace fs = std::filesystem;
 
 void Scratch::SetUp() {
-    const char* root = std::getenv("ZETTORY_TEST_SCRATCH");
-    fs::path base = root && *root ? fs::path(root) : fs::temp_directory_path();
+    // Taken once: later tests in the same process have TMPDIR pointing into
+    // an earlier test's (removed) folder.
+    static const fs::path base = [] {
+        const char* root = std::getenv("ZETTORY_TEST_SCRATCH");
+        return root && *root ? fs::path(root) : fs::temp_directory_path() / "zettory-tests";
+    }();
     fs::create_directories(base);
     std::string templ = (base / "t-XXXXXX").string();
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);

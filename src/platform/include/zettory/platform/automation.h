@@ -79,6 +79,9 @@ public:
     Value(long long i) : v_(std::int64_t{i}) {}
     Value(unsigned u) : v_(std::int64_t{u}) {}
     Value(unsigned char u) : v_(std::int64_t{u}) {}
+    // Sizes and counts; RangeError above the largest signed 64-bit number.
+    Value(unsigned long u);
+    Value(unsigned long long u);
     Value(double d) : v_(d) {}
     Value(DateTime d) : v_(d) {}
     // Windows-1252 text.
@@ -92,6 +95,8 @@ public:
     Kind kind() const { return static_cast<Kind>(v_.index()); }
     bool isEmpty() const { return kind() == Kind::Empty; }
     bool isOmitted() const { return kind() == Kind::Omitted; }
+    // An object reference that refers to no object.
+    bool isNothing() const { return kind() == Kind::Object && !std::get<ObjectPtr>(v_); }
 
     // Conversions of late binding; each throws AutomationError where no
     // conversion exists.
@@ -106,6 +111,8 @@ public:
 
     // Narrowings. Range-checked: RangeError when the integer does not fit.
     std::int32_t asInt32() const;
+    std::int16_t asInt16() const;
+    std::uint16_t asUInt16() const;
     std::uint8_t asByte() const;
     // Truncating: keeps the low byte, as an assignment to a byte does.
     std::uint8_t asLowByte() const;
@@ -153,6 +160,11 @@ class DispatchObject : public Object {
 public:
     using Handler = std::function<Value(InvokeKind kind, std::vector<Value>& args)>;
 
+    DispatchObject() = default;
+    // The handlers may hold this object's address.
+    DispatchObject(const DispatchObject&) = delete;
+    DispatchObject& operator=(const DispatchObject&) = delete;
+
     Value invoke(std::string_view member, InvokeKind kind, std::vector<Value>& args) override;
 
 protected:
@@ -175,8 +187,12 @@ private:
 using Provider = std::function<ObjectPtr()>;
 void registerProvider(std::string_view progId, Provider provider);
 void unregisterProvider(std::string_view progId);
+// A provider that always fails with the given message: a server that is not
+// installed or does not start.
+Provider failingProvider(std::string message);
 // Throws AutomationError ("Ungültige Klassenzeichenfolge" style) when no provider
-// is registered or the provider fails.
+// is registered or the provider fails. ProgIDs are compared without regard to
+// ASCII case.
 ObjectPtr createObject(std::string_view progId);
 
 }  // namespace zt::automation

@@ -1,0 +1,146 @@
+#include "zettory/platform/automation_faults.h"
+
+#include "zettory/platform/text.h"
+
+namespace zt::automation {
+
+bool matches(const FaultRule& rule, std::string_view className, std::string_view member,
+             const std::vector<Value>& args) {
+    if (!rule.className.empty() && !text::equalsIgnoreAsciiCase(rule.className, className)) return false;
+    if (!text::equalsIgnoreAsciiCase(rule.member, member)) return false;
+    if (!rule.args) return true;
+    if (rule.args->size() != args.size()) return false;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if ((*rule.args)[i] != args[i].toDisplay()) return false;
+    return true;
+}
+
+void MemoryFaultPolicy::add(FaultRule rule) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(Entry{std::move(rule)});
+}
+
+void MemoryFaultPolicy::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+std::optional<FaultRule> MemoryFaultPolicy::check(std::string_view className, std::string_view member,
+                                                  const std::vector<Value>& args) {
+    std::lock_guard lock(mutex_);
+    Entry* firing = nullptr;
+    for (Entry& e : entries_) {
+        if (!matches(e.rule, className, member, args)) continue;
+        ++e.seen;
+        if (!firing && e.seen > e.rule.after && (e.rule.times < 0 || e.fired < e.rule.times)) firing = &e;
+    }
+    if (!firing) return std::nullopt;
+    ++firing->fired;
+    return firing->rule;
+}
+
+std::string formatCall(std::string_view className, std::string_view member, InvokeKind kind,
+                       const std::vector<Value>& args) {
+    std::string out = std::string(className) + "." + std::string(member);
+    std::size_t n = kind == InvokeKind::Put && !args.empty() ? args.size() - 1 : args.size();
+    auto list = [&](std::size_t count) {
+        std::string s;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) s += ", ";
+            s += args[i].toDisplay();
+        }
+        return s;
+    };
+    if (kind == InvokeKind::Call) return out + "(" + list(n) + ")";
+    if (n > 0) out += "[" + list(n) + "]";
+    if (kind == InvokeKind::Put) out += " = " + (args.empty() ? std::string("empty") : args.back().toDisplay());
+    return out;
+}
+
+void MemoryCallLog::record(std::string_view className, std::string_view member, InvokeKind kind,
+                           const std::vector<Value>& args) {
+    std::string line = formatCall(className, member, kind, args);
+    std::lock_guard lock(mutex_);
+    records_.push_back(std::move(line));
+}
+
+std::vector<std::string> MemoryCallLog::records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
+void MemoryCallLog::clear() {
+    std::lock_guard lock(mutex_);
+    records_.clear();
+}
+
+namespace {
+
+class FaultyObject : public Object {
+public:
+    FaultyObject(ObjectPtr inner, std::shared_ptr<FaultPolicy> policy, std::shared_ptr<CallLog> log)
+        : inner_(std::move(inner)), policy_(std::move(policy)), log_(std::move(log)) {}
+
+    std::string className() const override { return inner_->className(); }
+
+    Value invoke(std::string_view member, InvokeKind kind, std::vector<Value>& args) override {
+        std::string cls = inner_->className();
+        if (log_) log_->record(cls, member, kind, args);
+        if (policy_) {
+            if (auto rule = policy_->check(cls, member, args)) {
+                if (rule->action == FaultRule::Action::Throw) throw AutomationError(rule->message);
+                return wrap(rule->result);
+            }
+        }
+        // The inner object sees its own objects, never our wrappers; what it
+        // leaves in the arguments comes back wrapped.
+        std::vector<Value> passed = args;
+        for (Value& v : passed) v = unwrap(v);
+        std::vector<Value> given = passed;
+        Value result = inner_->invoke(member, kind, passed);
+        for (std::size_t i = 0; i < args.size() && i < passed.size(); ++i)
+            if (!(passed[i] == given[i])) args[i] = wrap(passed[i]);
+        return wrap(result);
+    }
+
+private:
+    Value wrap(const Value& v) const {
+        if (v.kind() == Value::Kind::Object && !v.isNothing()) {
+            ObjectPtr o = v.asObject();
+            if (dynamic_cast<FaultyObject*>(o.get())) return v;
+            return ObjectPtr(std::make_shared<FaultyObject>(o, policy_, log_));
+        }
+        if (v.kind() == Value::Kind::Array) {
+            Array a = v.asArray();
+            for (Value& item : a.items) item = wrap(item);
+            return a;
+        }
+        return v;
+    }
+
+    static Value unwrap(const Value& v) {
+        if (v.kind() == Value::Kind::Object && !v.isNothing()) {
+            if (auto* f = dynamic_cast<FaultyObject*>(v.asObject().get())) return f->inner_;
+            return v;
+        }
+        if (v.kind() == Value::Kind::Array) {
+            Array a = v.asArray();
+            for (Value& item : a.items) item = unwrap(item);
+            return a;
+        }
+        return v;
+    }
+
+    ObjectPtr inner_;
+    std::shared_ptr<FaultPolicy> policy_;
+    std::shared_ptr<CallLog> log_;
+};
+
+}  // namespace
+
+ObjectPtr withFaults(ObjectPtr inner, std::shared_ptr<FaultPolicy> policy, std::shared_ptr<CallLog> log) {
+    if (!inner) return inner;
+    return std::make_shared<FaultyObject>(std::move(inner), std::move(policy), std::move(log));
+}
+
+}  // namespace zt::automation
