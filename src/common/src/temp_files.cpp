@@ -1,0 +1,99 @@
+#include "zettory/common/temp_files.h"
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "zettory/platform/env.h"
+#include "zettory/platform/files.h"
+#include "zettory/platform/paths.h"
+#include "zettory/platform/text.h"
+#include "zettory/platform/ui.h"
+
+namespace zt::common {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder named in Windows-1252 (environment, the chooser) as a local path.
+fs::path alsLokalerOrdner(const std::string& w1252) {
+    fs::path folder(zt::text::toUtf8(w1252));
+    // One trailing separator goes, but the root stays the root.
+    std::string s = folder.native();
+    if (s.size() > 1 && s.back() == '/') s.pop_back();
+    return fs::path(s);
+}
+
+// The program's own folder below parent, or empty when it cannot be made.
+fs::path privaterOrdner(const fs::path& parent) {
+    if (parent.empty()) return {};
+    std::error_code ec;
+    auto folder = zt::platform::programTempFolder(parent, ec);
+    if (!folder || ec) return {};
+    return *folder;
+}
+
+fs::path tempName(const fs::path& folder, unsigned n, std::string_view extension) {
+    std::string name = "klmsg" + std::to_string(n) + "." + zt::text::toUtf8(extension);
+    return zt::platform::localJoin(folder, name);
+}
+
+}  // namespace
+
+fs::path gibTempOrdner(bool useEnvironment, bool automatic) {
+    fs::path folder;
+    if (useEnvironment) {
+        auto env = zt::platform::currentEnvironment();
+        for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
+            auto value = env->get(name);
+            if (value && !value->empty()) {
+                folder = alsLokalerOrdner(*value);
+                break;
+            }
+        }
+        if (folder.empty()) folder = "/tmp";
+        folder = privaterOrdner(folder);
+    }
+    if (folder.empty() && !automatic) {
+        if (auto chosen = zt::platform::ui().chooseTempFolder(); chosen && !chosen->empty())
+            folder = privaterOrdner(alsLokalerOrdner(*chosen));
+    }
+    return folder;
+}
+
+fs::path schreibeTempDatei(std::string_view text, std::string_view extension, fs::path& folder,
+                           bool automatic, bool nameOnly) {
+    auto& files = zt::platform::files();
+    if (nameOnly) {
+        for (unsigned n = 1;; ++n) {
+            fs::path name = tempName(folder, n, extension);
+            if (name.empty()) return {};
+            if (!files.exists(name)) return name;
+        }
+    }
+    for (;;) {
+        // The free number is found by creating exclusively: a name that
+        // someone else took (or planted a link under) is passed over.
+        for (unsigned n = 1;; ++n) {
+            fs::path name = tempName(folder, n, extension);
+            if (name.empty()) break;
+            std::error_code ec = files.createNew(name, text);
+            if (!ec) return name;
+            if (ec == std::errc::file_exists) continue;
+            // What this call created must not stay behind half written.
+            files.remove(name);
+            break;
+        }
+        folder = gibTempOrdner(false, automatic);
+        if (folder.empty()) return {};
+    }
+}
+
+bool loescheDatei(const fs::path& file) {
+    if (file.empty()) return false;
+    zt::platform::files().remove(file);
+    return true;
+}
+
+}  // namespace zt::common

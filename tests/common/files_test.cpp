@@ -1,0 +1,427 @@
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <set>
+
+#include <jpeglib.h>
+
+#include <gtest/gtest.h>
+
+#include "zettory/common/client_library.h"
+#include "zettory/common/eml_export.h"
+#include "zettory/common/markers.h"
+#include "zettory/common/picture_names.h"
+#include "zettory/common/stored_files.h"
+#include "zettory/common/temp_files.h"
+#include "zettory/common/types.h"
+#include "zettory/platform/env.h"
+#include "zettory/platform/files.h"
+#include "zettory/platform/text.h"
+#include "zettory/platform/ui.h"
+#include "zettory/test/scratch.h"
+
+namespace zt::common {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zt::text::literals;
+
+std::string lies(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void schreibe(const fs::path& file, std::string_view content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+std::set<std::string> inhalt(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::string w(const fs::path& p) { return zt::text::fromUtf8Lossy(p.string()); }
+
+class FilesTest : public zt::test::Scratch {
+protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        ui = std::make_shared<zt::platform::RecordingUi>();
+        zt::platform::setUi(ui);
+        zt::platform::setCurrentEnvironment(zt::platform::processEnvironment());
+        zt::platform::setFiles(zt::platform::localFiles());
+        fs::create_directories(tmp());
+    }
+    void TearDown() override {
+        zt::platform::setFiles(zt::platform::localFiles());
+        zt::platform::setCurrentEnvironment(zt::platform::processEnvironment());
+        zt::platform::setUi(nullptr);
+        setzeEmlFromMailItem({});
+        MarkerListe.clear();
+        zt::platform::removeProgramTempFolders();
+        Scratch::TearDown();
+    }
+    void environment(std::initializer_list<std::pair<const char*, const char*>> vars) {
+        zt::platform::setCurrentEnvironment(zt::platform::fixedEnvironment(vars));
+    }
+    // A private temporary folder below the scratch folder's tmp.
+    fs::path privateFolder() {
+        std::string t = tmp().string();
+        environment({{"TEMP", t.c_str()}});
+        fs::path folder = gibTempOrdner(true, true);
+        zt::platform::setCurrentEnvironment(zt::platform::processEnvironment());
+        return folder;
+    }
+
+    std::shared_ptr<zt::platform::RecordingUi> ui;
+};
+
+TEST_F(FilesTest, TemporaryFolderIsAPrivateFolderBelowTheFirstVariableSet) {
+    const std::string a = (dir() / "a").string(), b = (dir() / "b").string(), c = (dir() / "c").string();
+    for (const auto& f : {a, b, c}) fs::create_directories(f);
+    struct Case {
+        std::initializer_list<std::pair<const char*, const char*>> env;
+        std::string parent;
+    };
+    const std::string aSlash = a + "/";
+    const Case cases[] = {
+        {{{"TEMP", aSlash.c_str()}, {"TMP", b.c_str()}, {"TMPDIR", c.c_str()}}, a},
+        {{{"TEMP", ""}, {"TMP", b.c_str()}, {"TMPDIR", c.c_str()}}, b},
+        {{{"TMPDIR", c.c_str()}}, c},
+    };
+    for (const auto& k : cases) {
+        environment(k.env);
+        fs::path folder = gibTempOrdner(true, true);
+        ASSERT_FALSE(folder.empty()) << k.parent;
+        EXPECT_EQ(folder.parent_path(), fs::path(k.parent));
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(gibTempOrdner(true, true), folder) << "one private folder per parent";
+    }
+    environment({});
+    EXPECT_EQ(gibTempOrdner(true, true).parent_path(), fs::path("/tmp"));
+    EXPECT_TRUE(ui->events().empty());
+}
+
+TEST_F(FilesTest, WithoutTheEnvironmentTheUserChoosesOrNothingIsFound) {
+    const std::string chosen = (dir() / "gewählt").string();
+    fs::create_directories(chosen);
+    EXPECT_EQ(gibTempOrdner(false, true), fs::path());
+    EXPECT_TRUE(ui->events().empty());
+
+    ui->chosenFolders = {zt::text::fromUtf8(chosen)};
+    EXPECT_EQ(gibTempOrdner(false, false).parent_path(), fs::path(chosen));
+    EXPECT_EQ(gibTempOrdner(false, false), fs::path());  // cancelled
+    EXPECT_EQ(ui->events().size(), 2u);
+
+    // A folder in which no private folder can be made counts as none.
+    const std::string missing = (dir() / "fehlt").string();
+    environment({{"TEMP", missing.c_str()}});
+    EXPECT_EQ(gibTempOrdner(true, true), fs::path());
+}
+
+TEST_F(FilesTest, TemporaryFilesTakeTheFirstFreeNumberPerExtension) {
+    fs::path folder = privateFolder();
+    ASSERT_FALSE(folder.empty());
+    schreibe(folder / "klmsg1.txt", "x");
+    schreibe(folder / "klmsg2.txt", "x");
+    // Someone else's link in the folder is passed over, never written through.
+    schreibe(dir() / "fremd.txt", "fremd");
+    fs::create_symlink(dir() / "fremd.txt", folder / "klmsg3.txt");
+
+    const std::string text = "Grüße\r\nZeile 2"_w;
+    fs::path name = schreibeTempDatei(text, "txt", folder, true, false);
+    EXPECT_EQ(name, folder / "klmsg4.txt");
+    EXPECT_EQ(lies(name), text);
+    EXPECT_EQ(lies(dir() / "fremd.txt"), "fremd");
+
+    EXPECT_EQ(schreibeTempDatei("", "eml", folder, true, false), folder / "klmsg1.eml");
+    EXPECT_TRUE(fs::is_regular_file(folder / "klmsg1.eml"));
+    EXPECT_EQ(fs::file_size(folder / "klmsg1.eml"), 0u);
+
+    fs::path reserved = schreibeTempDatei("", "mht", folder, true, true);
+    EXPECT_EQ(reserved, folder / "klmsg1.mht");
+    EXPECT_FALSE(fs::exists(reserved));
+    EXPECT_EQ(schreibeTempDatei("", "mht", folder, true, true), reserved);
+}
+
+TEST_F(FilesTest, AFailedWriteAsksForAnotherFolderOrGivesUp) {
+    fs::path folder = privateFolder();
+    auto failing = std::make_shared<zt::platform::FailingFiles>();
+    failing->addFault({zt::platform::FileOp::Create, 0, "", 1, std::errc::no_space_on_device});
+    zt::platform::setFiles(failing);
+
+    // Automatic: no dialog, the result and the caller's folder are empty.
+    fs::path f = folder;
+    EXPECT_EQ(schreibeTempDatei("text", "txt", f, true, false), fs::path());
+    EXPECT_EQ(f, fs::path());
+    EXPECT_TRUE(ui->events().empty());
+    EXPECT_TRUE(inhalt(folder).empty());
+
+    // Interactive: the chosen folder is searched for a free number again.
+    const fs::path other = dir() / "anders";
+    fs::create_directories(other);
+    ui->chosenFolders = {w(other)};
+    failing->addFault({zt::platform::FileOp::Create, 0, "", 1, std::errc::no_space_on_device});
+    f = folder;
+    fs::path name = schreibeTempDatei("text", "txt", f, false, false);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(f.parent_path(), other);
+    EXPECT_EQ(name, f / "klmsg1.txt");
+    EXPECT_EQ(lies(name), "text");
+    EXPECT_TRUE(inhalt(folder).empty()) << "nothing half written stays behind";
+
+    // Cancelled after a failure: empty.
+    failing->addFault({zt::platform::FileOp::Create, 0, "", 1, std::errc::io_error});
+    f = folder;
+    EXPECT_EQ(schreibeTempDatei("text", "txt", f, false, false), fs::path());
+    EXPECT_EQ(f, fs::path());
+}
+
+// The server's attachment: CopyOut writes its content to folder + name.
+class FakeAttachment : public zt::automation::DispatchObject {
+public:
+    explicit FakeAttachment(std::string content, bool fail = false) {
+        method("CopyOut", [this, content, fail](std::vector<zt::automation::Value>& args) {
+            calls.push_back(args);
+            if (fail) throw zt::automation::AutomationError("CopyOut fehlgeschlagen");
+            auto folder = arg(args, 0).asPath().path;
+            auto name = arg(args, 1).asPath().path;
+            if (name.has_parent_path() || name.filename() == "..")
+                throw zt::automation::AutomationError("Name mit Pfad");
+            std::ofstream(folder / name, std::ios::binary) << content;
+            return zt::automation::Value();
+        });
+    }
+    std::string className() const override { return "Attachment"; }
+    std::vector<std::vector<zt::automation::Value>> calls;
+};
+
+TEST_F(FilesTest, HostileAndCollidingAttachmentNamesStayInsideTheFolder) {
+    fs::path folder = privateFolder();
+    const std::string hostile[] = {"../../evil.txt", "..\\..\\evil.txt", "/etc/passwd", "sub/dir/x.pdf",
+                                   "C:\\Windows\\win.ini", ".", "..", "", "klmsg1.txt", "Bericht.pdf",
+                                   "Bericht.pdf", "Ärger\x01.doc"_w};
+    schreibe(folder / "klmsg1.txt", "Nachricht");
+    const auto before = inhalt(dir());
+
+    std::vector<zt::platform::DiskName> saved;
+    for (const auto& name : hostile) {
+        auto attachment = std::make_shared<FakeAttachment>("Inhalt " + name);
+        zt::platform::DiskName d;
+        ASSERT_TRUE(speichereAnhang(attachment, folder, name, d)) << name;
+        EXPECT_EQ(d.display, name);
+        EXPECT_FALSE(d.disk.has_parent_path()) << d.disk;
+        ASSERT_EQ(attachment->calls.size(), 1u);
+        EXPECT_EQ(attachment->calls[0][0].asPath().path, folder);
+        EXPECT_EQ(lies(folder / d.disk), "Inhalt " + name);
+        saved.push_back(d);
+    }
+    std::set<fs::path> distinct;
+    for (const auto& d : saved) distinct.insert(d.disk);
+    EXPECT_EQ(distinct.size(), std::size(hostile));
+    EXPECT_EQ(lies(folder / "klmsg1.txt"), "Nachricht");
+    EXPECT_EQ(inhalt(dir()), before);
+
+    for (const auto& d : saved) EXPECT_TRUE(loescheDatei(folder / d.disk));
+    EXPECT_TRUE(loescheDatei(folder / "klmsg1.txt"));
+    EXPECT_TRUE(inhalt(folder).empty());
+    EXPECT_TRUE(loescheDatei(folder / "schon-weg.txt"));
+}
+
+TEST_F(FilesTest, AFailedCopyOutLeavesNothingBehind) {
+    fs::path folder = privateFolder();
+    zt::platform::DiskName d;
+    EXPECT_FALSE(speichereAnhang(std::make_shared<FakeAttachment>("x", true), folder, "a.pdf", d));
+    EXPECT_FALSE(speichereAnhang(nullptr, folder, "a.pdf", d));
+    EXPECT_FALSE(speichereAnhang(std::make_shared<FakeAttachment>("x"), fs::path(), "a.pdf", d));
+    EXPECT_TRUE(inhalt(folder).empty());
+}
+
+std::string jpegBytes() {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buf, &size);
+    c.image_width = 1;
+    c.image_height = 1;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    unsigned char pixel[3] = {255, 0, 0};
+    JSAMPROW row = pixel;
+    jpeg_write_scanlines(&c, &row, 1);
+    jpeg_finish_compress(&c);
+    std::string out(reinterpret_cast<char*>(buf), size);
+    jpeg_destroy_compress(&c);
+    std::free(buf);
+    return out;
+}
+
+std::string bitmapBytes() {
+    std::string b(58, '\0');
+    auto put = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, 58, 4);   // file size
+    put(10, 54, 4);  // pixel data offset
+    put(14, 40, 4);  // info header size
+    put(18, 1, 4);   // width
+    put(22, 1, 4);   // height
+    put(26, 1, 2);   // planes
+    put(28, 24, 2);  // bits per pixel
+    put(34, 4, 4);   // image size
+    return b;
+}
+
+TEST_F(FilesTest, InlinePicturesGetTheExtensionOfTheirContent) {
+    fs::path folder = privateFolder();
+    struct Case {
+        std::string name, content, expected;
+    };
+    const Case cases[] = {
+        {"image001.$01", jpegBytes(), "image001.jpg"},
+        {"bmp.$02", bitmapBytes(), "bmp.png"},
+        {"png.$03", "\x89PNG\r\n\x1a\n rest", "png.gif"},
+        {"gif.$04", "GIF89a rest", "gif.gif"},
+        {"leer.$05", "", "leer.jpg"},
+        {"ohnepunkt$06", "", "ohnepunktjpg"},
+        {"bild.$xy", jpegBytes(), "bild.$xy"},
+        {"$1", "", "$1"},
+        {"bild.jpg", jpegBytes(), "bild.jpg"},
+    };
+    for (const auto& c : cases) {
+        schreibe(folder / c.name, c.content);
+        fs::path name = c.name;
+        korrigiereBildname(name, folder);
+        EXPECT_EQ(name, fs::path(c.expected)) << c.name;
+        EXPECT_EQ(lies(folder / c.expected), c.content) << c.name;
+    }
+
+    // Taken names are passed over; a display name with the same ending follows.
+    schreibe(folder / "taken.jpg", "alt");
+    schreibe(folder / "taken.2.jpg", "alt");
+    schreibe(folder / "taken.$01", jpegBytes());
+    fs::path name = "taken.$01";
+    std::string display = "Bild Ä.$01"_w;
+    korrigiereBildname(name, folder, &display);
+    EXPECT_EQ(name, fs::path("taken.3.jpg"));
+    EXPECT_EQ(display, "Bild Ä.3.jpg"_w);
+    EXPECT_EQ(lies(folder / "taken.jpg"), "alt");
+    EXPECT_FALSE(fs::exists(folder / "taken.$01"));
+
+    // A rename that fails leaves the old name.
+    auto failing = std::make_shared<zt::platform::FailingFiles>();
+    failing->addFault({zt::platform::FileOp::Rename, 0, "", -1, std::errc::permission_denied});
+    zt::platform::setFiles(failing);
+    schreibe(folder / "fest.$01", "");
+    name = "fest.$01";
+    korrigiereBildname(name, folder);
+    EXPECT_EQ(name, fs::path("fest.$01"));
+    EXPECT_TRUE(fs::exists(folder / "fest.$01"));
+}
+
+TEST_F(FilesTest, StoredFilesAreCopiedFromTheFirstPathThatExists) {
+    schreibe(home() / "drives.map", "C:\tdrive_c\n\\\\C\tunc_c\n");
+    schreibe(home() / "drive_c" / "msgs" / "0001.001", "erster");
+    schreibe(home() / "unc_c" / "msgs" / "0001.001", "zweiter");
+    schreibe(home() / "unc_c" / "msgs" / "0002.$01", "nur zweiter");
+    fs::path folder = privateFolder();
+
+    fs::path copy = kopiereInTemp("C:\\msgs\\0001", "\\\\C\\\\msgs\\0001", ".001", "tif", folder);
+    EXPECT_EQ(copy, folder / "klmsg1.tif");
+    EXPECT_EQ(lies(copy), "erster");
+    copy = kopiereInTemp("C:\\msgs\\0002", "\\\\C\\\\msgs\\0002", ".$01", "wav", folder);
+    EXPECT_EQ(copy, folder / "klmsg1.wav");
+    EXPECT_EQ(lies(copy), "nur zweiter");
+    EXPECT_EQ(kopiereInTemp("C:\\msgs\\0001", "", ".001", "tif", folder), folder / "klmsg2.tif");
+    EXPECT_EQ(kopiereInTemp("C:\\msgs\\0003", "\\\\C\\\\msgs\\0003", ".001", "tif", folder), fs::path());
+    // Outside the mapped roots nothing is read.
+    EXPECT_EQ(kopiereInTemp("C:\\..\\drives", "D:\\x", ".map", "txt", folder), fs::path());
+    EXPECT_EQ(kopiereInTemp("C:\\msgs\\0001", "", ".001", "tif", fs::path()), fs::path());
+}
+
+class FakeMailItem : public zt::automation::DispatchObject {
+public:
+    std::string className() const override { return "MailItem"; }
+};
+
+TEST_F(FilesTest, EmlExportMovesTheLibrarysFileToTheTarget) {
+    fs::path folder = privateFolder();
+    const fs::path target = folder / "klmsg1.eml";
+    auto item = std::make_shared<FakeMailItem>();
+    schreibe(target, "alt");
+    EXPECT_FALSE(speichereEml(item, target));
+    EXPECT_FALSE(speichereEml(item, target)) << "every time";
+
+    const fs::path libraryFolder = dir() / "bibliothek";
+    zt::automation::ObjectPtr seen;
+    setzeEmlFromMailItem([&](const zt::automation::ObjectPtr& mail) -> std::optional<fs::path> {
+        seen = mail;
+        schreibe(libraryFolder / "export.eml", "From: a\r\n\r\nText");
+        return libraryFolder / "export.eml";
+    });
+    EXPECT_TRUE(speichereEml(item, target));
+    EXPECT_EQ(seen, item);
+    EXPECT_EQ(lies(target), "From: a\r\n\r\nText");
+    EXPECT_FALSE(fs::exists(libraryFolder / "export.eml"));
+    EXPECT_FALSE(speichereEml(item, fs::path()));
+
+    setzeEmlFromMailItem([](const zt::automation::ObjectPtr&) { return std::optional<fs::path>(); });
+    EXPECT_FALSE(speichereEml(item, target));
+
+    setzeEmlFromMailItem([&](const zt::automation::ObjectPtr&) -> std::optional<fs::path> {
+        throw zt::automation::AutomationError("Export fehlgeschlagen");
+    });
+    EXPECT_FALSE(speichereEml(item, target));
+
+    // A link in place of the library's file is not carried into the archive.
+    schreibe(dir() / "geheim.txt", "geheim");
+    fs::create_symlink(dir() / "geheim.txt", libraryFolder / "link.eml");
+    setzeEmlFromMailItem([&](const zt::automation::ObjectPtr&) -> std::optional<fs::path> {
+        return libraryFolder / "link.eml";
+    });
+    EXPECT_FALSE(speichereEml(item, target));
+    EXPECT_TRUE(fs::is_symlink(libraryFolder / "link.eml"));
+}
+
+TEST_F(FilesTest, MarkerNamesAreReadFromTheServersMarkerFile) {
+    const fs::path file = home() / "drive_c" / "Brisel" / "Clients" / "Windows" / "sarvo!.ger";
+    const std::string path = "C:\\Brisel\\" + std::string(MarkerDatei);
+    schreibe(file, "[MarkFlags]\r\nFlag01=(Ohne)\r\nFlag02=Wichtig\r\nFlag04=Vier\r\n");
+    leseMarker(path);
+    EXPECT_EQ(MarkerListe, (std::vector<std::string>{"", "Wichtig"}));
+    EXPECT_EQ(gibMarkerName(0), "");
+    EXPECT_EQ(gibMarkerName(1), "Wichtig");
+    EXPECT_EQ(gibMarkerName(2), "2");
+    EXPECT_EQ(gibMarkerName(-1), "-1");
+
+    std::string many = "[markflags]\r\nflag01=Erste\r\nFlag02=(Ohne)\r\n";
+    for (int k = 3; k <= 12; ++k)
+        many += (k < 10 ? "Flag0" : "Flag") + std::to_string(k) + "=M" + std::to_string(k) + "\r\n";
+    many += "Flag13=Grün\r\n"_w;
+    schreibe(file, many);
+    leseMarker(path);
+    ASSERT_EQ(MarkerListe.size(), 13u);
+    EXPECT_EQ(MarkerListe[0], "Erste");
+    EXPECT_EQ(MarkerListe[1], "(Ohne)");
+    EXPECT_EQ(gibMarkerName(9), "M10");
+    EXPECT_EQ(gibMarkerName(12), "Grün"_w);
+
+    fs::remove(file);
+    leseMarker(path);
+    EXPECT_TRUE(MarkerListe.empty());
+    EXPECT_EQ(gibMarkerName(1), "1");
+    leseMarker("C:\\..\\..\\etc\\passwd");
+    EXPECT_TRUE(MarkerListe.empty());
+}
+
+}  // namespace
+}  // namespace zt::common
