@@ -1,0 +1,330 @@
+#include "zettory/config/store/settings_file.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "zettory/common/settings.h"
+#include "zettory/platform/text.h"
+
+namespace zt::config {
+
+namespace {
+
+using zt::platform::Profile;
+using zt::platform::ProfileWriteError;
+using namespace zt::text::literals;
+namespace fs = std::filesystem;
+
+constexpr std::string_view Allgemein = "COMMON";
+constexpr std::string_view Austausch = "EXCHANGE";
+constexpr std::string_view Regelteil = "RULES";
+
+std::string nummeriert(std::string_view name, std::int32_t n) {
+    return std::string(name) + std::to_string(n);
+}
+
+std::string abschnitt(std::string_view key) { return zt::text::asciiUpper(key); }
+
+std::int32_t leseZahl(std::string_view s, std::int32_t fallback);
+
+// Writes key by key and turns a refusal of the file into the user's message.
+class Schreiber {
+public:
+    Schreiber(Profile& profil, const fs::path& datei) : profil_(profil), datei_(datei) {}
+
+    void text(std::string_view section, std::string_view key, std::string_view value) {
+        try {
+            profil_.writeString(datei_, section, key, value);
+        } catch (const ProfileWriteError&) {
+            throw verweigert();
+        }
+    }
+    void zahl(std::string_view section, std::string_view key, std::int32_t value) {
+        text(section, key, std::to_string(value));
+    }
+    void schalter(std::string_view section, std::string_view key, bool value) {
+        text(section, key, value ? "1" : "0");
+    }
+    void loesche(std::string_view section, std::string_view key) {
+        try {
+            profil_.deleteKey(datei_, section, key);
+        } catch (const ProfileWriteError&) {
+            throw verweigert();
+        }
+    }
+
+private:
+    ExportFehler verweigert() const {
+        // The path is a local file name; the message is Windows-1252 text.
+        return ExportFehler("In "_w + zt::text::fromUtf8Lossy(datei_.string()) +
+                            " kann nicht geschrieben werden"_w);
+    }
+
+    Profile& profil_;
+    const fs::path& datei_;
+};
+
+class Leser {
+public:
+    Leser(Profile& profil, const fs::path& datei) : profil_(profil), datei_(datei) {}
+
+    std::string text(std::string_view section, std::string_view key, std::string_view fallback = {}) {
+        return profil_.readString(datei_, section, key, fallback);
+    }
+    std::int32_t zahl(std::string_view section, std::string_view key, std::int32_t fallback) {
+        // Read as text so that "$10" counts as well as "0x10"; a missing key
+        // reads as the empty text, which is no number.
+        return leseZahl(text(section, key), fallback);
+    }
+    bool schalter(std::string_view section, std::string_view key, bool fallback) {
+        return text(section, key, fallback ? "1" : "0") == "1";
+    }
+
+private:
+    Profile& profil_;
+    const fs::path& datei_;
+};
+
+bool hatZeilenumbruch(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// A rule's name as the message shows it: a line break would break the message.
+std::string einzeilig(std::string s) {
+    std::replace_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return s;
+}
+
+// A line break in a value would start new lines, sections or keys in the
+// file, which the next import would trust; such a text is refused before
+// anything is written.
+void pruefeTexte(const TEinstellungen& werte) {
+    if (hatZeilenumbruch(werte.allgemein.Source))
+        throw ExportFehler(
+            "Der Brisel Austauschordner enthält einen Zeilenumbruch und kann nicht exportiert werden."_w);
+    std::int32_t n = 0;
+    for (const TRegel& regel : werte.regeln) {
+        ++n;
+        const std::string bezeichnung = "Regel "_w + std::to_string(n) + " \"" + einzeilig(regel.Name) + "\"";
+        if (hatZeilenumbruch(regel.Name))
+            throw ExportFehler("Der Name der "_w + bezeichnung +
+                               " enthält einen Zeilenumbruch und kann nicht exportiert werden."_w);
+        if (hatZeilenumbruch(regel.Text))
+            throw ExportFehler("Der Suchtext der "_w + bezeichnung +
+                               " enthält einen Zeilenumbruch und kann nicht exportiert werden."_w);
+    }
+}
+
+bool istZiffer(char c, int basis) {
+    if (c >= '0' && c <= '9') return true;
+    return basis == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+}
+
+int ziffer(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// An integer as the settings file may hold it: decimal with an optional sign,
+// or hexadecimal behind "0x" or "$" (up to 32 bits). Anything else gives
+// fallback.
+std::int32_t leseZahl(std::string_view s, std::int32_t fallback) {
+    bool negativ = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negativ = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    int basis = 10;
+    if (s.starts_with('$')) {
+        basis = 16;
+        s.remove_prefix(1);
+    } else if (s.starts_with("0x") || s.starts_with("0X")) {
+        basis = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty()) return fallback;
+    // Hexadecimal covers all 32 bits ("$FFFFFFFF" is -1); decimal only the
+    // signed range.
+    const std::int64_t grenze = basis == 16 ? 0xFFFFFFFFLL : (negativ ? 0x80000000LL : 0x7FFFFFFFLL);
+    std::int64_t betrag = 0;
+    for (char c : s) {
+        if (!istZiffer(c, basis)) return fallback;
+        betrag = betrag * basis + ziffer(c);
+        if (betrag > grenze) return fallback;
+    }
+    std::int64_t wert = betrag;
+    if (basis == 16) wert = static_cast<std::int32_t>(static_cast<std::uint32_t>(betrag));
+    if (negativ) wert = -wert;
+    if (wert < std::numeric_limits<std::int32_t>::min() || wert > std::numeric_limits<std::int32_t>::max())
+        return fallback;
+    return static_cast<std::int32_t>(wert);
+}
+
+}  // namespace
+
+zt::platform::Profile& standardProfil() {
+    static const std::shared_ptr<Profile> profil = zt::platform::fileProfile();
+    return *profil;
+}
+
+void schreibeAllgemeinIni(const fs::path& IniDatei, const TAllgemeinWerte& w, Profile& profil) {
+    if (IniDatei.empty()) return;
+    Schreiber s(profil, IniDatei);
+    s.schalter(Allgemein, "useExchangeFolder", w.useExchangeFolder);
+    s.schalter(Allgemein, "useOutbox", w.useOutbox);
+    s.schalter(Allgemein, "sameValues", w.sameValues);
+    s.schalter(Allgemein, "useWv", w.useWv);
+    s.schalter(Allgemein, "useWorkflow", w.useWorkflow);
+    s.zahl(Allgemein, "TimerInt", w.TimerInt);
+    s.schalter(Austausch, "MoveToTrash", w.MoveToTrash);
+    s.text(Austausch, "Source", w.Source);
+    s.zahl(Austausch, "stdDest", w.stdDest);
+    s.zahl(Austausch, "Status", w.Status);
+}
+
+void schreibeTypIni(const fs::path& IniDatei, const TExportRec& rec, std::string_view key, bool full,
+                    Profile& profil) {
+    if (IniDatei.empty()) return;
+    Schreiber s(profil, IniDatei);
+    const std::string sec = abschnitt(key);
+    s.zahl(sec, "stdDest", rec.stdDest);
+    s.zahl(sec, "Mask", rec.Mask);
+    s.zahl(sec, "TimeID", rec.TimeID);
+    s.zahl(sec, "Status", rec.Status);
+    s.zahl(sec, "TypeID", rec.TypeID);
+    s.zahl(sec, "FromID", rec.FromID);
+    s.zahl(sec, "ToID", rec.ToID);
+    s.zahl(sec, "MarkerID", rec.MarkerID);
+    s.schalter(sec, "MoveToTrash", rec.MoveToTrash);
+    if (!full) return;
+    s.zahl(sec, "stdMethod", rec.stdMethod);
+    s.zahl(sec, "CcID", rec.CcID);
+    s.zahl(sec, "BccID", rec.BccID);
+    s.schalter(sec, "withStamp", rec.withStamp);
+    s.schalter(sec, "HTML", rec.HTML);
+    s.schalter(sec, "addMemo", rec.addMemo);
+}
+
+void schreibeRegelIni(const fs::path& IniDatei, const TRegel& regel, std::int32_t n, Profile& profil) {
+    if (IniDatei.empty()) return;
+    Schreiber s(profil, IniDatei);
+    s.text(Regelteil, nummeriert("Name", n), regel.Name);
+    s.text(Regelteil, nummeriert("Text", n), regel.Text);
+    s.zahl(Regelteil, nummeriert("Condition", n), regel.Condition);
+    s.zahl(Regelteil, nummeriert("Dest", n), regel.Dest);
+}
+
+void loescheRegelnIniAb(const fs::path& IniDatei, std::int32_t n, Profile& profil) {
+    if (IniDatei.empty()) return;
+    Schreiber s(profil, IniDatei);
+    const std::vector<std::string> vorhanden = profil.keys(IniDatei, Regelteil);
+    auto gibt = [&](const std::string& key) {
+        return std::any_of(vorhanden.begin(), vorhanden.end(),
+                           [&](const std::string& k) { return zt::text::equalsIgnoreAsciiCase(k, key); });
+    };
+    for (std::int32_t k = n; gibt(nummeriert("Name", k)); ++k) {
+        for (std::string_view name : {"Name", "Text", "Condition", "Dest"}) {
+            const std::string key = nummeriert(name, k);
+            if (gibt(key)) s.loesche(Regelteil, key);
+        }
+    }
+}
+
+void leseTypIni(const fs::path& IniDatei, std::string_view key, TExportRec& rec, Profile& profil) {
+    if (IniDatei.empty()) return;
+    Leser l(profil, IniDatei);
+    const std::string sec = abschnitt(key);
+    TExportRec r;
+    zt::common::initTyp(r);
+    r.stdDest = l.zahl(sec, "stdDest", r.stdDest);
+    r.Mask = l.zahl(sec, "Mask", r.Mask);
+    r.TimeID = l.zahl(sec, "TimeID", r.TimeID);
+    r.Status = l.zahl(sec, "Status", r.Status);
+    r.TypeID = l.zahl(sec, "TypeID", r.TypeID);
+    r.FromID = l.zahl(sec, "FromID", r.FromID);
+    r.ToID = l.zahl(sec, "ToID", r.ToID);
+    r.MarkerID = l.zahl(sec, "MarkerID", r.MarkerID);
+    r.MoveToTrash = l.schalter(sec, "MoveToTrash", r.MoveToTrash);
+    r.stdMethod = l.zahl(sec, "stdMethod", r.stdMethod);
+    r.CcID = l.zahl(sec, "CcID", r.CcID);
+    r.BccID = l.zahl(sec, "BccID", r.BccID);
+    r.withStamp = l.schalter(sec, "withStamp", r.withStamp);
+    r.HTML = l.schalter(sec, "HTML", r.HTML);
+    r.addMemo = l.schalter(sec, "addMemo", r.addMemo);
+    rec = r;
+}
+
+void leseAllgemeinIni(const fs::path& IniDatei, TAllgemeinWerte& w, Profile& profil) {
+    const TAllgemeinWerte standard;
+    w.useExchangeFolder = standard.useExchangeFolder;
+    w.useOutbox = standard.useOutbox;
+    w.sameValues = standard.sameValues;
+    w.useWv = standard.useWv;
+    w.useWorkflow = standard.useWorkflow;
+    w.TimerInt = standard.TimerInt;
+    w.Source = standard.Source;
+    w.stdDest = standard.stdDest;
+    w.Status = standard.Status;
+    w.MoveToTrash = standard.MoveToTrash;
+    if (IniDatei.empty()) return;
+    Leser l(profil, IniDatei);
+    w.useExchangeFolder = l.schalter(Allgemein, "useExchangeFolder", w.useExchangeFolder);
+    w.useOutbox = l.schalter(Allgemein, "useOutbox", w.useOutbox);
+    w.sameValues = l.schalter(Allgemein, "sameValues", w.sameValues);
+    w.useWv = l.schalter(Allgemein, "useWv", w.useWv);
+    w.useWorkflow = l.schalter(Allgemein, "useWorkflow", w.useWorkflow);
+    w.TimerInt = l.zahl(Allgemein, "TimerInt", w.TimerInt);
+    w.Source = l.text(Austausch, "Source");
+    w.stdDest = l.zahl(Austausch, "stdDest", w.stdDest);
+    w.Status = l.zahl(Austausch, "Status", w.Status);
+    w.MoveToTrash = l.schalter(Austausch, "MoveToTrash", w.MoveToTrash);
+}
+
+void leseRegelnIni(const fs::path& IniDatei, std::vector<TRegel>& regeln, Profile& profil) {
+    regeln.clear();
+    if (IniDatei.empty()) return;
+    Leser l(profil, IniDatei);
+    const std::vector<std::string> vorhanden = profil.keys(IniDatei, Regelteil);
+    auto gibt = [&](const std::string& key) {
+        return std::any_of(vorhanden.begin(), vorhanden.end(),
+                           [&](const std::string& k) { return zt::text::equalsIgnoreAsciiCase(k, key); });
+    };
+    for (std::int32_t n = 1; gibt(nummeriert("Name", n)); ++n) {
+        TRegel regel;
+        regel.Name = l.text(Regelteil, nummeriert("Name", n));
+        regel.Text = l.text(Regelteil, nummeriert("Text", n));
+        // The whole value is tested before it is narrowed to the 8-bit field.
+        const std::int32_t condition = l.zahl(Regelteil, nummeriert("Condition", n), 7);
+        regel.Dest = l.zahl(Regelteil, nummeriert("Dest", n), -2);
+        if (regel.Name.empty() || regel.Text.empty() || condition < 0 || condition > 7 || regel.Dest < -1)
+            continue;
+        regel.Condition = static_cast<std::uint8_t>(condition);
+        regeln.push_back(std::move(regel));
+    }
+}
+
+void exportiereEinstellungen(const fs::path& IniDatei, const TEinstellungen& werte, Profile& profil) {
+    if (IniDatei.empty()) return;
+    pruefeTexte(werte);
+    TAllgemeinWerte allgemein = werte.allgemein;
+    allgemein.useWorkflow = false;
+    schreibeAllgemeinIni(IniDatei, allgemein, profil);
+    for (std::size_t i = 0; i < TypAnzahl; ++i) {
+        const bool full = i == Outbox || i == Email;
+        const TExportRec& rec = (!full && allgemein.sameValues) ? werte.typen[Email] : werte.typen[i];
+        schreibeTypIni(IniDatei, rec, zt::common::TypSchluessel[i], full, profil);
+    }
+    std::int32_t n = 0;
+    for (const TRegel& regel : werte.regeln) schreibeRegelIni(IniDatei, regel, ++n, profil);
+    loescheRegelnIniAb(IniDatei, n + 1, profil);
+}
+
+void importiereEinstellungen(const fs::path& IniDatei, TEinstellungen& werte, Profile& profil) {
+    werte.regeln.clear();
+    for (std::size_t i = 0; i < TypAnzahl; ++i)
+        leseTypIni(IniDatei, zt::common::TypSchluessel[i], werte.typen[i], profil);
+    leseAllgemeinIni(IniDatei, werte.allgemein, profil);
+    leseRegelnIni(IniDatei, werte.regeln, profil);
+}
+
+}  // namespace zt::config
