@@ -1,0 +1,158 @@
+#pragma once
+// Local files as this system needs them. The temporary folder may lie in a
+// folder that other users can write to, and file names come from messages
+// that strangers send, so:
+//  - a new file is created exclusively and never through a symbolic link in
+//    its last component (a name that is taken, also by a dangling link,
+//    fails with file_exists);
+//  - a rename never replaces an existing file;
+//  - a move copies and deletes where a rename would cross file systems;
+//  - a copy fails when its target exists.
+// New files get mode 0600: they hold message texts and attachments.
+//
+// Every operation reports through a std::error_code (empty on success) and
+// never throws. All operations go through the Files interface, so a test can
+// put a FailingFiles in front of the real backend and break any of them.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace zt::platform {
+
+class Files {
+public:
+    virtual ~Files() = default;
+
+    // Creates a new file and writes content into it. Fails with file_exists
+    // when anything (a file, a folder, a link) stands under that name.
+    virtual std::error_code createNew(const std::filesystem::path& file, std::string_view content = {}) = 0;
+    // Writes content into a file, replacing what it held; creates it when
+    // missing. Refuses a symbolic link as the last component.
+    virtual std::error_code writeFile(const std::filesystem::path& file, std::string_view content) = 0;
+    virtual std::error_code readFile(const std::filesystem::path& file, std::string& content) = 0;
+    // Copies a file to a new file; fails with file_exists when the target is
+    // taken. A partly written target is removed again.
+    virtual std::error_code copy(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Renames within one file system without replacing: file_exists when the
+    // target is taken, cross_device_link when it lies on another file system.
+    virtual std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Deletes a file (not a folder). no_such_file_or_directory when missing.
+    virtual std::error_code remove(const std::filesystem::path& file) = 0;
+    // Creates a folder and its missing parents (mode 0700 for new ones).
+    virtual std::error_code createFolders(const std::filesystem::path& folder) = 0;
+    // Anything under that name: a file, a folder, also a dangling link.
+    virtual bool exists(const std::filesystem::path& path) = 0;
+    // A regular file (a link is followed).
+    virtual bool isFile(const std::filesystem::path& path) = 0;
+
+    // A rename without replacing that also crosses file systems: there the
+    // file is copied and the original deleted; when the original cannot be
+    // deleted the copy is removed again, so the file stands in one place.
+    std::error_code move(const std::filesystem::path& from, const std::filesystem::path& to);
+};
+
+// The files of this machine.
+std::shared_ptr<Files> localFiles();
+
+// The Files the program uses: localFiles() unless replaced (tests).
+Files& files();
+void setFiles(std::shared_ptr<Files> files);
+
+// Fault injection for tests: wraps another Files and fails chosen calls.
+enum class FileOp { Create, Write, Read, Copy, Rename, Remove, CreateFolders };
+
+struct FileFault {
+    FileOp op = FileOp::Create;
+    // Fail the nth call of op, counted from 1 over the wrapper's life; 0: any.
+    int nth = 0;
+    // Fail only calls one of whose paths contains this text (UTF-8); empty: any.
+    std::string pathContains;
+    // How often the fault fires; -1: every time it matches.
+    int times = 1;
+    std::errc error = std::errc::io_error;
+};
+
+class FailingFiles : public Files {
+public:
+    explicit FailingFiles(std::shared_ptr<Files> inner = localFiles());
+
+    void addFault(FileFault fault);
+    void clearFaults();
+    // How many calls of op the wrapper has seen (failed ones included).
+    int calls(FileOp op) const;
+
+    std::error_code createNew(const std::filesystem::path& file, std::string_view content = {}) override;
+    std::error_code writeFile(const std::filesystem::path& file, std::string_view content) override;
+    std::error_code readFile(const std::filesystem::path& file, std::string& content) override;
+    std::error_code copy(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    std::error_code remove(const std::filesystem::path& file) override;
+    std::error_code createFolders(const std::filesystem::path& folder) override;
+    bool exists(const std::filesystem::path& path) override;
+    bool isFile(const std::filesystem::path& path) override;
+
+private:
+    std::optional<std::error_code> fault(FileOp op, const std::filesystem::path& a,
+                                         const std::filesystem::path& b = {});
+
+    std::shared_ptr<Files> inner_;
+    std::vector<FileFault> faults_;
+    int calls_[7] = {};
+};
+
+// A folder of this program's own, made with mkdtemp (mode 0700) below a
+// given folder ("zettory-XXXXXX"), and removed with everything in it when
+// the object goes.
+class PrivateTempFolder {
+public:
+    // Throws std::system_error when the folder cannot be made.
+    explicit PrivateTempFolder(const std::filesystem::path& parent);
+    ~PrivateTempFolder();
+    PrivateTempFolder(PrivateTempFolder&& other) noexcept;
+    PrivateTempFolder& operator=(PrivateTempFolder&& other) noexcept;
+    PrivateTempFolder(const PrivateTempFolder&) = delete;
+    PrivateTempFolder& operator=(const PrivateTempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Removes the folder with its content now (also done by the destructor).
+    void remove() noexcept;
+
+private:
+    std::filesystem::path path_;
+    long owner_ = 0;  // the process that made it; a forked child leaves it alone
+};
+
+// The program's private folder below parent: made at the first call for
+// that parent, the same folder at every later call, and removed with its
+// content when the program ends (registered with atexit), or earlier by
+// removeProgramTempFolders(). nullopt (and ec set) when it cannot be made.
+std::optional<std::filesystem::path> programTempFolder(const std::filesystem::path& parent, std::error_code& ec);
+void removeProgramTempFolders() noexcept;
+
+// A file name that comes from a message (an attachment, an inline picture)
+// has two forms: the name the message gives, kept unchanged for the archive
+// document, the notes and the MIME parts; and the name on disk.
+struct DiskName {
+    std::string display;          // Windows-1252, unchanged
+    std::filesystem::path disk;   // one safe component, unique in its folder
+};
+
+// Reduces a display name to one safe file-name component: only what follows
+// the last "/" or "\" counts; NUL, control characters and the like become
+// "_"; "", "." and ".." become "unbenannt"; the extension is kept; at most
+// 200 bytes of UTF-8. Ordinary names come back unchanged (as UTF-8).
+std::filesystem::path safeFileName(std::string_view display);
+
+// Claims a name for display in folder: the safe name, or "name (2).ext",
+// "name (3).ext", ... when it is taken, by creating an empty file under it
+// exclusively. The caller then writes the content into that file (replacing
+// it). nullopt (and ec set) when no name could be claimed.
+std::optional<DiskName> claimDiskName(Files& files, const std::filesystem::path& folder,
+                                      std::string_view display, std::error_code& ec);
+
+}  // namespace zt::platform

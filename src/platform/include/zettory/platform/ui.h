@@ -1,0 +1,77 @@
+#pragma once
+// How the layers below the GUI reach the user: message boxes, confirmations,
+// the temporary-folder chooser, the message pump and the end request. The
+// GUI programs implement it with Qt; tests with RecordingUi, which records
+// what was shown and answers from a script.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zt::platform {
+
+enum class Answer { Ok, Cancel, Yes, No };
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+    // A plain message: the application's title as caption, one button "OK".
+    virtual void message(std::string_view text) = 0;
+    // Caption "Bestätigung", buttons "&Ja" / "&Nein". true for Ja.
+    virtual bool confirmYesNo(std::string_view text) = 0;
+    // Buttons "OK" / "&Abbrechen". true for OK. The caption is the title
+    // unless one is given.
+    virtual bool confirmOkCancel(std::string_view text, std::string_view caption = {}) = 0;
+    // Asks for a temporary folder (a local folder, as Windows-1252 text).
+    // nullopt when the user cancelled.
+    virtual std::optional<std::string> chooseTempFolder() = 0;
+    // Lets pending user input and instance messages be handled.
+    virtual void processMessages() = 0;
+    // Asks for the end of the program. Latches: a request made before the
+    // message loop runs still ends the program when the loop is entered.
+    virtual void requestEnd() = 0;
+    virtual bool endRequested() const = 0;
+};
+
+// The Ui the program uses. A program installs its own at start; until then
+// (and in tools without a window) a RecordingUi that answers OK/Ja/cancel.
+Ui& ui();
+void setUi(std::shared_ptr<Ui> ui);
+
+// What a RecordingUi was asked.
+struct UiEvent {
+    enum class Kind { Message, ConfirmYesNo, ConfirmOkCancel, ChooseTempFolder, ProcessMessages, RequestEnd };
+    Kind kind;
+    std::string text;  // Windows-1252
+};
+
+class RecordingUi : public Ui {
+public:
+    // Scripted answers, taken in order; when the script is empty,
+    // confirmations answer true and the chooser cancels.
+    std::deque<bool> confirmations;
+    std::deque<std::optional<std::string>> chosenFolders;
+    // Called on every processMessages (tests use it to act "during" a run).
+    std::function<void()> onProcessMessages;
+
+    void message(std::string_view text) override;
+    bool confirmYesNo(std::string_view text) override;
+    bool confirmOkCancel(std::string_view text, std::string_view caption = {}) override;
+    std::optional<std::string> chooseTempFolder() override;
+    void processMessages() override;
+    void requestEnd() override;
+    bool endRequested() const override { return endRequested_; }
+
+    const std::vector<UiEvent>& events() const { return events_; }
+    // The texts of all plain messages shown, in order.
+    std::vector<std::string> messages() const;
+
+private:
+    std::vector<UiEvent> events_;
+    bool endRequested_ = false;
+};
+
+}  // namespace zt::platform

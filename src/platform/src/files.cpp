@@ -1,0 +1,216 @@
+// The files of this machine, through POSIX calls that say exactly what they
+// may do: exclusive creation without following a link, renames that never
+// replace.
+#include "zettory/platform/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <mutex>
+
+namespace zt::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and reports whether the last writes reached the file.
+    std::error_code close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? std::error_code{} : lastError();
+    }
+
+private:
+    int fd_;
+};
+
+std::error_code writeAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+std::error_code emptyPath() { return std::make_error_code(std::errc::no_such_file_or_directory); }
+
+// O_EXCL already refuses a link in the last component; O_NOFOLLOW says so
+// once more for readers of this line.
+constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+class LocalFiles final : public Files {
+public:
+    std::error_code createNew(const fs::path& file, std::string_view content) override {
+        if (file.empty()) return emptyPath();
+        Fd fd(::open(file.c_str(), kNewFile, 0600));
+        if (!fd.valid()) return lastError();
+        return finishWrite(file, fd, content);
+    }
+
+    std::error_code writeFile(const fs::path& file, std::string_view content) override {
+        if (file.empty()) return emptyPath();
+        Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.valid()) return lastError();
+        if (auto ec = writeAll(fd.get(), content)) return ec;
+        return fd.close();
+    }
+
+    std::error_code readFile(const fs::path& file, std::string& content) override {
+        content.clear();
+        if (file.empty()) return emptyPath();
+        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid()) return lastError();
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                auto ec = lastError();
+                content.clear();
+                return ec;
+            }
+            if (n == 0) return {};
+            content.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    std::error_code copy(const fs::path& from, const fs::path& to) override {
+        if (from.empty() || to.empty()) return emptyPath();
+        Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!in.valid()) return lastError();
+        struct stat st {};
+        if (::fstat(in.get(), &st) != 0) return lastError();
+        if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+        Fd out(::open(to.c_str(), kNewFile, 0600));
+        if (!out.valid()) return lastError();
+        auto ec = copyContent(in.get(), out.get());
+        if (!ec) ec = out.close();
+        if (ec) ::unlink(to.c_str());
+        return ec;
+    }
+
+    std::error_code rename(const fs::path& from, const fs::path& to) override {
+        if (from.empty() || to.empty()) return emptyPath();
+        if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (errno != EINVAL && errno != ENOSYS) return lastError();
+        // File systems without RENAME_NOREPLACE: a hard link claims the
+        // target without replacing it; then the old name goes.
+        if (::link(from.c_str(), to.c_str()) != 0) return lastError();
+        if (::unlink(from.c_str()) != 0) {
+            auto ec = lastError();
+            ::unlink(to.c_str());
+            return ec;
+        }
+        return {};
+    }
+
+    std::error_code remove(const fs::path& file) override {
+        if (file.empty()) return emptyPath();
+        return ::unlink(file.c_str()) == 0 ? std::error_code{} : lastError();
+    }
+
+    std::error_code createFolders(const fs::path& folder) override {
+        if (folder.empty()) return emptyPath();
+        fs::path sofar;
+        for (const auto& part : folder) {
+            sofar /= part;
+            if (::mkdir(sofar.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
+        }
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) return lastError();
+        if (!S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::not_a_directory);
+        return {};
+    }
+
+    bool exists(const fs::path& path) override {
+        struct stat st {};
+        return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+    }
+
+    bool isFile(const fs::path& path) override {
+        struct stat st {};
+        return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+private:
+    // A failed write leaves no half-written file behind.
+    static std::error_code finishWrite(const fs::path& file, Fd& fd, std::string_view content) {
+        auto ec = writeAll(fd.get(), content);
+        if (!ec) ec = fd.close();
+        if (ec) ::unlink(file.c_str());
+        return ec;
+    }
+
+    static std::error_code copyContent(int in, int out) {
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return lastError();
+            }
+            if (n == 0) return {};
+            if (auto ec = writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) return ec;
+        }
+    }
+};
+
+std::mutex& currentMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<Files>& current() {
+    static std::shared_ptr<Files> files = localFiles();
+    return files;
+}
+
+}  // namespace
+
+std::error_code Files::move(const fs::path& from, const fs::path& to) {
+    auto ec = rename(from, to);
+    if (ec != std::errc::cross_device_link) return ec;
+    if ((ec = copy(from, to))) return ec;
+    if ((ec = remove(from))) {
+        remove(to);
+        return ec;
+    }
+    return {};
+}
+
+std::shared_ptr<Files> localFiles() {
+    static std::shared_ptr<Files> local = std::make_shared<LocalFiles>();
+    return local;
+}
+
+Files& files() {
+    std::lock_guard lock(currentMutex());
+    return *current();
+}
+
+void setFiles(std::shared_ptr<Files> files) {
+    std::lock_guard lock(currentMutex());
+    current() = files ? std::move(files) : localFiles();
+}
+
+}  // namespace zt::platform

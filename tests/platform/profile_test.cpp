@@ -1,0 +1,205 @@
+#include "zettory/platform/profile.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "zettory/platform/text.h"
+#include "zettory/test/scratch.h"
+
+using namespace zt::platform;
+using namespace zt::text::literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void spit(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+class ProfileFile : public zt::test::Scratch {
+protected:
+    fs::path file() const { return dir() / "export.zt"; }
+    std::shared_ptr<Profile> profile = fileProfile();
+};
+
+TEST_F(ProfileFile, AnExportWrittenKeyByKeyThenOneValueChangedInPlace) {
+    const struct { const char* section; const char* key; std::string value; } writes[] = {
+        {"COMMON", "useExchangeFolder", "0"}, {"COMMON", "useOutbox", "1"},
+        {"COMMON", "TimerInt", "600000"},     {"EXCHANGE", "MoveToTrash", "0"},
+        {"EXCHANGE", "Source", "\\\\brisel\\Ablage Köln"_w}, {"RULES", "Name1", "Rechnung"},
+        {"RULES", "Text1", "  \"Gesch\xE4" "ftlich\" "}, {"COMMON", "useWv", "1"},
+    };
+    for (const auto& w : writes) profile->writeString(file(), w.section, w.key, w.value);
+    profile->writeString(file(), "common", "USEOUTBOX", "0");
+    EXPECT_EQ(slurp(file()),
+              "[COMMON]\r\nuseExchangeFolder=0\r\nuseOutbox=0\r\nTimerInt=600000\r\nuseWv=1\r\n"
+              "[EXCHANGE]\r\nMoveToTrash=0\r\nSource=\\\\brisel\\Ablage K\xF6ln\r\n"
+              "[RULES]\r\nName1=Rechnung\r\nText1=  \"Gesch\xE4" "ftlich\" \r\n");
+    EXPECT_EQ(profile->readString(file(), "rules", "text1", ""), "Gesch\xE4" "ftlich");
+    EXPECT_EQ(profile->readInteger(file(), "COMMON", "TimerInt", 2), 600000);
+    EXPECT_EQ(profile->keys(file(), "Common"),
+              (std::vector<std::string>{"useExchangeFolder", "useOutbox", "TimerInt", "useWv"}));
+}
+
+TEST_F(ProfileFile, AWriteTouchesNothingButItsOwnLine) {
+    const std::string original =
+        "; von Hand\n"
+        "[COMMON]\n"
+        "useOutbox = 1\n"
+        "Extra=\xE4\n"
+        "\n"
+        "; Regeln folgen\n"
+        "[RULES]\r\n"
+        "Name1=a";  // no line end at the end of the file
+    spit(file(), original);
+    profile->writeString(file(), "COMMON", "useoutbox", "0");
+    profile->writeString(file(), "COMMON", "useWv", "1");
+    profile->writeString(file(), "RULES", "Name2", "b");
+    profile->writeString(file(), "NEU", "x", "");
+    EXPECT_EQ(slurp(file()),
+              "; von Hand\n"
+              "[COMMON]\n"
+              "useOutbox =0\n"
+              "Extra=\xE4\n"
+              "useWv=1\r\n"
+              "\n"
+              "; Regeln folgen\n"
+              "[RULES]\r\n"
+              "Name1=a\r\n"
+              "Name2=b\r\n"
+              "[NEU]\r\n"
+              "x=\r\n");
+}
+
+TEST_F(ProfileFile, ReadsFollowTheProfileRules) {
+    spit(file(),
+         "top=before any section\r\n"
+         "[Common]\r\n"
+         "  useOutbox =  1  \r\n"
+         ";useWv=1\r\n"
+         "dq=\"Rechnung\"\r\n"
+         "sq='Rechnung'\r\n"
+         "mixed=\"Rechnung'\r\n"
+         "lone=\"\r\n"
+         "empty=\"\"\r\n"
+         "inner= \" padded \" \r\n"
+         "twice=first\r\n"
+         "twice=second\r\n"
+         "bare\r\n"
+         "long=" + std::string(3000, 'x') + "\r\n"
+         "[Other]\r\n"
+         "only=here\n");
+    const struct { const char* section; const char* key; std::string expected; } cases[] = {
+        {"COMMON", "USEOUTBOX", "1"},   {"Common", "dq", "Rechnung"},
+        {"Common", "sq", "Rechnung"},   {"Common", "mixed", "\"Rechnung'"},
+        {"Common", "lone", "\""},       {"Common", "empty", ""},
+        {"Common", "inner", " padded "}, {"Common", "twice", "first"},
+        {"Common", "bare", ""},         {"Common", "long", std::string(2047, 'x')},
+        {"Common", "useWv", "<fallback>"}, {"Common", "only", "<fallback>"},
+        {"Common", "top", "<fallback>"},   {"Missing", "dq", "<fallback>"},
+        {"other", "ONLY", "here"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(profile->readString(file(), c.section, c.key, "<fallback>"), c.expected) << c.key;
+    EXPECT_EQ(profile->readString(dir() / "nothing.zt", "Common", "dq", "<fallback>"), "<fallback>");
+    EXPECT_EQ(profile->readString(dir(), "Common", "dq", "<fallback>"), "<fallback>");
+}
+
+TEST_F(ProfileFile, IntegersInDecimalAndBothHexForms) {
+    const struct { const char* text; int expected; } cases[] = {
+        {"16", 16},          {"0x10", 16},     {"$10", 16},    {"0X1f", 31},    {"-5", -5},
+        {"+3", 3},           {"-$10", -16},    {"\"7\"", 7},   {" 42 ", 42},    {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},      {"2147483648", -99}, {"0x80000000", -99},
+        {"abc", -99},        {"12abc", -99},   {"0x", -99},    {"$", -99},      {"", -99},
+        {"1.5", -99},        {"- 1", -99},     {"true", -99},
+    };
+    for (const auto& c : cases) {
+        profile->writeString(file(), "COMMON", "TimerInt", c.text);
+        EXPECT_EQ(profile->readInteger(file(), "COMMON", "TimerInt", -99), c.expected) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(profile->readInteger(file(), "COMMON", "Missing", 2), 2);
+}
+
+TEST_F(ProfileFile, RefusedWritesRaiseAndLeaveNoTrace) {
+    EXPECT_THROW(profile->writeString(dir() / "no such folder" / "x.zt", "COMMON", "a", "1"), ProfileWriteError);
+    EXPECT_FALSE(fs::exists(dir() / "no such folder"));
+
+    fs::create_directory(dir() / "folder.zt");
+    try {
+        profile->writeString(dir() / "folder.zt", "COMMON", "a", "1");
+        ADD_FAILURE() << "a folder was written as a file";
+    } catch (const ProfileWriteError& e) {
+        EXPECT_EQ(e.file(), dir() / "folder.zt");
+        EXPECT_EQ(std::string(e.what()), (dir() / "folder.zt").string());
+    }
+
+    // Texts with line breaks would become sections and keys of their own.
+    spit(file(), "[RULES]\r\nName1=a\r\n");
+    const struct { const char* section; const char* key; std::string value; } unfit[] = {
+        {"RULES", "Name1", "x\r\n[COMMON]\r\nuseOutbox=1"}, {"RULES", "Name1", "x\ny"},
+        {"RULES", "Name1", std::string("x\0y", 3)},          {"RULES", "Na=me", "x"},
+        {"RULES", "", "x"},                                  {"RU]LES", "Name1", "x"},
+        {"RULES", "[Name1", "x"},                            {"RULES", " Name1", "x"},
+    };
+    for (const auto& w : unfit)
+        EXPECT_THROW(profile->writeString(file(), w.section, w.key, w.value), ProfileWriteError) << w.key;
+    EXPECT_EQ(slurp(file()), "[RULES]\r\nName1=a\r\n");
+
+    if (::geteuid() != 0) {  // root may write anything
+        ::chmod(file().c_str(), 0444);
+        EXPECT_THROW(profile->writeString(file(), "RULES", "Name1", "b"), ProfileWriteError);
+        ::chmod(file().c_str(), 0000);
+        EXPECT_THROW(profile->writeString(file(), "RULES", "Name2", "b"), ProfileWriteError);
+        ::chmod(file().c_str(), 0644);
+        EXPECT_EQ(slurp(file()), "[RULES]\r\nName1=a\r\n");
+    }
+}
+
+TEST_F(ProfileFile, AWriteReplacesTheFileSafelyAndKeepsItsModeAndLink) {
+    spit(dir() / "real.zt", "[A]\r\nk=1\r\n");
+    ::chmod((dir() / "real.zt").c_str(), 0640);
+    fs::create_symlink("real.zt", file());
+    profile->writeString(file(), "A", "k", "2");
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(slurp(dir() / "real.zt"), "[A]\r\nk=2\r\n");
+    EXPECT_EQ(fs::status(dir() / "real.zt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const auto& e : fs::directory_iterator(dir()))
+        EXPECT_NE(e.path().filename().string().front(), '.') << "left behind: " << e.path();
+}
+
+TEST_F(ProfileFile, DeletingKeys) {
+    spit(file(), "[RULES]\nName1=a\nText1=b\n[OTHER]\nName1=c\n");
+    profile->deleteKey(file(), "rules", "NAME1");
+    profile->deleteKey(file(), "rules", "Name9");
+    profile->deleteKey(file(), "missing", "Name1");
+    profile->deleteKey(dir() / "none.zt", "RULES", "Name1");
+    EXPECT_EQ(slurp(file()), "[RULES]\nText1=b\n[OTHER]\nName1=c\n");
+    EXPECT_FALSE(fs::exists(dir() / "none.zt"));
+    EXPECT_TRUE(profile->keys(file(), "missing").empty());
+}
+
+TEST_F(ProfileFile, TheFailingWrapperRefusesWritesOnly) {
+    spit(file(), "[A]\r\nk=1\r\n");
+    auto onlyThis = failingProfile(profile, file());
+    EXPECT_THROW(onlyThis->writeString(file(), "A", "k", "2"), ProfileWriteError);
+    EXPECT_THROW(onlyThis->deleteKey(file(), "A", "k"), ProfileWriteError);
+    EXPECT_EQ(onlyThis->readString(file(), "A", "k", ""), "1");
+    EXPECT_EQ(onlyThis->readInteger(file(), "A", "k", 0), 1);
+    EXPECT_EQ(onlyThis->keys(file(), "A"), std::vector<std::string>{"k"});
+    onlyThis->writeString(dir() / "other.zt", "A", "k", "3");
+    EXPECT_EQ(profile->readString(dir() / "other.zt", "A", "k", ""), "3");
+    EXPECT_THROW(failingProfile(profile)->writeString(dir() / "other.zt", "A", "k", "4"), ProfileWriteError);
+    EXPECT_EQ(slurp(file()), "[A]\r\nk=1\r\n");
+}
+
+}  // namespace
