@@ -1,0 +1,24 @@
+#pragma once
+// Texts cross into Qt widgets here and nowhere else: the system keeps
+// Windows-1252 bytes, the widgets want Unicode.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QString>
+
+#include "zettory/platform/text.h"
+
+namespace zt::shell {
+
+// Windows-1252 -> QString. Never fails.
+inline QString alsQString(std::string_view w1252) {
+    return QString::fromUtf8(zt::text::toUtf8(w1252));
+}
+
+// QString -> Windows-1252; nullopt when a character has no Windows-1252 form.
+inline std::optional<std::string> ausQString(const QString& s) {
+    return zt::text::fromUtf8(s.toUtf8().toStdString());
+}
+
+}  // namespace zt::shell

@@ -1,0 +1,28 @@
+#include "zettory/shell/handler_guard.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "zettory/platform/automation.h"
+#include "zettory/platform/ui.h"
+
+namespace {
+
+TEST(HandlerGuard, AFailureIsShownAndDoesNotLeaveTheHandler) {
+    auto ui = std::make_shared<zt::platform::RecordingUi>();
+    zt::platform::setUi(ui);
+    zt::shell::imHandler([] { throw zt::automation::RangeError("Bereich"); });
+    zt::shell::imHandler([] { throw 42; });
+    bool gelaufen = false;
+    zt::shell::imHandler([&] { gelaufen = true; });
+    zt::platform::setUi(nullptr);
+
+    EXPECT_TRUE(gelaufen);
+    ASSERT_EQ(ui->messages().size(), 2u);
+    EXPECT_EQ(ui->messages()[0], "Bereich");
+    EXPECT_EQ(ui->messages()[1], "Ein unerwarteter Fehler ist aufgetreten.");
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Acting in a modal window from a test: the action runs once the window is
+// up, inside its own loop.
+#include <functional>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+namespace zt::test {
+
+inline void beiModalemFenster(std::function<void(QWidget*)> aktion) {
+    auto* warte = new QTimer;
+    warte->setInterval(5);
+    QObject::connect(warte, &QTimer::timeout, [warte, aktion] {
+        QWidget* fenster = QApplication::activeModalWidget();
+        if (!fenster || !fenster->isVisible()) return;
+        warte->stop();
+        warte->deleteLater();
+        aktion(fenster);
+    });
+    warte->start();
+}
+
+template <class T>
+T* kind(QWidget* fenster, const char* name) {
+    return fenster->findChild<T*>(QString::fromLatin1(name));
+}
+
+}  // namespace zt::test
