@@ -80,7 +80,9 @@ protected:
 
 TEST_F(FilesTest, TemporaryFolderIsAPrivateFolderBelowTheFirstVariableSet) {
     const std::string a = (dir() / "a").string(), b = (dir() / "b").string(), c = (dir() / "c").string();
-    for (const auto& f : {a, b, c}) fs::create_directories(f);
+    // A name without a Windows-1252 form must reach the file system unchanged.
+    const std::string fremd = (dir() / "temp-临时").string();
+    for (const auto& f : {a, b, c, fremd}) fs::create_directories(f);
     struct Case {
         std::initializer_list<std::pair<const char*, const char*>> env;
         std::string parent;
@@ -90,6 +92,7 @@ TEST_F(FilesTest, TemporaryFolderIsAPrivateFolderBelowTheFirstVariableSet) {
         {{{"TEMP", aSlash.c_str()}, {"TMP", b.c_str()}, {"TMPDIR", c.c_str()}}, a},
         {{{"TEMP", ""}, {"TMP", b.c_str()}, {"TMPDIR", c.c_str()}}, b},
         {{{"TMPDIR", c.c_str()}}, c},
+        {{{"TEMP", fremd.c_str()}, {"TMP", b.c_str()}}, fremd},
     };
     for (const auto& k : cases) {
         environment(k.env);
@@ -228,6 +231,7 @@ TEST_F(FilesTest, HostileAndCollidingAttachmentNamesStayInsideTheFolder) {
     EXPECT_TRUE(loescheDatei(folder / "klmsg1.txt"));
     EXPECT_TRUE(inhalt(folder).empty());
     EXPECT_TRUE(loescheDatei(folder / "schon-weg.txt"));
+    EXPECT_TRUE(loescheDatei(fs::path()));
 }
 
 TEST_F(FilesTest, AFailedCopyOutLeavesNothingBehind) {

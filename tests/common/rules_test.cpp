@@ -87,6 +87,7 @@ TEST(ListLineTest, SplitsAtTheFirstFiveDelimiters) {
         {"WV|12|3|456||Termin", "WV", -1, 3, 456, 0, "Termin"},
         {"WV|12|3|4|99999999999|T", "WV", -1, 3, 4, 0, "T"},
         {"AC|-5|+3|7|0|a|b|c", "AC", -5, 3, 7, 0, "a|b|c"},
+        {"WV|+-5|3|4|0|T", "WV", -1, 0, 0, 0, "T"},
         {"WF|1|2", "", -1, 0, 0, 0, ""},
         {"WF|1|2|3|4", "", -1, 0, 0, 0, ""},
         {"WV|1|2|3|4|" + std::string(244, 'r'), "WV", 1, 2, 3, 4, std::string(244, 'r')},

@@ -8,7 +8,12 @@
 namespace zt::common::detail {
 
 inline bool liesGanzzahl(std::string_view s, std::int32_t& out) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    // One sign at most: from_chars takes "-" itself, so "+-5" must be
+    // refused here.
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-') return false;
+    }
     if (s.empty() || s.front() == '+') return false;
     std::int32_t v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);

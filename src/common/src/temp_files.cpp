@@ -16,13 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder named in Windows-1252 (environment, the chooser) as a local path.
-fs::path alsLokalerOrdner(const std::string& w1252) {
-    fs::path folder(zt::text::toUtf8(w1252));
-    // One trailing separator goes, but the root stays the root.
+// One trailing separator goes, but the root stays the root.
+fs::path ohneSchlussTrenner(const fs::path& folder) {
     std::string s = folder.native();
     if (s.size() > 1 && s.back() == '/') s.pop_back();
     return fs::path(s);
+}
+
+// A folder named in Windows-1252 (the chooser) as a local path.
+fs::path alsLokalerOrdner(const std::string& w1252) {
+    return ohneSchlussTrenner(fs::path(zt::text::toUtf8(w1252)));
 }
 
 // The program's own folder below parent, or empty when it cannot be made.
@@ -45,10 +48,12 @@ fs::path gibTempOrdner(bool useEnvironment, bool automatic) {
     fs::path folder;
     if (useEnvironment) {
         auto env = zt::platform::currentEnvironment();
+        // Taken byte for byte: a folder whose name has no Windows-1252 form
+        // (or is no UTF-8 at all) must still be found.
         for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
-            auto value = env->get(name);
+            auto value = env->localPath(name);
             if (value && !value->empty()) {
-                folder = alsLokalerOrdner(*value);
+                folder = ohneSchlussTrenner(*value);
                 break;
             }
         }
@@ -91,8 +96,13 @@ fs::path schreibeTempDatei(std::string_view text, std::string_view extension, fs
 }
 
 bool loescheDatei(const fs::path& file) {
-    if (file.empty()) return false;
-    zt::platform::files().remove(file);
+    // A deletion that fails is no error here; callers that need the file
+    // gone find out when they use the name.
+    try {
+        zt::platform::files().remove(file);
+    } catch (...) {
+        return false;
+    }
     return true;
 }
 

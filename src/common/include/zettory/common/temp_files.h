@@ -25,8 +25,8 @@ std::filesystem::path gibTempOrdner(bool useEnvironment, bool automatic);
 std::filesystem::path schreibeTempDatei(std::string_view text, std::string_view extension,
                                         std::filesystem::path& folder, bool automatic, bool nameOnly);
 
-// Deletes the file. True also when it was not there or could not be deleted;
-// false only for a name that cannot be a file at all (empty).
+// Deletes the file. True also when it was not there or could not be deleted
+// (an empty name included); false only when the attempt raised an error.
 bool loescheDatei(const std::filesystem::path& file);
 
 }  // namespace zt::common
