@@ -1,8 +1,9 @@
 # zettory_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
 #
 # One GoogleTest executable per library; CTest runs every test case as a
-# process of its own, in a fixed environment: offscreen Qt, a UTF-8 C locale,
-# Berlin time, and a scratch root below the build tree. The fixture
+# process of its own, in a fixed environment (set by tests/support before
+# main runs, so a test program started by hand behaves the same): offscreen
+# Qt, a UTF-8 C locale, Berlin time, and a scratch root below the build tree. The fixture
 # zt::test::Scratch (tests/support) makes a fresh folder there for each test
 # and points the stand-in home, the runtime folder and TMPDIR into it, so
 # tests never touch the user's real data nor each other's.
@@ -11,9 +12,5 @@ function(zettory_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zt_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testscratch)
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=Europe/Berlin;ZETTORY_TEST_SCRATCH=${CMAKE_BINARY_DIR}/testscratch;ZETTORY_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
 endfunction()
