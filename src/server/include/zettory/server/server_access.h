@@ -1,0 +1,86 @@
+#pragma once
+// Access to the communication server: logon with the version gate, entries
+// and attachments, the small probes, message lists with BCC detection, the
+// archived mark, the move to the trash, mail-item and content-id look-ups,
+// and the server tasks made from archive follow-ups.
+//
+// Every operation reports as a Boolean, an empty text or an empty object;
+// failures of the server's automation objects are caught here. Messages go
+// to the user through zt::platform::ui().
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "zettory/common/types.h"
+#include "zettory/platform/automation.h"
+
+namespace zt::server {
+
+using automation::ObjectPtr;
+using automation::Value;
+
+inline constexpr std::string_view ServerProgId = "BSOBJAPILib.QuorvexAPI";
+// Marker number that marks an entry as filed.
+inline constexpr std::int64_t ArchiviertMarker = 16;
+
+// --- logon, entries, archives ---
+
+// Logs on and checks the server version (6.6 build 170 or later). The
+// account is stored in `account` as soon as the logon succeeded, also when
+// the version is refused afterwards. Messages only when not silent.
+bool verbindeServer(ObjectPtr& account, bool silent);
+// Opens the entry "entryId" in the archive "archiveId" (ArchiveFromID, then
+// GetArchive) with its attachment count. `entry` is set once the entry was found.
+bool oeffneEintrag(const std::string& entryId, const ObjectPtr& account, ObjectPtr& entry,
+                   std::uint16_t& attachmentCount, const std::string& archiveId);
+// The entry's attachment at index (from 0), or the integer 0 when it cannot be had.
+void gibAnhang(const ObjectPtr& entry, std::uint16_t index, Value& attachment);
+// Whether the account still answers.
+bool serverErreichbar(const ObjectPtr& account);
+// The id of the user's inbox archive, '' on failure.
+void gibEingangsArchiv(const ObjectPtr& account, std::string& inboxId);
+// Adds the number of all archives below `archive`, at every depth.
+void zaehleArchive(const ObjectPtr& archive, std::uint32_t& counter);
+
+// --- message lists, mark, trash, look-ups ---
+
+// Pseudo archive id of the sent items.
+inline constexpr std::string_view GesendeteObjekte = "pa";
+
+// Appends the ids of the archive's messages to `list` (and, for "pa", the
+// BCC recipients of sent mail to `bcc`); false when the archive, its items or
+// their count cannot be had.
+bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, common::MsgListHead& list,
+                       common::BccListHead& bcc, bool givenArchive, bool includeMarked, std::uint32_t& counter,
+                       const ObjectPtr& archive);
+// Marks the entry filed ("SymNumber" 16). Failures are ignored.
+void markiereArchiviert(const ObjectPtr& account, const std::string& entryId, const std::string& archiveId);
+// Moves the entry to the trash; false and, unless silent, a message on failure.
+bool verschiebeInPapierkorb(const ObjectPtr& account, const std::string& entryId, const std::string& archiveId,
+                            bool silent);
+// Reads an array of address texts into a list and a text joined by "; ".
+void leseAdressen(const Value& addresses, common::MsgListHead& list, std::string& joined);
+// The mail item whose "FileName" equals the message id, ASCII case folded.
+bool sucheMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::string& archiveId,
+                   const std::string& msgId);
+// The mail item of an item id ("<message id>.001"); mailItem is empty when none.
+bool gibMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::string& archiveId,
+                 const std::string& itemId);
+// The content id (from a list of ids each followed by "@@@") that the server
+// maps to the attachment's path, '' when none.
+void sucheCid(const ObjectPtr& mailItem, const std::string& cidList, const std::string& attachmentPath,
+              std::string& contentId);
+
+// --- tasks ---
+
+// Makes a server task from the record in the tasks archive, unless an equal
+// task is there already. Failures end it silently.
+void legeAufgabeAn(const ObjectPtr& account, common::TAufgabe aufgabe);
+// Whether the tasks archive holds a task equal to the record (as legeAufgabeAn
+// changed it). A task whose values cannot be read is passed over.
+bool aufgabeVorhanden(const ObjectPtr& taskArchive, const common::TAufgabe& aufgabe);
+// The start of a task: a German date, optionally followed by a time; what
+// follows the time is ignored. nullopt when it holds no date.
+std::optional<automation::DateTime> wandleAufgabenDatum(std::string_view datum);
+
+}  // namespace zt::server

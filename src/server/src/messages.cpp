@@ -1,0 +1,201 @@
+// Message lists, the archived mark, the move to the trash and the look-ups
+// of mail items and content ids.
+#include "zettory/common/paths.h"
+#include "zettory/platform/text.h"
+#include "zettory/platform/ui.h"
+#include "zettory/server/server_access.h"
+
+using namespace zt::text::literals;
+
+namespace zt::server {
+
+namespace {
+
+Value feld(const ObjectPtr& fields, const char* name) {
+    return fields->call("Item", {Value(name)}).asObject()->get("Value");
+}
+
+ObjectPtr archivVon(const ObjectPtr& account, const std::string& archiveId) {
+    return account->call("ArchiveFromID", {Value(archiveId)}).asObject();
+}
+
+// A sent message has another copy in the sent items for each BCC recipient:
+// its "SRTo" names one recipient, which is a BCC recipient when it stands
+// neither in the message's "To" nor in its "Cc".
+void pruefeKopie(const ObjectPtr& item, const ObjectPtr& itemFields, const ObjectPtr& entry, const std::string& msgId,
+                 bool includeMarked, common::BccListHead& bcc) {
+    ObjectPtr entryFields = entry->get("Fields").asObject();
+    if (!includeMarked && feld(entryFields, "SymNumber").asInteger() == ArchiviertMarker) return;
+    std::string srTo = feld(itemFields, "SRTo").asText();
+    if (srTo.empty()) return;
+    (void)item;
+    for (const char* name : {"To", "Cc"}) {
+        common::MsgListHead adressen;
+        std::string text;
+        leseAdressen(feld(entryFields, name), adressen, text);
+        bool drin = common::inMsgList(srTo, adressen.get());
+        common::gibMsgListFrei(adressen);
+        if (drin) return;
+    }
+    common::fuegeBccHinzu(srTo, bcc, msgId);
+}
+
+}  // namespace
+
+bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, common::MsgListHead& list,
+                       common::BccListHead& bcc, bool givenArchive, bool includeMarked, std::uint32_t& counter,
+                       const ObjectPtr& archive) {
+    bool gesendet = archiveId == GesendeteObjekte;
+    ObjectPtr items;
+    std::int64_t count = 0;
+    try {
+        ObjectPtr a;
+        if (givenArchive)
+            a = archive;
+        else if (gesendet)
+            a = account->call("GetSpecialArchive", {Value(102)}).asObject();
+        else
+            a = archivVon(account, archiveId);
+        if (!a) return false;
+        items = a->get("AllItems").asObject();
+        count = items->get("Count").asInteger();
+    } catch (const std::exception&) {
+        return false;
+    }
+    // New ids go to the tail; the tail is kept at hand so that a long
+    // archive is listed in linear time.
+    common::MsgListHead* ende = &list;
+    while (*ende) ende = &(*ende)->next;
+    for (std::int64_t i = 0; i < count; ++i) {
+        try {
+            ObjectPtr item = items->call("Item", {Value(static_cast<long long>(i))}).asObject();
+            ObjectPtr fields = item->get("Fields").asObject();
+            bool gueltig = true;
+            try {
+                gueltig = item->get("Options").asObject()->get("Validation").asInteger() != 2;
+            } catch (const std::exception&) {
+                // Options that cannot be read leave the item valid.
+            }
+            if (!includeMarked && feld(fields, "SymNumber").asInteger() == ArchiviertMarker) continue;
+            std::string msgId = feld(fields, "FileName").asText();
+            ObjectPtr entry;
+            std::uint16_t anhaenge = 0;
+            if (!oeffneEintrag(msgId + ".001", account, entry, anhaenge, common::gibVerzeichnis(msgId))) continue;
+            if (item->get("_ID") == entry->get("_ID")) {
+                std::int64_t status = feld(fields, "Status").asInteger();
+                if (status != 32 && status != 2048 && gueltig) {
+                    ende = &common::haengeAn(*ende, msgId)->next;
+                    ++counter;
+                }
+            } else if (gesendet) {
+                pruefeKopie(item, fields, entry, msgId, includeMarked, bcc);
+            }
+        } catch (const std::exception&) {
+            // Trouble with one item skips only that item.
+        }
+    }
+    return true;
+}
+
+void markiereArchiviert(const ObjectPtr& account, const std::string& entryId, const std::string& archiveId) {
+    try {
+        ObjectPtr entry = archivVon(account, archiveId)->call("GetArchiveEntryByID", {Value(entryId)}).asObject();
+        entry->get("Fields").asObject()->call("Item", {Value("SymNumber")}).asObject()->put("Value",
+                                                                                          Value(ArchiviertMarker));
+        entry->call("Save");
+    } catch (const std::exception&) {
+        // A failed mark leaves the message in its list for the next run.
+    }
+}
+
+bool verschiebeInPapierkorb(const ObjectPtr& account, const std::string& entryId, const std::string& archiveId,
+                            bool silent) {
+    try {
+        ObjectPtr entry = archivVon(account, archiveId)->call("GetArchiveEntryByID", {Value(entryId)}).asObject();
+        ObjectPtr papierkorb = account->call("GetSpecialArchive", {Value(112)}).asObject();
+        entry->call("Move", {Value(papierkorb), Value(true)});
+        return true;
+    } catch (const std::exception&) {
+        if (!silent) platform::ui().message("Die Nachricht konnte nicht in den Papierkorb verschoben werden!"_w);
+        return false;
+    }
+}
+
+void leseAdressen(const Value& addresses, common::MsgListHead& list, std::string& joined) {
+    joined.clear();
+    if (addresses.kind() != Value::Kind::Array) return;
+    const automation::Array& a = addresses.asArray();
+    long lower = a.lowerBound;
+    long upper = a.upperBound();
+    if (lower < 0 || lower > 65535 || upper < 0 || upper > 65535 || upper < lower) return;
+    for (long i = lower; i <= upper; ++i) {
+        common::TMsgList* node = common::haengeAn(list, "");
+        try {
+            std::string s = a.items[static_cast<std::size_t>(i - lower)].asText();
+            node->value = s;
+            if (!joined.empty()) joined += "; ";
+            joined += s;
+        } catch (const std::exception&) {
+            // An element that cannot be read stays '' and adds nothing.
+        }
+    }
+}
+
+bool sucheMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::string& archiveId,
+                   const std::string& msgId) {
+    try {
+        ObjectPtr items = archivVon(account, archiveId)->get("MailItems").asObject();
+        std::int64_t count = items->get("Count").asInteger();
+        std::string gesucht = text::asciiUpper(msgId);
+        for (std::int64_t i = 0; i < count; ++i) {
+            ObjectPtr item = items->call("Item", {Value(static_cast<long long>(i))}).asObject();
+            if (text::asciiUpper(feld(item->get("Fields").asObject(), "FileName").asText()) == gesucht) {
+                mailItem = item;
+                return true;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+bool gibMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::string& archiveId,
+                 const std::string& itemId) {
+    mailItem.reset();
+    try {
+        Value v = archivVon(account, archiveId)->call("ItemFromID", {Value(itemId), Value(34)});
+        if (v.isEmpty()) return false;
+        mailItem = v.asObject();
+        return mailItem != nullptr;
+    } catch (const std::exception&) {
+        mailItem.reset();
+        return false;
+    }
+}
+
+void sucheCid(const ObjectPtr& mailItem, const std::string& cidList, const std::string& attachmentPath,
+              std::string& contentId) {
+    contentId.clear();
+    static constexpr std::string_view kEnde = "@@@";
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t p = cidList.find(kEnde, start);
+        if (p == std::string::npos) return;  // a rest without "@@@" is no content id
+        std::string cid = cidList.substr(start, p - start);
+        start = p + kEnde.size();
+        std::string name;
+        try {
+            std::vector<Value> args{Value(cid), Value("")};
+            mailItem->get("BodyText").asObject()->callRef("_MapResourceImageEx", args);
+            name = args[1].asText();
+        } catch (const std::exception&) {
+            name.clear();
+        }
+        if (name == attachmentPath) {
+            contentId = cid;
+            return;
+        }
+    }
+}
+
+}  // namespace zt::server

@@ -1,0 +1,146 @@
+#pragma once
+// The stand-ins keep their state in SQLite, shared by every program of the
+// stand-in world at once: WAL so readers never wait for a writer, a busy
+// time-out instead of an immediate "database is locked", durable commits, and
+// write transactions that take the write lock at their start (BEGIN
+// IMMEDIATE), so two programs never both read, then both fail to upgrade.
+// Texts are stored as BLOBs: they are Windows-1252 bytes, not UTF-8.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zt::standin {
+
+class DatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A NULL to bind.
+struct Null {};
+
+class Statement {
+public:
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    ~Statement();
+
+    // Parameters are numbered from 1, as in SQLite.
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, std::int64_t{value}); }
+    Statement& bind(int index, double value);
+    // Texts go in as BLOBs, byte for byte.
+    Statement& bind(int index, std::string_view bytes);
+    Statement& bind(int index, const std::string& bytes) { return bind(index, std::string_view(bytes)); }
+    Statement& bind(int index, const char* bytes) { return bind(index, std::string_view(bytes)); }
+    Statement& bind(int index, Null);
+    template <typename T>
+    Statement& bind(int index, const std::optional<T>& value) {
+        return value ? bind(index, *value) : bind(index, Null{});
+    }
+    // Binds all arguments from parameter 1 on.
+    template <typename... Args>
+    Statement& bindAll(const Args&... args) {
+        int i = 0;
+        (bind(++i, args), ...);
+        return *this;
+    }
+
+    // true while a row is there; false when done.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+    void reset();
+
+    bool isNull(int column) const;
+    std::int64_t integer(int column) const;
+    double real(int column) const;
+    std::string bytes(int column) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+};
+
+// A statement from the cache of its database, reset when the guard goes.
+class CachedStatement {
+public:
+    explicit CachedStatement(Statement& s) : s_(&s) {}
+    ~CachedStatement() { s_->reset(); }
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+    Statement* operator->() { return s_; }
+    Statement& operator*() { return *s_; }
+
+private:
+    Statement* s_;
+};
+
+class Database {
+public:
+    // Opens (and creates) the database file and sets it up for several
+    // processes at once.
+    explicit Database(const std::filesystem::path& file);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Statement prepare(std::string_view sql);
+    // A prepared statement kept for reuse: for the queries made once per
+    // item of long listings. Not for a statement still stepping higher up.
+    CachedStatement cached(const std::string& sql);
+    // Runs SQL without parameters (schema statements).
+    void exec(std::string_view sql);
+    // Convenience: prepares, binds and runs a statement without rows.
+    template <typename... Args>
+    void run(std::string_view sql, const Args&... args) {
+        prepare(sql).bindAll(args...).run();
+    }
+    // The first column of the first row as integer, or nullopt when no row.
+    template <typename... Args>
+    std::optional<std::int64_t> scalar(std::string_view sql, const Args&... args) {
+        Statement s = prepare(sql);
+        s.bindAll(args...);
+        if (!s.step() || s.isNull(0)) return std::nullopt;
+        return s.integer(0);
+    }
+
+    std::int64_t lastInsertId() const;
+    int changes() const;
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    friend class WriteTransaction;
+    sqlite3* db_ = nullptr;
+    std::filesystem::path file_;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+    int depth_ = 0;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolled back when left without commit (an
+// exception on the way). Nested transactions join the outer one.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Database& db);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+    void commit();
+
+private:
+    Database& db_;
+    bool outer_;
+    bool done_ = false;
+};
+
+}  // namespace zt::standin

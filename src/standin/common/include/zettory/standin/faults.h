@@ -1,0 +1,72 @@
+#pragma once
+// Fault rules and the call log of a stand-in, kept in its database so that a
+// test (or the stand-in tool) can break a member for a program that it starts
+// separately, and read afterwards what that program called.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zettory/platform/automation_faults.h"
+#include "zettory/standin/database.h"
+
+namespace zt::standin {
+
+// Creates the tables of rules, log and switches when missing.
+void createFaultTables(Database& db);
+
+struct StoredRule {
+    std::int64_t id = 0;
+    automation::FaultRule rule;
+    int seen = 0;
+    int fired = 0;
+};
+
+// The rules in the order they were added.
+std::vector<StoredRule> listFaultRules(Database& db);
+std::int64_t addFaultRule(Database& db, const automation::FaultRule& rule);
+// false when no rule has that id.
+bool removeFaultRule(Database& db, std::int64_t id);
+void clearFaultRules(Database& db);
+// "Account.Logon(...) -> Fehler ..." in Windows-1252, for listings.
+std::string describeRule(const StoredRule& rule);
+
+// A policy whose rules and counters live in the database: every matching
+// call counts in the database, so counting goes on across programs. A rule
+// whose member is "*" matches every member (of its class, when it names one).
+class RuleStamp;
+
+class StoredFaultPolicy : public automation::FaultPolicy {
+public:
+    explicit StoredFaultPolicy(std::shared_ptr<Database> db);
+    ~StoredFaultPolicy() override;
+    std::optional<automation::FaultRule> check(std::string_view className, std::string_view member,
+                                               const std::vector<automation::Value>& args) override;
+
+private:
+    std::shared_ptr<Database> db_;
+    std::shared_ptr<RuleStamp> stamp_;
+    std::optional<std::uint64_t> emptyAt_;  // stamp at which the rule set was seen empty
+};
+
+// The call log in the database. Recording is switched on and off in the
+// database ("ztstandin protokoll an"); a log made while recording is off
+// records nothing, so long listings stay fast.
+class StoredCallLog : public automation::CallLog {
+public:
+    explicit StoredCallLog(std::shared_ptr<Database> db);
+    void record(std::string_view className, std::string_view member, automation::InvokeKind kind,
+                const std::vector<automation::Value>& args) override;
+
+private:
+    std::shared_ptr<Database> db_;
+    bool enabled_;
+};
+
+bool callLogEnabled(Database& db);
+void setCallLogEnabled(Database& db, bool on);
+std::vector<std::string> readCallLog(Database& db);
+void clearCallLog(Database& db);
+
+}  // namespace zt::standin

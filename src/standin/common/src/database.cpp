@@ -1,0 +1,161 @@
+#include "zettory/standin/database.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+#include "zettory/platform/text.h"
+
+using namespace zt::text::literals;
+
+namespace zt::standin {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what) {
+    std::string msg = "Datenbankfehler (" + what + ")";
+    if (db) msg += ": " + std::string(sqlite3_errmsg(db));
+    throw DatabaseError(msg);
+}
+
+void check(sqlite3* db, int rc, const char* what) {
+    if (rc != SQLITE_OK) fail(db, what);
+}
+
+}  // namespace
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement::~Statement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    check(db_, sqlite3_bind_int64(stmt_, index, value), "bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    check(db_, sqlite3_bind_double(stmt_, index, value), "bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view bytes) {
+    // An empty text is a zero-length BLOB, never NULL.
+    static const char none = 0;
+    check(db_,
+          sqlite3_bind_blob64(stmt_, index, bytes.empty() ? &none : bytes.data(), bytes.size(), SQLITE_TRANSIENT),
+          "bind");
+    return *this;
+}
+
+Statement& Statement::bind(int index, Null) {
+    check(db_, sqlite3_bind_null(stmt_, index), "bind");
+    return *this;
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, "step");
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string Statement::bytes(int column) const {
+    const void* p = sqlite3_column_blob(stmt_, column);
+    int n = sqlite3_column_bytes(stmt_, column);
+    if (!p || n <= 0) return {};
+    return std::string(static_cast<const char*>(p), static_cast<std::size_t>(n));
+}
+
+Database::Database(const std::filesystem::path& file) : file_(file) {
+    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "?";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw DatabaseError("Die Datenbank "_w + text::fromUtf8Lossy(file.string()) + " kann nicht geöffnet werden: "_w + msg);
+    }
+    sqlite3_busy_timeout(db_, 30000);
+    try {
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA foreign_keys=ON");
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+Database::~Database() {
+    cache_.clear();
+    if (db_) sqlite3_close_v2(db_);
+}
+
+Statement Database::prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) fail(db_, "prepare " + std::string(sql.substr(0, 60)));
+    return Statement(db_, stmt);
+}
+
+CachedStatement Database::cached(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) it = cache_.emplace(sql, std::make_unique<Statement>(prepare(sql))).first;
+    return CachedStatement(*it->second);
+}
+
+void Database::exec(std::string_view sql) {
+    std::string s(sql);
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        throw DatabaseError("Datenbankfehler (" + s.substr(0, 60) + "): " + msg);
+    }
+}
+
+std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+int Database::changes() const { return sqlite3_changes(db_); }
+
+WriteTransaction::WriteTransaction(Database& db) : db_(db), outer_(db.depth_ == 0) {
+    if (outer_) db_.exec("BEGIN IMMEDIATE");
+    ++db_.depth_;
+}
+
+WriteTransaction::~WriteTransaction() {
+    --db_.depth_;
+    if (!done_ && outer_) {
+        char* err = nullptr;
+        sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, &err);
+        sqlite3_free(err);
+    }
+}
+
+void WriteTransaction::commit() {
+    if (done_) return;
+    if (outer_) db_.exec("COMMIT");
+    done_ = true;
+}
+
+}  // namespace zt::standin

@@ -1,0 +1,274 @@
+#include "zettory/standin/faults.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <mutex>
+
+#include "zettory/platform/text.h"
+
+using namespace zt::text::literals;
+
+namespace zt::standin {
+
+using automation::FaultRule;
+using automation::Value;
+
+namespace {
+
+// Argument texts are stored joined by the unit separator, which no display
+// text of a value contains unescaped; NULL stands for "any arguments".
+constexpr char kSep = '\x1f';
+
+std::string joinArgs(const std::vector<std::string>& args) {
+    std::string out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i) out += kSep;
+        out += args[i];
+    }
+    return out;
+}
+
+std::vector<std::string> splitArgs(const std::string& s, std::int64_t count) {
+    std::vector<std::string> out;
+    if (count == 0) return out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t p = s.find(kSep, start);
+        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) break;
+        start = p + 1;
+    }
+    return out;
+}
+
+StoredRule readRule(Statement& s) {
+    StoredRule r;
+    r.id = s.integer(0);
+    r.rule.className = s.bytes(1);
+    r.rule.member = s.bytes(2);
+    if (!s.isNull(3)) r.rule.args = splitArgs(s.bytes(3), s.integer(4));
+    r.rule.action = s.integer(5) == 1 ? FaultRule::Action::Return : FaultRule::Action::Throw;
+    if (r.rule.action == FaultRule::Action::Return) {
+        try {
+            r.rule.result = automation::parseValue(s.bytes(6));
+        } catch (const automation::Failure&) {
+            r.rule.result = Value(s.bytes(6));
+        }
+    }
+    r.rule.message = s.bytes(7);
+    r.rule.after = static_cast<int>(s.integer(8));
+    r.rule.times = static_cast<int>(s.integer(9));
+    r.seen = static_cast<int>(s.integer(10));
+    r.fired = static_cast<int>(s.integer(11));
+    return r;
+}
+
+}  // namespace
+
+// Every change of the rule set bumps a counter in a small file beside the
+// database, shared by memory map among all programs of the stand-in world. A
+// program that found no rules asks the database again only after the counter
+// moved: so the common case, a call without any rule, costs no query and no
+// lock.
+class RuleStamp {
+public:
+    explicit RuleStamp(const std::filesystem::path& dbFile) {
+        auto file = dbFile;
+        file += ".rules";
+        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) return;
+        if (::ftruncate(fd_, sizeof(std::uint64_t)) != 0) return;
+        void* p = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+        if (p != MAP_FAILED) counter_ = static_cast<std::uint64_t*>(p);
+    }
+    ~RuleStamp() {
+        if (counter_) ::munmap(counter_, sizeof(std::uint64_t));
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RuleStamp(const RuleStamp&) = delete;
+    RuleStamp& operator=(const RuleStamp&) = delete;
+    // nullopt when the stamp is not available: then the database is asked every time.
+    std::optional<std::uint64_t> read() const {
+        if (!counter_) return std::nullopt;
+        return __atomic_load_n(counter_, __ATOMIC_ACQUIRE);
+    }
+    void bump() {
+        if (counter_) __atomic_fetch_add(counter_, 1, __ATOMIC_ACQ_REL);
+    }
+
+private:
+    int fd_ = -1;
+    std::uint64_t* counter_ = nullptr;
+};
+
+namespace {
+
+void bumpStamp(Database& db) { RuleStamp(db.file()).bump(); }
+
+constexpr const char* kSelectRules =
+    "SELECT id, class, member, args, nargs, action, result, message, after, times, seen, fired "
+    "FROM fault_rule ORDER BY id";
+
+}  // namespace
+
+void createFaultTables(Database& db) {
+    db.exec(
+        "CREATE TABLE IF NOT EXISTS fault_rule ("
+        " id INTEGER PRIMARY KEY, class BLOB NOT NULL, member BLOB NOT NULL, args BLOB, nargs INTEGER NOT NULL,"
+        " action INTEGER NOT NULL, result BLOB NOT NULL, message BLOB NOT NULL,"
+        " after INTEGER NOT NULL, times INTEGER NOT NULL, seen INTEGER NOT NULL DEFAULT 0,"
+        " fired INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS call_log (id INTEGER PRIMARY KEY, line BLOB NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS switch (name BLOB PRIMARY KEY, value INTEGER NOT NULL);");
+}
+
+std::vector<StoredRule> listFaultRules(Database& db) {
+    std::vector<StoredRule> out;
+    Statement s = db.prepare(kSelectRules);
+    while (s.step()) out.push_back(readRule(s));
+    return out;
+}
+
+std::int64_t addFaultRule(Database& db, const FaultRule& rule) {
+    WriteTransaction tx(db);
+    Statement s = db.prepare(
+        "INSERT INTO fault_rule (class, member, args, nargs, action, result, message, after, times)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, rule.className).bind(2, rule.member);
+    if (rule.args) {
+        s.bind(3, joinArgs(*rule.args)).bind(4, static_cast<std::int64_t>(rule.args->size()));
+    } else {
+        s.bind(3, Null{}).bind(4, std::int64_t{0});
+    }
+    s.bind(5, rule.action == FaultRule::Action::Return ? 1 : 0)
+        .bind(6, rule.result.toDisplay())
+        .bind(7, rule.message)
+        .bind(8, rule.after)
+        .bind(9, rule.times);
+    s.run();
+    std::int64_t id = db.lastInsertId();
+    tx.commit();
+    bumpStamp(db);
+    return id;
+}
+
+bool removeFaultRule(Database& db, std::int64_t id) {
+    WriteTransaction tx(db);
+    db.run("DELETE FROM fault_rule WHERE id = ?", id);
+    bool removed = db.changes() > 0;
+    tx.commit();
+    bumpStamp(db);
+    return removed;
+}
+
+void clearFaultRules(Database& db) {
+    WriteTransaction tx(db);
+    db.exec("DELETE FROM fault_rule");
+    tx.commit();
+    bumpStamp(db);
+}
+
+std::string describeRule(const StoredRule& r) {
+    std::string s = std::to_string(r.id) + ": " + (r.rule.className.empty() ? "*" : r.rule.className) + "." +
+                    r.rule.member;
+    if (r.rule.args) {
+        s += "(";
+        for (std::size_t i = 0; i < r.rule.args->size(); ++i) s += (i ? ", " : "") + (*r.rule.args)[i];
+        s += ")";
+    }
+    if (r.rule.action == FaultRule::Action::Return)
+        s += " -> " + r.rule.result.toDisplay();
+    else
+        s += " -> Fehler \"" + r.rule.message + "\"";
+    s += " nach " + std::to_string(r.rule.after) + " Aufrufen, " +
+         (r.rule.times < 0 ? std::string("immer") : std::to_string(r.rule.times) + "-mal") + " (gezählt "_w +
+         std::to_string(r.seen) + ", ausgelöst "_w + std::to_string(r.fired) + ")";
+    return s;
+}
+
+StoredFaultPolicy::StoredFaultPolicy(std::shared_ptr<Database> db)
+    : db_(std::move(db)), stamp_(std::make_shared<RuleStamp>(db_->file())) {}
+
+StoredFaultPolicy::~StoredFaultPolicy() = default;
+
+std::optional<FaultRule> StoredFaultPolicy::check(std::string_view className, std::string_view member,
+                                                  const std::vector<Value>& args) {
+    // Almost every call meets no rule: look first without the write lock,
+    // and not at all while the rule set is known to be empty.
+    auto stamp = stamp_->read();
+    if (stamp && emptyAt_ && *emptyAt_ == *stamp) return std::nullopt;
+    {
+        auto any = db_->cached("SELECT 1 FROM fault_rule LIMIT 1");
+        if (!any->step()) {
+            emptyAt_ = stamp;
+            return std::nullopt;
+        }
+    }
+    emptyAt_.reset();
+    WriteTransaction tx(*db_);
+    std::optional<FaultRule> firing;
+    std::int64_t firingId = 0;
+    std::vector<std::int64_t> seen;
+    {
+        Statement s = db_->prepare(kSelectRules);
+        while (s.step()) {
+            StoredRule r = readRule(s);
+            // Member "*" stands for every member: a server that goes away
+            // after N calls.
+            automation::FaultRule probe = r.rule;
+            if (probe.member == "*") probe.member = std::string(member);
+            if (!automation::matches(probe, className, member, args)) continue;
+            seen.push_back(r.id);
+            int nowSeen = r.seen + 1;
+            if (!firing && nowSeen > r.rule.after && (r.rule.times < 0 || r.fired < r.rule.times)) {
+                firing = r.rule;
+                firingId = r.id;
+            }
+        }
+    }
+    if (seen.empty()) return std::nullopt;
+    Statement count = db_->prepare("UPDATE fault_rule SET seen = seen + 1, fired = fired + (id = ?) WHERE id = ?");
+    for (std::int64_t id : seen) {
+        count.bindAll(firingId, id).run();
+        count.reset();
+    }
+    tx.commit();
+    return firing;
+}
+
+bool callLogEnabled(Database& db) {
+    return db.scalar("SELECT value FROM switch WHERE name = ?", std::string("calllog")).value_or(0) != 0;
+}
+
+void setCallLogEnabled(Database& db, bool on) {
+    WriteTransaction tx(db);
+    db.run("INSERT INTO switch (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+           std::string("calllog"), on ? 1 : 0);
+    tx.commit();
+}
+
+StoredCallLog::StoredCallLog(std::shared_ptr<Database> db) : db_(std::move(db)), enabled_(callLogEnabled(*db_)) {}
+
+void StoredCallLog::record(std::string_view className, std::string_view member, automation::InvokeKind kind,
+                           const std::vector<Value>& args) {
+    if (!enabled_) return;
+    db_->run("INSERT INTO call_log (line) VALUES (?)", automation::formatCall(className, member, kind, args));
+}
+
+std::vector<std::string> readCallLog(Database& db) {
+    std::vector<std::string> out;
+    Statement s = db.prepare("SELECT line FROM call_log ORDER BY id");
+    while (s.step()) out.push_back(s.bytes(0));
+    return out;
+}
+
+void clearCallLog(Database& db) {
+    WriteTransaction tx(db);
+    db.exec("DELETE FROM call_log");
+    tx.commit();
+}
+
+}  // namespace zt::standin

@@ -1,0 +1,87 @@
+#include <atomic>
+#include <chrono>
+
+#include <unistd.h>
+
+#include "server_objects.h"
+#include "zettory/common/client_library.h"
+#include "zettory/platform/automation_faults.h"
+#include "zettory/platform/files.h"
+#include "zettory/platform/text.h"
+#include "zettory/standin/faults.h"
+#include "zettory/standin/home.h"
+#include "zettory/standin/server.h"
+#include "zettory/standin/server_mime.h"
+
+using namespace zt::text::literals;
+
+namespace zt::standin {
+
+using automation::AutomationError;
+using automation::ObjectPtr;
+
+namespace {
+
+ObjectPtr createApi() {
+    auto store = std::make_shared<ServerStore>();
+    auto policy = std::make_shared<StoredFaultPolicy>(store->shared());
+    if (store->setting("installed") != "1")
+        throw AutomationError("Die Klasse "_w + std::string(kServerProgId) + " ist nicht registriert."_w);
+    if (auto rule = policy->check("API", "CreateObject", {}))
+        throw AutomationError(rule->message.empty() ? "Das Objekt konnte nicht erzeugt werden."_w : rule->message);
+    auto log = std::make_shared<StoredCallLog>(store->shared());
+    return automation::withFaults(makeServerApi(store), policy, log);
+}
+
+}  // namespace
+
+void registerServerStandin() {
+    automation::registerProvider(kServerProgId, createApi);
+    ServerStore store;
+    if (store.setting("clientlib") == "1")
+        common::setzeEmlFromMailItem(emlFromMailItem);
+    else
+        common::setzeEmlFromMailItem({});
+}
+
+std::optional<std::filesystem::path> emlFromMailItem(const ObjectPtr& mailItem) {
+    try {
+        auto store = std::make_shared<ServerStore>();
+        if (store->setting("clientlib") != "1") return std::nullopt;
+        StoredFaultPolicy policy(store->shared());
+        if (auto rule = policy.check("bsapi32", "BSEmlFromMailItem", {})) {
+            if (rule->action == automation::FaultRule::Action::Throw || !rule->result.asBool()) return std::nullopt;
+        }
+        if (!mailItem) return std::nullopt;
+        std::int64_t id = mailItem->get("_ID").asInteger();
+        auto row = store->item(id);
+        if (row && row->kind == ItemKind::Copy) row = store->item(row->message);
+        if (!row || row->kind != ItemKind::Message) return std::nullopt;
+        std::vector<std::pair<AttachmentRow, std::string>> atts;
+        for (auto& a : store->attachments(row->id)) atts.emplace_back(a, store->attachmentData(a.id).value_or(""));
+        std::string eml = writeEml(*row, atts);
+        // The library writes below its own folder; the caller moves the file.
+        auto folder = standinFolder("server") / "eml";
+        if (platform::files().createFolders(folder)) return std::nullopt;
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            auto file = folder / ("mail" + std::to_string(row->id) + "-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(++counter) + ".eml");
+            auto ec = platform::files().createNew(file, eml);
+            if (!ec) {
+                // The buffer the library fills holds 260 characters.
+                if (file.string().size() >= 260) {
+                    platform::files().remove(file);
+                    return std::nullopt;
+                }
+                return file;
+            }
+            if (ec != std::errc::file_exists) return std::nullopt;
+        }
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace zt::standin

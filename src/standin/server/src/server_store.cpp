@@ -1,0 +1,501 @@
+#include "zettory/standin/server_store.h"
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+#include "zettory/platform/files.h"
+#include "zettory/platform/paths.h"
+#include "zettory/platform/text.h"
+#include "zettory/standin/faults.h"
+#include "zettory/standin/home.h"
+
+using namespace zt::text::literals;
+
+namespace zt::standin {
+
+namespace {
+
+struct Default {
+    const char* name;
+    const char* value;
+};
+// A fresh server: version 6.6 build 170, reachable, with its client library.
+constexpr Default kDefaults[] = {
+    {"major", "6"},          {"minor", "6"},         {"vintern", "170"},
+    {"root", "C:\\Brisel"},  {"user", "Benutzer"},   {"mail", "benutzer@example.org"},
+    {"description", "Brisel-Server (Stand-in)"},     {"reachable", "1"},
+    {"installed", "1"},      {"clientlib", "1"},     {"userfolder", "BENUTZER"},
+};
+
+struct Special {
+    int number;
+    const char* folder;
+    const char* name;
+};
+const std::array<Special, 11> kSpecials = {{
+    {102, "OUTBOX", "Gesendete Objekte"},
+    {103, "DRAFTS", "Entwürfe"},
+    {104, "TEMPLATES", "Vorlagen"},
+    {105, "CONTACTS", "Kontakte"},
+    {106, "CALENDAR", "Kalender"},
+    {107, "TASKS", "Aufgaben"},
+    {108, "JOURNAL", "Journal"},
+    {109, "NOTES", "Notizen"},
+    {110, "OUTGOING", "Postausgang"},
+    {112, "TRASH", "Papierkorb"},
+    {0, "SYSTEM", "SYSTEM"},
+}};
+
+std::string hex8(std::int64_t n) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(n));
+    return buf;
+}
+
+std::string joinLines(const std::vector<std::string>& v) {
+    std::string out;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i) out += '\n';
+        out += v[i];
+    }
+    return out;
+}
+
+// The exact inverse of the reader's conversion table (code page 850 byte ->
+// Windows-1252 byte): a Windows-1252 byte that the table produces is handed
+// out as the byte it is produced from.
+const std::array<unsigned char, 256>& inverseTable() {
+    static const std::array<unsigned char, 256> table = [] {
+        constexpr unsigned char pairs[47][2] = {
+            {132, 228}, {153, 214}, {148, 246}, {154, 220}, {129, 252}, {225, 223}, {159, 131}, {173, 161},
+            {156, 163}, {143, 197}, {146, 198}, {128, 199}, {144, 201}, {165, 209}, {227, 210}, {145, 230},
+            {235, 217}, {157, 216}, {147, 244}, {237, 221}, {236, 253}, {133, 224}, {131, 226}, {134, 229},
+            {135, 231}, {138, 232}, {130, 233}, {166, 170}, {248, 176}, {230, 181}, {168, 191}, {136, 234},
+            {137, 235}, {141, 236}, {161, 237}, {140, 238}, {139, 239}, {164, 241}, {149, 242}, {162, 243},
+            {155, 248}, {151, 249}, {163, 250}, {150, 251}, {231, 254}, {127, 128}, {142, 196}};
+        std::array<unsigned char, 256> t{};
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
+        for (const auto& p : pairs) t[p[1]] = p[0];
+        return t;
+    }();
+    return table;
+}
+
+ItemRow readItem(Statement& s) {
+    ItemRow r;
+    r.id = s.integer(0);
+    r.archive = s.integer(1);
+    r.kind = static_cast<ItemKind>(s.integer(2));
+    r.message = s.integer(3);
+    r.fileName = s.bytes(4);
+    r.type = static_cast<int>(s.integer(5));
+    r.subject = s.bytes(6);
+    r.srTo = s.bytes(7);
+    r.srFrom = s.bytes(8);
+    r.routingId = s.bytes(9);
+    r.to = s.bytes(10);
+    r.cc = s.bytes(11);
+    r.content = s.bytes(12);
+    r.html = s.bytes(13);
+    r.statusTime = s.bytes(14);
+    r.comment = s.bytes(15);
+    r.status = static_cast<int>(s.integer(16));
+    r.symNumber = static_cast<int>(s.integer(17));
+    if (!s.isNull(18)) r.validation = static_cast<int>(s.integer(18));
+    r.location = s.bytes(19);
+    r.startTime = s.bytes(20);
+    r.stopTime = s.bytes(21);
+    r.reminder = static_cast<int>(s.integer(22));
+    r.priority = static_cast<int>(s.integer(23));
+    return r;
+}
+
+ArchiveRow readArchive(Statement& s) {
+    ArchiveRow a;
+    a.key = s.integer(0);
+    a.id = s.bytes(1);
+    a.name = s.bytes(2);
+    a.parent = s.integer(3);
+    a.special = static_cast<int>(s.integer(4));
+    return a;
+}
+
+constexpr const char* kItemCols =
+    "SELECT id, archive, kind, message, filename, type, subject, srto, srfrom, routingid, rto, rcc, content,"
+    " html, statustime, comment, status, symnumber, validation, location, starttime, stoptime, reminder,"
+    " priority FROM item ";
+
+constexpr const char* kArchiveCols = "SELECT key, path, name, parent, special FROM archive ";
+
+bool validName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
+    return true;
+}
+
+// Writes a file under the server root; the store's callers run this inside
+// their transaction, so a refused write leaves no half-made message.
+void writeServerFile(const std::string& serverPath, const std::string& bytes) {
+    auto local = platform::serverPathToLocal(serverPath);
+    if (!local)
+        throw DatabaseError("Der Serverpfad "_w + serverPath + " liegt unter keinem Laufwerk der Zuordnung."_w);
+    auto& files = platform::files();
+    if (auto ec = files.createFolders(local->parent_path()))
+        throw DatabaseError("Der Ordner für "_w + serverPath + " kann nicht angelegt werden."_w);
+    if (auto ec = files.writeFile(*local, bytes))
+        throw DatabaseError("Die Datei "_w + serverPath + " kann nicht geschrieben werden."_w);
+}
+
+}  // namespace
+
+std::string toServerContent(const std::string& w1252) {
+    const auto& t = inverseTable();
+    std::string out = w1252;
+    for (char& c : out) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+std::string serverJoin(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '\\') return folder + name;
+    return folder + "\\" + name;
+}
+
+ServerStore::ServerStore() : ServerStore(stateFile("server")) {}
+
+ServerStore::ServerStore(const std::filesystem::path& dbFile) : db_(std::make_shared<Database>(dbFile)) {
+    createSchema();
+    ensureArchives();
+}
+
+void ServerStore::createSchema() {
+    createFaultTables(*db_);
+    db_->exec(
+        "CREATE TABLE IF NOT EXISTS setting (name BLOB PRIMARY KEY, value BLOB NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS archive (key INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE,"
+        " folded BLOB NOT NULL, name BLOB NOT NULL, parent INTEGER NOT NULL, special INTEGER NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS archive_parent ON archive (parent, key);"
+        "CREATE INDEX IF NOT EXISTS archive_folded ON archive (folded);"
+        "CREATE INDEX IF NOT EXISTS archive_special ON archive (special);"
+        "CREATE TABLE IF NOT EXISTS item (id INTEGER PRIMARY KEY, archive INTEGER NOT NULL, kind INTEGER NOT NULL,"
+        " message INTEGER NOT NULL DEFAULT 0, filename BLOB NOT NULL DEFAULT x'', type INTEGER NOT NULL DEFAULT 0,"
+        " subject BLOB, srto BLOB, srfrom BLOB, routingid BLOB, rto BLOB, rcc BLOB, content BLOB, html BLOB,"
+        " statustime BLOB, comment BLOB, status INTEGER NOT NULL DEFAULT 0, symnumber INTEGER NOT NULL DEFAULT 0,"
+        " validation INTEGER DEFAULT 0, location BLOB, starttime BLOB, stoptime BLOB,"
+        " reminder INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL DEFAULT 0);"
+        "CREATE INDEX IF NOT EXISTS item_archive ON item (archive, id);"
+        "CREATE INDEX IF NOT EXISTS item_filename ON item (filename);"
+        "CREATE TABLE IF NOT EXISTS attachment (id INTEGER PRIMARY KEY, item INTEGER NOT NULL, pos INTEGER NOT NULL,"
+        " filename BLOB NOT NULL, flags INTEGER NOT NULL, path BLOB NOT NULL, cid BLOB NOT NULL, data BLOB NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS attachment_item ON attachment (item, pos);"
+        "CREATE TABLE IF NOT EXISTS recipient (id INTEGER PRIMARY KEY, item INTEGER NOT NULL, address BLOB NOT NULL,"
+        " name BLOB NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS recipient_item ON recipient (item, id);");
+}
+
+std::string ServerStore::setting(const std::string& name) const {
+    auto s = db_->cached("SELECT value FROM setting WHERE name = ?");
+    s->bind(1, name);
+    if (s->step()) return s->bytes(0);
+    for (const auto& d : kDefaults)
+        if (name == d.name) return d.value;
+    return {};
+}
+
+std::int64_t ServerStore::intSetting(const std::string& name) const {
+    std::string v = setting(name);
+    try {
+        return std::stoll(v);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void ServerStore::setSetting(const std::string& name, const std::string& value) {
+    WriteTransaction tx(*db_);
+    db_->run("INSERT INTO setting (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+             name, value);
+    tx.commit();
+}
+
+void ServerStore::ensureArchives() {
+    if (db_->scalar("SELECT key FROM archive WHERE special = ?", kInbox)) return;
+    WriteTransaction tx(*db_);
+    if (!db_->scalar("SELECT key FROM archive WHERE special = ?", kInbox)) {
+        std::string inbox = serverJoin(serverJoin(setting("root"), "ARCHIVE"), setting("userfolder"));
+        db_->run("INSERT INTO archive (path, folded, name, parent, special) VALUES (?, ?, ?, 0, ?)", inbox,
+                 text::asciiUpper(inbox), "Posteingang"_w, kInbox);
+        std::int64_t inboxKey = db_->lastInsertId();
+        for (const auto& sp : kSpecials) {
+            std::string path = serverJoin(inbox, sp.folder);
+            db_->run("INSERT INTO archive (path, folded, name, parent, special) VALUES (?, ?, ?, ?, ?)", path,
+                     text::asciiUpper(path), text::fromUtf8Lossy(sp.name), inboxKey, sp.number);
+        }
+    }
+    tx.commit();
+}
+
+std::optional<ArchiveRow> ServerStore::archiveById(const std::string& id) const {
+    auto s = db_->cached(std::string(kArchiveCols) + "WHERE path = ?");
+    s->bind(1, id);
+    if (!s->step()) return std::nullopt;
+    return readArchive(*s);
+}
+
+std::optional<ArchiveRow> ServerStore::archiveByIdFolded(const std::string& id) const {
+    std::string folded = text::asciiUpper(id);
+    while (folded.size() > 1 && folded.back() == '\\') folded.pop_back();
+    auto s = db_->cached(std::string(kArchiveCols) + "WHERE folded = ? ORDER BY key LIMIT 1");
+    s->bind(1, folded);
+    if (!s->step()) return std::nullopt;
+    return readArchive(*s);
+}
+
+std::optional<ArchiveRow> ServerStore::archiveByKey(std::int64_t key) const {
+    auto s = db_->cached(std::string(kArchiveCols) + "WHERE key = ?");
+    s->bind(1, key);
+    if (!s->step()) return std::nullopt;
+    return readArchive(*s);
+}
+
+std::optional<ArchiveRow> ServerStore::specialArchive(int number) const {
+    if (number == 0) return std::nullopt;
+    auto s = db_->cached(std::string(kArchiveCols) + "WHERE special = ?");
+    s->bind(1, number);
+    if (!s->step()) return std::nullopt;
+    return readArchive(*s);
+}
+
+std::vector<std::int64_t> ServerStore::subArchives(std::int64_t key) const {
+    std::vector<std::int64_t> out;
+    auto s = db_->cached("SELECT key FROM archive WHERE parent = ? ORDER BY key");
+    s->bind(1, key);
+    while (s->step()) out.push_back(s->integer(0));
+    return out;
+}
+
+std::vector<ArchiveRow> ServerStore::allArchives() const {
+    std::vector<ArchiveRow> out;
+    Statement s = db_->prepare(std::string(kArchiveCols) + "ORDER BY path");
+    while (s.step()) out.push_back(readArchive(s));
+    return out;
+}
+
+ArchiveRow ServerStore::createArchive(const std::string& parentId, const std::string& name) {
+    if (!validName(name))
+        throw DatabaseError("Ungültiger Archivname: \""_w + name + "\" (leer, \".\", \"..\" oder mit \\, / oder :)."_w);
+    WriteTransaction tx(*db_);
+    auto parent = archiveById(parentId);
+    if (!parent) throw DatabaseError("Das Archiv "_w + parentId + " gibt es nicht."_w);
+    std::string path = serverJoin(parent->id, name);
+    if (db_->scalar("SELECT key FROM archive WHERE folded = ?", text::asciiUpper(path)))
+        throw DatabaseError("Das Archiv "_w + path + " gibt es schon."_w);
+    db_->run("INSERT INTO archive (path, folded, name, parent, special) VALUES (?, ?, ?, ?, 0)", path,
+             text::asciiUpper(path), name, parent->key);
+    ArchiveRow row{db_->lastInsertId(), path, name, parent->key, 0};
+    tx.commit();
+    return row;
+}
+
+std::string ServerStore::storedExtension(int type) {
+    return type == kVideo || type == kAudio ? ".$01" : ".001";
+}
+
+std::string ServerStore::markerFilePath() const {
+    return serverJoin(setting("root"), "Clients\\Windows\\sarvo!.ger");
+}
+
+std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn& m) {
+    static const int kTypes[] = {kEmail, kFax, kSms, kVoice, kSarvoMail, kVideo, kAudio};
+    (void)kTypes;
+    WriteTransaction tx(*db_);
+    auto archive = archiveById(archiveId);
+    if (!archive) throw DatabaseError("Das Archiv "_w + archiveId + " gibt es nicht."_w);
+    if (archive->special == kTasks)
+        throw DatabaseError("Im Aufgabenarchiv liegen nur Aufgaben, keine Nachrichten."_w);
+    Statement ins = db_->prepare(
+        "INSERT INTO item (archive, kind, type, subject, srto, srfrom, routingid, rto, rcc, content, html,"
+        " statustime, comment, status, symnumber, validation) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    ins.bindAll(archive->key, m.type, m.subject, m.srTo, m.srFrom, m.routingId, joinLines(m.to), joinLines(m.cc),
+                m.content, m.html, m.statusTime, m.comment, m.status, m.symNumber, m.validation);
+    ins.run();
+    std::int64_t id = db_->lastInsertId();
+    // The message id: the stored file's path without its extension, in the
+    // folder of the archive that received it.
+    std::string fileName = serverJoin(archive->id, hex8(id));
+    db_->run("UPDATE item SET filename = ? WHERE id = ?", fileName, id);
+    Statement att = db_->prepare(
+        "INSERT INTO attachment (item, pos, filename, flags, path, cid, data) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    int pos = 0;
+    for (const auto& a : m.attachments) {
+        std::string path = serverJoin(fileName, std::to_string(pos) + "_" + a.fileName);
+        att.bindAll(id, pos, a.fileName, a.flags, path, a.contentId, a.data);
+        att.run();
+        att.reset();
+        ++pos;
+    }
+    if (!m.storedFile.empty()) writeServerFile(fileName + storedExtension(m.type), m.storedFile);
+    tx.commit();
+    return id;
+}
+
+std::int64_t ServerStore::addCopy(const std::string& archiveId, std::int64_t messageItem, const std::string& srTo,
+                                  int symNumber, int status) {
+    WriteTransaction tx(*db_);
+    auto archive = archiveById(archiveId);
+    if (!archive) throw DatabaseError("Das Archiv "_w + archiveId + " gibt es nicht."_w);
+    auto msg = item(messageItem);
+    if (!msg || msg->kind != ItemKind::Message)
+        throw DatabaseError("Die Nachricht "_w + std::to_string(messageItem) + " gibt es nicht."_w);
+    db_->run(
+        "INSERT INTO item (archive, kind, message, filename, type, srto, status, symnumber, validation)"
+        " VALUES (?, 1, ?, ?, ?, ?, ?, ?, 0)",
+        archive->key, messageItem, msg->fileName, msg->type, srTo, status, symNumber);
+    std::int64_t id = db_->lastInsertId();
+    tx.commit();
+    return id;
+}
+
+std::int64_t ServerStore::addTask(const std::string& archiveId, const TaskIn& t) {
+    WriteTransaction tx(*db_);
+    auto archive = archiveById(archiveId);
+    if (!archive) throw DatabaseError("Das Archiv "_w + archiveId + " gibt es nicht."_w);
+    db_->run(
+        "INSERT INTO item (archive, kind, subject, location, content, starttime, stoptime, reminder, priority)"
+        " VALUES (?, 2, ?, ?, ?, ?, ?, ?, ?)",
+        archive->key, t.subject, t.location, t.body, t.startTime, t.stopTime, t.reminder, t.priority);
+    std::int64_t id = db_->lastInsertId();
+    Statement r = db_->prepare("INSERT INTO recipient (item, address, name) VALUES (?, ?, ?)");
+    for (const auto& [address, name] : t.recipients) {
+        r.bindAll(id, address, name);
+        r.run();
+        r.reset();
+    }
+    tx.commit();
+    return id;
+}
+
+std::optional<ItemRow> ServerStore::item(std::int64_t id) const {
+    auto s = db_->cached(std::string(kItemCols) + "WHERE id = ?");
+    s->bind(1, id);
+    if (!s->step()) return std::nullopt;
+    return readItem(*s);
+}
+
+std::optional<std::int64_t> ServerStore::messageByFileName(const std::string& entryId, std::int64_t archiveKey) const {
+    // Opening names the stored file ("<id>.001"), marking and moving name the
+    // bare id: both reach the same message.
+    std::string bare = entryId;
+    for (const char* ext : {".001", ".$01"}) {
+        std::string e(ext);
+        if (bare.size() > e.size() && bare.compare(bare.size() - e.size(), e.size(), e) == 0) {
+            bare.resize(bare.size() - e.size());
+            break;
+        }
+    }
+    auto s = db_->cached("SELECT id FROM item WHERE filename = ? AND kind = 0 AND archive = ?");
+    s->bindAll(bare, archiveKey);
+    if (!s->step()) return std::nullopt;
+    return s->integer(0);
+}
+
+std::vector<ItemRow> ServerStore::itemRows(std::int64_t archiveKey, bool tasksOnly) const {
+    std::vector<ItemRow> out;
+    auto s = db_->cached(std::string(kItemCols) + (tasksOnly ? "WHERE archive = ? AND kind = 2 ORDER BY id"
+                                                              : "WHERE archive = ? ORDER BY id"));
+    s->bind(1, archiveKey);
+    while (s->step()) out.push_back(readItem(*s));
+    return out;
+}
+
+std::vector<std::int64_t> ServerStore::items(std::int64_t archiveKey, bool tasksOnly) const {
+    std::vector<std::int64_t> out;
+    auto s = db_->cached(tasksOnly ? "SELECT id FROM item WHERE archive = ? AND kind = 2 ORDER BY id"
+                                   : "SELECT id FROM item WHERE archive = ? ORDER BY id");
+    s->bind(1, archiveKey);
+    while (s->step()) out.push_back(s->integer(0));
+    return out;
+}
+
+std::int64_t ServerStore::itemCount(std::int64_t archiveKey) const {
+    return db_->scalar("SELECT count(*) FROM item WHERE archive = ?", archiveKey).value_or(0);
+}
+
+std::vector<AttachmentRow> ServerStore::attachments(std::int64_t item) const {
+    std::vector<AttachmentRow> out;
+    auto s = db_->cached("SELECT id, item, pos, filename, flags, path, cid FROM attachment WHERE item = ? ORDER BY pos");
+    s->bind(1, item);
+    while (s->step()) {
+        AttachmentRow a;
+        a.id = s->integer(0);
+        a.item = s->integer(1);
+        a.pos = static_cast<int>(s->integer(2));
+        a.fileName = s->bytes(3);
+        a.flags = static_cast<int>(s->integer(4));
+        a.path = s->bytes(5);
+        a.contentId = s->bytes(6);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+std::optional<std::string> ServerStore::attachmentData(std::int64_t attachmentId) const {
+    auto s = db_->cached("SELECT data FROM attachment WHERE id = ?");
+    s->bind(1, attachmentId);
+    if (!s->step()) return std::nullopt;
+    return s->bytes(0);
+}
+
+std::optional<std::string> ServerStore::contentIdPath(std::int64_t item, const std::string& contentId) const {
+    if (contentId.empty()) return std::nullopt;
+    auto s = db_->cached("SELECT path FROM attachment WHERE item = ? AND cid = ? ORDER BY pos LIMIT 1");
+    s->bindAll(item, contentId);
+    if (!s->step()) return std::nullopt;
+    return s->bytes(0);
+}
+
+std::vector<std::pair<std::string, std::string>> ServerStore::recipients(std::int64_t item) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto s = db_->cached("SELECT address, name FROM recipient WHERE item = ? ORDER BY id");
+    s->bind(1, item);
+    while (s->step()) out.emplace_back(s->bytes(0), s->bytes(1));
+    return out;
+}
+
+void ServerStore::saveFields(std::int64_t item, const std::vector<std::pair<std::string, std::string>>& textFields,
+                             const std::vector<std::pair<std::string, std::int64_t>>& intFields) {
+    // Column names come from a fixed list, never from the caller's text.
+    static const char* const kText[] = {"subject", "comment"};
+    static const char* const kInt[] = {"symnumber", "status"};
+    WriteTransaction tx(*db_);
+    if (!db_->scalar("SELECT id FROM item WHERE id = ?", item))
+        throw DatabaseError("Den Eintrag gibt es nicht mehr."_w);
+    for (const auto& [name, value] : textFields)
+        for (const char* col : kText)
+            if (text::equalsIgnoreAsciiCase(name, col))
+                db_->run(std::string("UPDATE item SET ") + col + " = ? WHERE id = ?", value, item);
+    for (const auto& [name, value] : intFields)
+        for (const char* col : kInt)
+            if (text::equalsIgnoreAsciiCase(name, col))
+                db_->run(std::string("UPDATE item SET ") + col + " = ? WHERE id = ?", value, item);
+    tx.commit();
+}
+
+void ServerStore::moveItem(std::int64_t item, std::int64_t archiveKey) {
+    WriteTransaction tx(*db_);
+    auto target = archiveByKey(archiveKey);
+    if (!target) throw DatabaseError("Das Zielarchiv gibt es nicht."_w);
+    if (target->special == kTasks) throw DatabaseError("Nachrichten gehören nicht ins Aufgabenarchiv."_w);
+    db_->run("UPDATE item SET archive = ? WHERE id = ?", archiveKey, item);
+    if (db_->changes() == 0) throw DatabaseError("Den Eintrag gibt es nicht mehr."_w);
+    tx.commit();
+}
+
+void ServerStore::setValidation(std::int64_t item, std::optional<int> validation) {
+    WriteTransaction tx(*db_);
+    db_->run("UPDATE item SET validation = ? WHERE id = ?", validation, item);
+    tx.commit();
+}
+
+}  // namespace zt::standin

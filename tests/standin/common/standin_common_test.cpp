@@ -1,0 +1,110 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "zettory/standin/database.h"
+#include "zettory/standin/faults.h"
+#include "zettory/standin/home.h"
+#include "zettory/test/scratch.h"
+
+namespace zt::standin {
+namespace {
+
+using automation::FaultRule;
+using automation::Value;
+
+class StandinCommon : public test::Scratch {};
+
+TEST_F(StandinCommon, TextsKeepEveryByteAndAnAbortedWriteLeavesNothing) {
+    Database db(stateFile("probe"));
+    db.exec("CREATE TABLE t (v BLOB NOT NULL)");
+    std::string bytes("\x00\x80\xe4\xff;' --", 9);
+    {
+        WriteTransaction tx(db);
+        db.run("INSERT INTO t (v) VALUES (?)", bytes);
+        tx.commit();
+    }
+    try {
+        WriteTransaction tx(db);
+        db.run("INSERT INTO t (v) VALUES (?)", std::string("halb"));
+        throw std::runtime_error("abgebrochen");
+    } catch (const std::runtime_error&) {
+    }
+    Statement s = db.prepare("SELECT v FROM t");
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.bytes(0), bytes);
+    EXPECT_FALSE(s.step());
+}
+
+// A second connection stands for a program started separately: it meets the
+// rule and continues its counting.
+TEST_F(StandinCommon, RulesCountAcrossConnections) {
+    auto first = std::make_shared<Database>(stateFile("probe"));
+    createFaultTables(*first);
+    FaultRule rule;
+    rule.className = "Account";
+    rule.member = "Logon";
+    rule.after = 1;
+    rule.times = 1;
+    rule.message = "kaputt";
+    addFaultRule(*first, rule);
+    FaultRule byArgs;
+    byArgs.member = "GetSpecialArchive";
+    byArgs.args = std::vector<std::string>{Value(107).toDisplay()};
+    byArgs.action = FaultRule::Action::Return;
+    byArgs.result = Value(42);
+    addFaultRule(*first, byArgs);
+
+    StoredFaultPolicy a(first);
+    EXPECT_FALSE(a.check("account", "LOGON", {}));
+    StoredFaultPolicy b(std::make_shared<Database>(stateFile("probe")));
+    auto fired = b.check("Account", "Logon", {});
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(fired->message, "kaputt");
+    EXPECT_FALSE(a.check("Account", "Logon", {}));  // fired its one time
+    EXPECT_FALSE(a.check("Archive", "Logon", {}));  // other class
+
+    EXPECT_FALSE(b.check("Account", "GetSpecialArchive", {Value(100)}));
+    auto answer = b.check("Account", "GetSpecialArchive", {Value(107)});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->action, FaultRule::Action::Return);
+    EXPECT_EQ(answer->result.asInteger(), 42);
+
+    FaultRule down;
+    down.member = "*";
+    down.after = 2;
+    addFaultRule(*first, down);
+    EXPECT_FALSE(b.check("Archive", "Count", {}));
+    EXPECT_FALSE(a.check("Entry", "Save", {}));
+    EXPECT_TRUE(b.check("Item", "Fields", {}));
+    EXPECT_TRUE(a.check("Account", "Description", {}));
+
+    auto rules = listFaultRules(*first);
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules[0].seen, 3);
+    EXPECT_EQ(rules[0].fired, 1);
+    EXPECT_TRUE(removeFaultRule(*first, rules[0].id));
+    EXPECT_FALSE(removeFaultRule(*first, rules[0].id));
+}
+
+TEST_F(StandinCommon, CallLogRecordsOnlyWhenSwitchedOn) {
+    auto db = std::make_shared<Database>(stateFile("probe"));
+    createFaultTables(*db);
+    StoredCallLog off(db);
+    off.record("Account", "Logoff", automation::InvokeKind::Call, {});
+    EXPECT_TRUE(readCallLog(*db).empty());
+    setCallLogEnabled(*db, true);
+    StoredCallLog on(db);
+    std::vector<Value> args{Value("x")};
+    on.record("Entry", "Subject", automation::InvokeKind::Put, args);
+    on.record("Account", "Logoff", automation::InvokeKind::Call, {});
+    auto lines = readCallLog(*db);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Account.Logoff()");
+    clearCallLog(*db);
+    EXPECT_TRUE(readCallLog(*db).empty());
+}
+
+}  // namespace
+}  // namespace zt::standin

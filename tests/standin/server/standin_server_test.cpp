@@ -1,0 +1,256 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "zettory/common/client_library.h"
+#include "zettory/common/eml_export.h"
+#include "zettory/common/strings.h"
+#include "zettory/platform/automation.h"
+#include "zettory/platform/paths.h"
+#include "zettory/platform/text.h"
+#include "zettory/server/server_access.h"
+#include "zettory/standin/server.h"
+#include "zettory/standin/server_mime.h"
+#include "zettory/standin/server_store.h"
+#include "zettory/test/scratch.h"
+
+using namespace zt::text::literals;
+
+namespace zt::standin {
+namespace {
+
+namespace fs = std::filesystem;
+using automation::ObjectPtr;
+using automation::Value;
+
+class ServerStandin : public test::Scratch {
+protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        store = std::make_unique<ServerStore>();
+        registerServerStandin();
+        inbox = store->specialArchive(kInbox)->id;
+    }
+    ObjectPtr account() {
+        ObjectPtr api = automation::createObject(kServerProgId);
+        return api->call("Logon", {automation::Omitted{}, automation::Omitted{}, automation::Omitted{},
+                                   automation::Omitted{}, automation::Omitted{}, Value("AUTH")})
+            .asObject();
+    }
+    ObjectPtr entry(const ObjectPtr& acc, const std::string& archive, const std::string& id) {
+        return acc->call("ArchiveFromID", {Value(archive)}).asObject()->call("GetArchiveEntryByID", {Value(id)}).asObject();
+    }
+    Value field(const ObjectPtr& e, const char* name) {
+        return e->get("Fields").asObject()->call("Item", {Value(name)}).asObject()->get("Value");
+    }
+
+    std::unique_ptr<ServerStore> store;
+    std::string inbox;
+};
+
+TEST_F(ServerStandin, BareIdAndStoredFileNameReachTheSameEntryInItsOwnArchiveOnly) {
+    MessageIn m;
+    m.subject = "Hallo";
+    auto id = store->deliver(inbox, m);
+    std::string file = store->item(id)->fileName;
+    EXPECT_EQ(file.substr(0, file.rfind('\\')), inbox) << "the id's folder part is its archive";
+    ObjectPtr acc = account();
+    EXPECT_EQ(entry(acc, inbox, file + ".001")->get("_ID"), entry(acc, inbox, file)->get("_ID"));
+    EXPECT_THROW(entry(acc, store->specialArchive(kTrash)->id, file), automation::AutomationError);
+    EXPECT_THROW(acc->call("ArchiveFromID", {Value(text::asciiLower(inbox))}), automation::AutomationError);
+    EXPECT_NO_THROW(acc->call("GetArchive", {Value(text::asciiLower(inbox) + "\\")}));
+}
+
+TEST_F(ServerStandin, ContentTravelsInCodePage850AndComesBackWhole) {
+    MessageIn m;
+    m.content = "Grüße, 5 € für Bücher, Straße, Ärger, çà"_w;
+    m.subject = "Grüße €"_w;
+    m.to = {"a@x", "b@x"};
+    auto id = store->deliver(inbox, m);
+    ObjectPtr e = entry(account(), inbox, store->item(id)->fileName + ".001");
+    std::string content = field(e, "Content").asText();
+    EXPECT_NE(content, m.content);
+    EXPECT_NE(content.find('\x7f'), std::string::npos) << "the euro sign travels as byte 127";
+    EXPECT_EQ(common::wandleDosZeichen(content), m.content);
+    EXPECT_EQ(field(e, "Subject").asText(), m.subject) << "other texts stay Windows-1252";
+    Value to = field(e, "To");
+    ASSERT_EQ(to.kind(), Value::Kind::Array);
+    EXPECT_EQ(to.asArray().lowerBound, 0);
+    EXPECT_EQ(to.asArray().upperBound(), 1);
+    EXPECT_EQ(field(e, "Cc").asArray().upperBound(), -1);
+}
+
+TEST_F(ServerStandin, AttachmentsCopyOutIntoTheGivenFolderOnly) {
+    MessageIn m;
+    m.html = "<img src=\"cid:bild1\">";
+    m.attachments = {{"Übersicht.pdf"_w, 0, "", "PDF"}, {"bild.$01", 8, "bild1", "JPG"}};
+    auto id = store->deliver(inbox, m);
+    ObjectPtr e = entry(account(), inbox, store->item(id)->fileName + ".001");
+    ObjectPtr atts = e->get("Attachments").asObject();
+    ASSERT_EQ(atts->get("Count").asInteger(), 2);
+    ObjectPtr a0 = atts->call("Item", {Value(0)}).asObject();
+    EXPECT_EQ(a0->get("FileName").asText(), "Übersicht.pdf"_w);
+    a0->call("CopyOut", {Value(automation::LocalPath{tmp()}), Value(a0->get("FileName"))});
+    std::ifstream in(tmp() / "Übersicht.pdf");
+    std::string got((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(got, "PDF");
+    for (const char* bad : {"../weg.pdf", "a/b.pdf", "a\\b.pdf", "..", ""})
+        EXPECT_THROW(a0->call("CopyOut", {Value(automation::LocalPath{tmp()}), Value(bad)}), automation::AutomationError)
+            << bad;
+    EXPECT_FALSE(fs::exists(dir() / "weg.pdf"));
+
+    ObjectPtr a1 = atts->call("Item", {Value(1)}).asObject();
+    EXPECT_EQ(a1->get("Flags").asInteger(), 8);
+    ObjectPtr item = account()->call("ArchiveFromID", {Value(inbox)}).asObject()->call(
+        "ItemFromID", {Value(store->item(id)->fileName + ".001"), Value(34)}).asObject();
+    std::vector<Value> args{Value("bild1"), Value("")};
+    item->get("BodyText").asObject()->callRef("_MapResourceImageEx", args);
+    EXPECT_EQ(args[1].asText(), a1->get("_Path").asText());
+}
+
+TEST_F(ServerStandin, StoredMediaFilesAreRealFilesBelowTheServerRoot) {
+    MessageIn fax;
+    fax.type = kFax;
+    fax.storedFile = "TIFF";
+    MessageIn video;
+    video.type = kVideo;
+    video.storedFile = "AVI";
+    std::string faxId = store->item(store->deliver(inbox, fax))->fileName;
+    std::string videoId = store->item(store->deliver(inbox, video))->fileName;
+    auto faxFile = platform::serverPathToLocal(faxId + ".001");
+    auto videoFile = platform::serverPathToLocal(videoId + ".$01");
+    ASSERT_TRUE(faxFile && videoFile);
+    EXPECT_TRUE(fs::is_regular_file(*faxFile));
+    EXPECT_TRUE(fs::is_regular_file(*videoFile));
+    EXPECT_EQ(fs::file_size(*videoFile), 3u);
+}
+
+TEST_F(ServerStandin, TheTasksArchiveHoldsOnlyTasks) {
+    EXPECT_THROW(store->deliver(store->specialArchive(kTasks)->id, MessageIn{}), DatabaseError);
+    ObjectPtr acc = account();
+    ObjectPtr tasks = acc->call("GetSpecialArchive", {Value(107)}).asObject();
+    ObjectPtr task = tasks->call("NewItem", {Value(7)}).asObject();
+    task->put("Subject", Value("Rückruf"_w));
+    task->put("StartTime", Value(automation::DateTime{2026, 12, 15, 8, 0, 0}));
+    EXPECT_EQ(tasks->get("MailItems").asObject()->get("Count").asInteger(), 0) << "not stored before Save";
+    task->call("Save", {Value(tasks), Value(1)});
+    ObjectPtr items = tasks->get("MailItems").asObject();
+    ASSERT_EQ(items->get("Count").asInteger(), 1);
+    EXPECT_EQ(items->call("Item", {Value(0)}).asObject()->get("StartTime").asDate(),
+              (automation::DateTime{2026, 12, 15, 8, 0, 0}));
+    // A message cannot be moved there either.
+    auto id = store->deliver(inbox, MessageIn{});
+    EXPECT_THROW(entry(acc, inbox, store->item(id)->fileName)->call("Move", {Value(tasks), Value(true)}),
+                 automation::AutomationError);
+}
+
+TEST_F(ServerStandin, DescriptionFailsAfterLogoffAndWhileTheServerIsDown) {
+    ObjectPtr acc = account();
+    EXPECT_NO_THROW(acc->get("Description"));
+    store->setSetting("reachable", "0");
+    EXPECT_THROW(acc->get("Description"), automation::AutomationError);
+    store->setSetting("reachable", "1");
+    acc->call("Logoff");
+    EXPECT_THROW(acc->get("Description"), automation::AutomationError);
+}
+
+const char kMail[] =
+    "From: =?utf-8?q?J=C3=BCrgen_M=C3=BCller?= <juergen@example.org>\r\n"
+    "To: anna@example.org, Bert <bert@example.org>\r\n"
+    "Cc: carl@example.org\r\n"
+    "Subject: =?utf-8?q?Pr=C3=BCfbericht_=E2=82=AC?=\r\n"
+    "Date: Mon, 14 Dec 2026 09:30:00 +0100\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"a\"\r\n"
+    "\r\n"
+    "--a\r\n"
+    "Content-Type: multipart/related; boundary=\"r\"\r\n"
+    "\r\n"
+    "--r\r\n"
+    "Content-Type: multipart/alternative; boundary=\"b\"\r\n"
+    "\r\n"
+    "--b\r\n"
+    "Content-Type: text/plain; charset=utf-8\r\n"
+    "Content-Transfer-Encoding: 8bit\r\n"
+    "\r\n"
+    "Gr\xc3\xbc\xc3\x9f" "e\r\n"
+    "--b\r\n"
+    "Content-Type: text/html; charset=utf-8\r\n"
+    "\r\n"
+    "<p><img src=\"cid:logo@x\"></p>\r\n"
+    "--b--\r\n"
+    "--r\r\n"
+    "Content-Type: image/png; name=\"logo.png\"\r\n"
+    "Content-ID: <logo@x>\r\n"
+    "Content-Disposition: inline; filename=\"logo.png\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "iVBORw0KGgo=\r\n"
+    "--r--\r\n"
+    "--a\r\n"
+    "Content-Type: application/pdf\r\n"
+    "Content-Disposition: attachment; filename*=utf-8''%C3%9Cbersicht.pdf\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "JVBERi0=\r\n"
+    "--a--\r\n";
+
+TEST_F(ServerStandin, AnEmlBecomesAMessageAndTheClientLibraryWritesItBack) {
+    MessageIn m = parseEml(kMail);
+    EXPECT_EQ(m.subject, "Prüfbericht €"_w);
+    EXPECT_EQ(m.content, "Grüße"_w);
+    EXPECT_NE(m.html.find("cid:logo@x"), std::string::npos);
+    EXPECT_EQ(m.to, (std::vector<std::string>{"anna@example.org", "bert@example.org"}));
+    EXPECT_EQ(m.cc, std::vector<std::string>{"carl@example.org"});
+    EXPECT_EQ(m.statusTime, "14.12.2026 09:30:00");
+    ASSERT_EQ(m.attachments.size(), 2u);
+    EXPECT_EQ(m.attachments[0].fileName, "logo.$01");
+    EXPECT_EQ(m.attachments[0].flags, 8);
+    EXPECT_EQ(m.attachments[0].contentId, "logo@x");
+    EXPECT_EQ(m.attachments[0].data, "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(m.attachments[1].fileName, "Übersicht.pdf"_w);
+    EXPECT_EQ(m.attachments[1].data, "%PDF-");
+
+    auto id = store->deliver(inbox, m);
+    ASSERT_TRUE(common::hatEmlFromMailItem());
+    ObjectPtr item = account()->call("ArchiveFromID", {Value(inbox)}).asObject()->call(
+        "ItemFromID", {Value(store->item(id)->fileName + ".001"), Value(34)}).asObject();
+    fs::path target = tmp() / "export.eml";
+    ASSERT_TRUE(common::speichereEml(item, target));
+    std::ifstream in(target, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), {});
+    MessageIn back = parseEml(written);
+    EXPECT_EQ(back.subject, m.subject);
+    EXPECT_EQ(back.to, m.to);
+    ASSERT_EQ(back.attachments.size(), 2u);
+    EXPECT_EQ(back.attachments[1].fileName, "Übersicht.pdf"_w);
+    EXPECT_EQ(back.attachments[1].data, "%PDF-");
+
+    store->setSetting("clientlib", "0");
+    registerServerStandin();
+    EXPECT_FALSE(common::hatEmlFromMailItem());
+    EXPECT_FALSE(common::speichereEml(item, target));
+}
+
+TEST_F(ServerStandin, EveryCorpusMailIsDeliveredOrRefusedWithAReason) {
+    if (!fs::is_directory(ZT_CORPUS_DIR)) GTEST_SKIP() << "no corpus at " << ZT_CORPUS_DIR;
+    int delivered = 0;
+    for (const auto& f : fs::recursive_directory_iterator(ZT_CORPUS_DIR)) {
+        if (f.path().extension() != ".eml") continue;
+        std::ifstream in(f.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        try {
+            store->deliver(inbox, parseEml(bytes));
+            ++delivered;
+        } catch (const MailError& e) {
+            EXPECT_FALSE(std::string(e.what()).empty()) << f.path();
+        }
+    }
+    EXPECT_GT(delivered, 50);
+    EXPECT_EQ(store->itemCount(store->specialArchive(kInbox)->key), delivered);
+    EXPECT_THROW(parseEml(""), MailError);
+}
+
+}  // namespace
+}  // namespace zt::standin

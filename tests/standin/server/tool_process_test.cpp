@@ -1,0 +1,182 @@
+// The stand-in tool as a separate program: what it sets up, a program in
+// this process meets, and the other way round.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "zettory/common/types.h"
+#include "zettory/platform/text.h"
+#include "zettory/platform/ui.h"
+#include "zettory/server/server_access.h"
+#include "zettory/standin/server.h"
+#include "zettory/standin/server_store.h"
+#include "zettory/test/scratch.h"
+
+using namespace zt::text::literals;
+
+namespace zt::standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int rc = -1;
+    std::string out;  // stdout and stderr, UTF-8
+};
+
+class ToolProcess : public test::Scratch {
+protected:
+    // The built programs; beside this test program when the environment
+    // does not name their folder.
+    static fs::path bin() {
+        fs::path b = binDir();
+        return b.empty() ? fs::read_symlink("/proc/self/exe").parent_path() : b;
+    }
+    // Runs ztstandin with UTF-8 arguments; each is quoted for the shell.
+    ToolRun tool(const std::vector<std::string>& args) {
+        std::string cmd = "'" + (bin() / "ztstandin").string() + "'";
+        for (const auto& a : args) {
+            std::string q;
+            for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            cmd += " '" + q + "'";
+        }
+        cmd += " 2>&1";
+        ToolRun r;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+        int status = ::pclose(p);
+        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    fs::path writeFile(const std::string& name, const std::string& bytes) {
+        fs::path p = dir() / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+};
+
+TEST_F(ToolProcess, DeliversWhatTheServerAccessThenListsAndMarks) {
+    ASSERT_TRUE(fs::exists(bin() / "ztstandin"));
+    auto eml = writeFile("brief.eml",
+                         "From: a@example.org\r\nTo: b@example.org\r\nSubject: Brief\r\n\r\nText\r\n");
+    auto fax = writeFile("fax.tif", "II*\0");
+    ToolRun r = tool({"server-archiv", "100", "Kunden"});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    ServerStore store;
+    std::string kunden = store.specialArchive(kInbox)->id + "\\Kunden";
+    EXPECT_EQ(tool({"server-mail", kunden, eml.string()}).rc, 0);
+    EXPECT_EQ(tool({"server-medien", "fax", kunden, "+49 30 1", fax.string()}).rc, 0);
+    EXPECT_EQ(tool({"server-text", "sms", kunden, "+49 171 1", "+49 171 2", "Grüße", "Bis später"}).rc, 0);
+
+    registerServerStandin();
+    automation::ObjectPtr account;
+    ASSERT_TRUE(server::verbindeServer(account, true));
+    common::MsgListHead list;
+    common::BccListHead bcc;
+    std::uint32_t counter = 0;
+    ASSERT_TRUE(server::sammleNachrichten(account, kunden, list, bcc, false, false, counter, nullptr));
+    ASSERT_EQ(counter, 3u);
+    server::markiereArchiviert(account, list->value, kunden);
+
+    r = tool({"server-eintraege", kunden});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.out.find("Marke=16"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Betreff=\"Grüße\""), std::string::npos) << r.out;
+    common::gibMsgListFrei(list);
+}
+
+TEST_F(ToolProcess, SentItemsWithBccCopiesAndTheMarkerFileReachTheServerAccess) {
+    auto eml = writeFile("gesendet.eml",
+                         "From: ich@example.org\r\nTo: anna@example.org\r\nCc: carl@example.org\r\n"
+                         "Subject: Angebot\r\n\r\nText\r\n");
+    ASSERT_EQ(tool({"server-gesendet", eml.string(), "dora@example.org", "carl@example.org"}).rc, 0);
+    ASSERT_EQ(tool({"server-markerdatei", "(Ohne)", "Wichtig", "Archiviert"}).rc, 0);
+    ASSERT_EQ(tool({"server-version", "6", "7", "0"}).rc, 0);
+
+    registerServerStandin();
+    automation::ObjectPtr account;
+    ASSERT_TRUE(server::verbindeServer(account, true));
+    EXPECT_EQ(common::MarkerListe, (std::vector<std::string>{"", "Wichtig", "Archiviert"}));
+    common::MsgListHead list;
+    common::BccListHead bcc;
+    std::uint32_t counter = 0;
+    ASSERT_TRUE(server::sammleNachrichten(account, "pa", list, bcc, false, false, counter, nullptr));
+    ASSERT_EQ(counter, 1u);
+    ASSERT_TRUE(bcc);
+    EXPECT_EQ(bcc->msgId, list->value);
+    EXPECT_EQ(bcc->bccText, "dora@example.org");
+    common::gibMsgListFrei(list);
+    common::gibBccListFrei(bcc);
+}
+
+TEST_F(ToolProcess, FaultRulesSetByTheToolReachThisProgram) {
+    ASSERT_EQ(tool({"fehler-neu", "server", "Account.Description", "--nach", "1", "--mal", "1"}).rc, 0);
+    registerServerStandin();
+    automation::ObjectPtr account;
+    ASSERT_TRUE(server::verbindeServer(account, true));
+    EXPECT_TRUE(server::serverErreichbar(account));
+    EXPECT_FALSE(server::serverErreichbar(account));
+    EXPECT_TRUE(server::serverErreichbar(account));
+    ToolRun r = tool({"fehler-liste", "server"});
+    EXPECT_NE(r.out.find("gezählt 3, ausgelöst 1"), std::string::npos) << r.out;
+
+    ASSERT_EQ(tool({"protokoll", "server", "an"}).rc, 0);
+    ASSERT_EQ(tool({"fehler-neu", "server", "API.MajorVersion", "--wert", "5"}).rc, 0);
+    EXPECT_FALSE(server::verbindeServer(account, true));
+    r = tool({"protokoll", "server", "zeigen"});
+    EXPECT_NE(r.out.find("API.MajorVersion"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("API.MinorVersion"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolProcess, BadInputGetsAGermanErrorAndLeavesNothingHalfMade) {
+    auto eml = writeFile("gesendet.eml", "From: a@example.org\r\nTo: b@example.org\r\nSubject: x\r\n\r\nx\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"server-gesendet", eml.string(), "dora@example.org", "kein-adresse"}, "Keine E-Mail-Adresse"},
+        {{"server-mail", "100", (dir() / "fehlt.eml").string()}, "kann nicht gelesen werden"},
+        {{"server-mail", "107", eml.string()}, "nur Aufgaben"},
+        {{"server-archiv", "100", "a\\b"}, "Ungültiger Archivname"},
+        {{"server-medien", "telex", "100", "x", eml.string()}, "Unbekannte Medienart"},
+        {{"server-version", "6", "sechs", "170"}, "Keine gültige Zahl"},
+        {{"fehler-neu", "server", "Account.Logon", "--nach"}, "Es fehlt die Angabe"},
+        {{"unbekannt"}, "Unbekannter Befehl"},
+    };
+    for (const auto& c : cases) {
+        ToolRun r = tool(c.args);
+        EXPECT_NE(r.rc, 0) << c.args[0];
+        EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+    }
+    ServerStore store;
+    for (const auto& a : store.allArchives()) EXPECT_EQ(store.itemCount(a.key), 0) << a.id;
+    EXPECT_EQ(store.setting("minor"), "6");
+}
+
+TEST_F(ToolProcess, TwoProgramsDeliveringAtOnceLoseNothing) {
+    auto eml = writeFile("m.eml", "From: a@example.org\r\nTo: b@example.org\r\nSubject: x\r\n\r\nx\r\n");
+    std::string cmd = "'" + (bin() / "ztstandin").string() + "' server-mail 100 '" + eml.string() + "' >/dev/null";
+    std::string loop = "for i in 1 2 3 4 5 6 7 8 9 10; do " + cmd + " || echo FEHLER; done";
+    std::string both = "(" + loop + ") & (" + loop + ") & wait";
+    FILE* p = ::popen(both.c_str(), "r");
+    ASSERT_TRUE(p);
+    char buf[256];
+    std::string out;
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    EXPECT_EQ(out, "");
+    ServerStore store;
+    EXPECT_EQ(store.itemCount(store.specialArchive(kInbox)->key), 20);
+}
+
+}  // namespace
+}  // namespace zt::standin
