@@ -153,7 +153,8 @@ TEST_F(SettingsFile, ExportThenImportGivesBackEveryValue) {
     for (std::size_t i = Fax; i < TypAnzahl; ++i) erwartet.typen[i] = kurz(w.typen[i]);
     EXPECT_EQ(zurueck, erwartet);
 
-    // Without sameValues the structure values of an unchanged window stay too.
+    // With sameValues the five short sections carry the e-mail record; a fresh
+    // window keeps its own structure values.
     TEinstellungen gleich = beispiel();
     gleich.allgemein.sameValues = true;
     exportiereEinstellungen(datei(), gleich);
@@ -161,6 +162,32 @@ TEST_F(SettingsFile, ExportThenImportGivesBackEveryValue) {
     importiereEinstellungen(datei(), zurueck2);
     for (std::size_t i = Fax; i < TypAnzahl; ++i) EXPECT_EQ(zurueck2.typen[i], kurz(gleich.typen[Email])) << i;
     EXPECT_EQ(zurueck2.allgemein.SubArchives, true);
+}
+
+// Texts go into the file unchanged, so what the profile functions strip on
+// reading is lost on the way back; a pair that does not enclose the text stays.
+TEST_F(SettingsFile, ExportedTextsComeBackWithoutSurroundingBlanksOrQuotes) {
+    const struct {
+        std::string geschrieben, gelesen;
+    } faelle[] = {
+        {" Chef\t", "Chef"},
+        {"\"Chef\"", "Chef"},
+        {"'Chef'", "Chef"},
+        {"\"\"Chef\"\"", "\"Chef\""},
+        {"\"Chef", "\"Chef"},
+        {"\"Chef'", "\"Chef'"},
+        {"Der \"Chef\" selbst", "Der \"Chef\" selbst"},
+    };
+    for (const auto& f : faelle) {
+        TEinstellungen w;
+        w.allgemein.Source = f.geschrieben;
+        w.regeln = {{f.geschrieben, f.geschrieben, 1, 1}};
+        exportiereEinstellungen(datei(), w);
+        TEinstellungen zurueck;
+        importiereEinstellungen(datei(), zurueck);
+        EXPECT_EQ(zurueck.allgemein.Source, f.gelesen) << f.geschrieben;
+        EXPECT_EQ(zurueck.regeln, (std::vector<TRegel>{{f.gelesen, f.gelesen, 1, 1}})) << f.geschrieben;
+    }
 }
 
 TEST_F(SettingsFile, AFileAsWindowsWritesItImports) {
