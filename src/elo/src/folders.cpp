@@ -1,0 +1,191 @@
+// Per-recipient folders of sent items, references for further recipients,
+// and the folders that mirror server sub-archives.
+#include <charconv>
+#include <exception>
+#include <optional>
+
+#include "zettory/common/rules.h"
+#include "zettory/elo/elo.h"
+#include "zettory/platform/text.h"
+
+using zt::automation::Value;
+
+namespace zt::elo {
+
+namespace {
+
+const std::string Unbekannt = "<unbekannt>";
+
+std::optional<std::int32_t> alsZahl(std::string_view text) {
+    std::int32_t n = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
+    return n;
+}
+
+// The id of a folder that CreateStructure reports; nullopt when ELO reports
+// a failure or something that is no id.
+std::optional<std::int32_t> neuerOrdner(const ObjectPtr& elo, std::string_view name, std::int32_t parent, char trenner) {
+    std::string text = elo->call("CreateStructure", {std::string(name), -parent}).asText();
+    if (text.empty() || text[0] == '-') return std::nullopt;
+    return alsZahl(letzterTeil(text, trenner));
+}
+
+// Reads an existing folder's access list into the working list; a failure
+// leaves the list as it was.
+void leseAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t id, std::string& liste) {
+    try {
+        if (neueAcl) {
+            if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() == 2) liste = elo->get("ObjAcl").asText();
+        } else {
+            liste = elo->call("ChangeObjAcl", {id, "", 0}).asText();
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+// Gives a new letter or recipient folder the working list; a failure is
+// passed over.
+void setzeAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t id, const std::string& liste) {
+    if (liste.empty()) return;
+    try {
+        if (neueAcl) {
+            if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() == 2) {
+                elo->put("ObjACL", liste);
+                elo->call("UpdateObject");
+            }
+        } else {
+            elo->call("ChangeObjAcl", {id, liste, 3});
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
+std::int32_t gibStrukturOrdner(const ObjectPtr& elo, std::string_view benutzer, std::string_view empfaenger,
+                               std::int32_t basis) {
+    try {
+        const std::int64_t version = elo->get("Version").asInteger();
+        const bool neueAcl = version >= 600000 || (istProfessional && version >= 400000);
+        if (elo->call("PrepareObjectEx", {basis, 1, 0}).asInteger() != 2) return -1;
+        if (elo->get("ObjTypeEx").asInteger() >= 254) return -1;
+
+        std::string pfad = elo->call("GetObjRef", {basis, 0}).asText();
+        const char trenner = pfad.empty() ? StandardTrenner : pfad[0];
+        const std::string nutzer = benutzer.empty() ? Unbekannt : alsOrdnername(benutzer, trenner);
+        const std::string empf = empfaenger.empty() ? Unbekannt : alsOrdnername(empfaenger, trenner);
+
+        // User level: a result of 0 counts as found here.
+        std::string liste;
+        std::int32_t parent;
+        pfad += trenner + nutzer;
+        std::int32_t id = elo->call("LookupIndex", {pfad}).asInt32();
+        if (id >= 0) {
+            parent = id;
+            leseAcl(elo, neueAcl, id, liste);
+        } else {
+            auto neu = neuerOrdner(elo, nutzer, basis, trenner);
+            if (!neu) return -1;
+            try {
+                const std::string userAcl =
+                    std::string(istProfessional && version >= 600000 ? "RWL" : "RW") +
+                    std::to_string(elo->get("ActiveUserId").asInteger()) + ",KY0";
+                if (neueAcl) {
+                    if (elo->call("PrepareObjectEx", {*neu, 0, 0}).asInteger() == 2) {
+                        liste = userAcl;
+                        elo->put("ObjAcl", liste);
+                        elo->call("UpdateObject");
+                    }
+                } else {
+                    liste = elo->call("ChangeObjAcl", {*neu, userAcl, 3}).asText();
+                }
+            } catch (const std::exception&) {
+            }
+            parent = *neu;
+        }
+
+        // Letter level, in deep archives only.
+        if (elo->get("ArchiveDepth").asInteger() > 4 && empf != Unbekannt) {
+            std::string buchstabe(1, zt::text::asciiUpper(empf[0]));
+            pfad += trenner + buchstabe;
+            id = elo->call("LookupIndex", {pfad}).asInt32();
+            if (id >= 0) {
+                parent = id;
+                leseAcl(elo, neueAcl, id, liste);
+            } else {
+                auto neu = neuerOrdner(elo, buchstabe, parent, trenner);
+                if (!neu) return -1;
+                setzeAcl(elo, neueAcl, *neu, liste);
+                parent = *neu;
+            }
+        }
+
+        // Recipient level: only an id of 1 or more counts as found.
+        pfad += trenner + empf;
+        id = elo->call("LookupIndex", {pfad}).asInt32();
+        std::int32_t ergebnis;
+        if (id >= 1) {
+            ergebnis = id;
+        } else {
+            auto neu = neuerOrdner(elo, empf, parent, trenner);
+            if (!neu || *neu < 0) return -1;
+            setzeAcl(elo, neueAcl, *neu, liste);
+            ergebnis = *neu;
+        }
+
+        if (elo->call("PrepareObjectEx", {std::to_string(ergebnis), 3, 0}).asInteger() == 2) {
+            std::int64_t f = elo->get("ObjFlags").asInteger();
+            elo->put("ObjFlags", static_cast<long long>(((f | 7) - 7) + 4));
+            elo->call("UpdateObject");
+        }
+        return ergebnis;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+void fuegeVerweiseEin(const ObjectPtr& elo, std::string_view benutzer, std::int32_t basis,
+                      const zt::common::TMsgList* empfaenger, std::int32_t dokumentId) {
+    for (const zt::common::TMsgList* node = empfaenger; node; node = node->next.get()) {
+        std::int32_t ziel = basis;
+        bool treffer = zt::common::pruefeRegeln("", node->value, "", "", "", "", "", "", ziel);
+        if (treffer && ziel == -1) continue;
+        if (treffer && ziel == 0) {
+            // The postbox holds no references: as if no rule had matched.
+            ziel = basis;
+            treffer = false;
+        }
+        if (!treffer) ziel = gibStrukturOrdner(elo, benutzer, node->value, basis);
+        if (ziel < 0) continue;
+        try {
+            elo->call("InsertRef", {dokumentId, -1, ziel, 0});
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+std::int32_t gibOrdner(const ObjectPtr& elo, std::int32_t parent, std::string_view name) {
+    try {
+        std::string pfad = elo->call("GetObjRef", {parent, 0}).asText();
+        const char trenner = pfad.empty() ? StandardTrenner : pfad[0];
+        const std::string ordner = alsOrdnername(name, trenner);
+        std::int32_t id = elo->call("LookupIndex", {pfad + trenner + ordner}).asInt32();
+        if (id > 0) {
+            // An object of that name that is no folder is not used.
+            if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() != 2 || elo->get("ObjTypeEx").asInteger() >= 254)
+                id = 0;
+        }
+        if (id <= 0) {
+            std::string text = elo->call("CreateStructure", {ordner, -parent}).asText();
+            auto n = alsZahl(letzterTeil(text, trenner));
+            if (!n) return 0;
+            id = *n;
+        }
+        return id;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+}  // namespace zt::elo

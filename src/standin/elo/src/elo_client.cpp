@@ -1,0 +1,510 @@
+// The automation object of the stand-in client. Members are those the system
+// calls; everything the running client shares lives in the store, what one
+// object keeps for itself (the prepared object, the documents added and moved
+// last, the mask read last, the loaded follow-up, the collected list) lives
+// here.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "zettory/platform/automation_faults.h"
+#include "zettory/platform/dialog_ports.h"
+#include "zettory/platform/text.h"
+#include "zettory/standin/elo/elo_standin.h"
+#include "zettory/standin/faults.h"
+
+using namespace zt::text::literals;
+using zt::automation::AutomationError;
+using zt::automation::InvokeKind;
+using zt::automation::Value;
+
+namespace zt::standin::elo {
+
+namespace {
+
+std::int32_t toId(const Value& v) {
+    std::int64_t n = v.asInteger();
+    if (n < INT32_MIN || n > INT32_MAX) throw AutomationError("Objekt-ID außerhalb des Bereichs"_w);
+    return static_cast<std::int32_t>(n);
+}
+
+// Copies a file into the store and makes it durable before the document is
+// reported as stored.
+void durableCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) throw AutomationError("Datei kann nicht gelesen werden"_w);
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw AutomationError("Ablagedatei kann nicht angelegt werden"_w);
+    bool ok = true;
+    char buf[65536];
+    while (ok && in) {
+        in.read(buf, sizeof buf);
+        std::streamsize n = in.gcount();
+        const char* p = buf;
+        while (ok && n > 0) {
+            ssize_t w = ::write(fd, p, static_cast<std::size_t>(n));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else { p += w; n -= w; }
+        }
+    }
+    if (in.bad()) ok = false;
+    if (::fsync(fd) != 0) ok = false;
+    ::close(fd);
+    if (ok) {
+        int dfd = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(to, ec);
+        throw AutomationError("Ablagedatei kann nicht geschrieben werden"_w);
+    }
+}
+
+// The extension of the stored copy: letters and digits only, so the name in
+// the store never depends on what the file was called.
+std::string safeExtension(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    std::string out;
+    for (char c : ext)
+        if (std::isalnum(static_cast<unsigned char>(c)) && out.size() < 10) out += c;
+    return out.empty() ? std::string() : "." + out;
+}
+
+class EloClient : public zt::automation::DispatchObject {
+public:
+    explicit EloClient(std::shared_ptr<EloStore> store) : store_(std::move(store)) {
+        defineClient();
+        defineDocument();
+        defineFolders();
+        defineFollowUps();
+        defineLookups();
+    }
+
+    std::string className() const override { return std::string(ClassName); }
+
+    Value invoke(std::string_view member, InvokeKind kind, std::vector<Value>& args) override {
+        static const char* const free[] = {"Version", "GetArcName", "ActiveUserId", "EditDlgActive", "BringToFront",
+                                           "GetEntryId", "SelectView", "LookupDelimiter", "ArchiveDepth"};
+        bool needsUser = std::none_of(std::begin(free), std::end(free),
+                                      [&](const char* n) { return zt::text::equalsIgnoreAsciiCase(n, member); });
+        try {
+            if (needsUser && store_->activeUser() < 0) throw AutomationError("Kein Benutzer an ELO angemeldet"_w);
+            return DispatchObject::invoke(member, kind, args);
+        } catch (const zt::automation::Failure&) {
+            throw;
+        } catch (const std::exception& e) {
+            // A store that cannot be read or written is the client failing
+            // the call, as any other automation error.
+            throw AutomationError("ELO: "_w + e.what());
+        }
+    }
+
+private:
+    struct Prepared {
+        bool active = false;
+        bool draft = false;
+        EloObjectRecord obj;
+    };
+
+    EloObjectRecord& prepared() {
+        if (!prepared_.active) throw AutomationError("Kein Objekt vorbereitet"_w);
+        return prepared_.obj;
+    }
+
+    // A text member of the prepared object.
+    void textMember(std::string_view name, std::string EloObjectRecord::*field) {
+        member(name, [this, field](InvokeKind kind, std::vector<Value>& args) -> Value {
+            if (kind == InvokeKind::Put) {
+                prepared().*field = args.back().asText();
+                return {};
+            }
+            return prepared().*field;
+        });
+    }
+
+    void defineClient() {
+        property("Version", [this] { return Value(static_cast<long long>(store_->version())); });
+        property("GetArcName", [this] { return Value(store_->archiveName()); });
+        property("ActiveUserId", [this] { return Value(store_->activeUser()); });
+        property("EditDlgActive", [this] { return Value(store_->nextEditDialogState()); });
+        method("BringToFront", [](std::vector<Value>&) { return Value(1); });
+        method("GetEntryId", [this](std::vector<Value>& a) -> Value {
+            std::int32_t n = toId(arg(a, 0));
+            bool loggedOn = store_->activeUser() >= 0;
+            if (n == -1) return loggedOn ? store_->currentObject() : -1;
+            if (!loggedOn) return -1;
+            if (n == -2) return lastMoved_;
+            if (n == -12) return store_->selectedObject();
+            if (n >= 0) {
+                auto kids = store_->children(store_->currentFolder());
+                return static_cast<std::size_t>(n) < kids.size() ? kids[static_cast<std::size_t>(n)].id : 0;
+            }
+            return 0;
+        });
+        method("SelectView", [this](std::vector<Value>& a) -> Value {
+            std::int32_t n = toId(arg(a, 0));
+            if (n == 0) return store_->view();
+            if (store_->activeUser() < 0) return -1;
+            store_->setView(n);
+            return 1;
+        });
+        method("UnselectAllPostBoxLines", [this](std::vector<Value>&) {
+            store_->unselectPostboxLines();
+            return Value(1);
+        });
+        method("PostBoxLineSelected", [this](std::vector<Value>& a) -> Value {
+            std::int32_t line = toId(arg(a, 0));
+            auto count = static_cast<std::int32_t>(store_->postbox().size());
+            if (line < 0 || line >= count) return -1;
+            auto sel = store_->selectedPostboxLines();
+            bool selected = line == store_->postboxFocus() || std::find(sel.begin(), sel.end(), line) != sel.end();
+            return selected ? 1 : 0;
+        });
+        method("SelectPostBoxLine", [this](std::vector<Value>& a) -> Value {
+            // The line comes negated; line 0 stays 0.
+            std::int32_t line = -toId(arg(a, 0));
+            auto count = static_cast<std::int32_t>(store_->postbox().size());
+            if (line < 0 || line >= count) return 0;
+            store_->selectPostboxLine(line);
+            return 1;
+        });
+        method("UpdatePostbox", [this](std::vector<Value>&) {
+            store_->countPostboxUpdate();
+            return Value(1);
+        });
+        method("RunEloScript", [this](std::vector<Value>& a) -> Value {
+            std::string name = arg(a, 0).asText();
+            if (!store_->scriptExists(name)) throw AutomationError("Skript nicht gefunden"_w);
+            store_->recordScriptRun(name);
+            return 1;
+        });
+        method("DoSelArcTree", [](std::vector<Value>& a) -> Value {
+            auto chosen = zt::platform::archiveDialogs().chooseFolder(arg(a, 1).asText());
+            return chosen ? *chosen : 0;
+        });
+    }
+
+    void defineDocument() {
+        method("ReadObjMask", [this](std::vector<Value>& a) -> Value {
+            std::int32_t m = toId(arg(a, 0));
+            if (!store_->maskExists(m)) return 0;
+            lastMask_ = m;
+            return 1;
+        });
+        method("PrepareObjectEx", [this](std::vector<Value>& a) -> Value {
+            std::int32_t id = toId(arg(a, 0));
+            std::int32_t kind = toId(arg(a, 1));
+            prepared_ = {};
+            if (id == 0) {
+                if (kind != DocumentType) return 0;
+                std::int32_t mask = toId(arg(a, 2));
+                prepared_.active = true;
+                prepared_.draft = true;
+                prepared_.obj.mask = store_->maskExists(mask) ? mask : 0;
+                return 1;
+            }
+            auto o = store_->object(id);
+            if (!o) return 0;
+            prepared_.active = true;
+            prepared_.obj = *o;
+            return 2;
+        });
+        textMember("ObjShort", &EloObjectRecord::shortName);
+        textMember("ObjXDate", &EloObjectRecord::xdate);
+        textMember("ObjMemo", &EloObjectRecord::memo);
+        textMember("ObjAcl", &EloObjectRecord::acl);
+        member("ObjFlags", [this](InvokeKind kind, std::vector<Value>& args) -> Value {
+            if (kind == InvokeKind::Put) {
+                prepared().flags = toId(args.back());
+                return {};
+            }
+            return prepared().flags;
+        });
+        property("MaskFlags", [this] { return Value(store_->maskFlags(prepared().mask)); });
+        property("ObjTypeEx", [this] {
+            const auto& o = prepared();
+            if (!o.folder) return Value(DocumentType);
+            return Value(std::clamp(store_->level(o.id), 1, 253));
+        });
+        property("ObjMainParent", [this] { return Value(prepared().parent); });
+        method("SetObjAttrib", [this](std::vector<Value>& a) -> Value {
+            std::int32_t f = toId(arg(a, 0));
+            if (f < 0 || f >= FieldCount) throw AutomationError("Feldnummer außerhalb 0 bis 49"_w);
+            prepared().attribs[static_cast<std::size_t>(f)] = arg(a, 1).asText();
+            return 1;
+        });
+        method("GetObjAttrib", [this](std::vector<Value>& a) -> Value {
+            std::int32_t f = toId(arg(a, 0));
+            if (f < 0 || f >= FieldCount) throw AutomationError("Feldnummer außerhalb 0 bis 49"_w);
+            return prepared().attribs[static_cast<std::size_t>(f)];
+        });
+        method("DoEditObjectEx", [this](std::vector<Value>&) -> Value {
+            auto& o = prepared();
+            if (!zt::platform::archiveDialogs().editKeywords(o.id)) return 0;
+            for (const auto& [field, value] : store_->keywordInput()) o.attribs[static_cast<std::size_t>(field)] = value;
+            return 1;
+        });
+        method("UpdateObject", [this](std::vector<Value>&) -> Value {
+            auto& o = prepared();
+            if (prepared_.draft || o.id <= 0) throw AutomationError("Kein gespeichertes Objekt vorbereitet"_w);
+            if (!store_->object(o.id)) throw AutomationError("Objekt existiert nicht mehr"_w);
+            store_->updateObject(o);
+            return 1;
+        });
+        method("AddPostboxFile", [this](std::vector<Value>& a) -> Value { return addPostboxFile(arg(a, 0)); });
+        method("MoveToArchive", [this](std::vector<Value>& a) -> Value { return moveToArchive(arg(a, 0).asText()); });
+        method("AddNote", [this](std::vector<Value>& a) -> Value {
+            std::int32_t id = toId(arg(a, 0));
+            // Object 0 is accepted: the note then belongs to no document.
+            if (id != 0 && !store_->object(id)) throw AutomationError("Objekt nicht gefunden"_w);
+            store_->addNote(id, toId(arg(a, 1)), arg(a, 2).asText());
+            return 1;
+        });
+        method("AddLink", [this](std::vector<Value>& a) -> Value {
+            std::int32_t from = toId(arg(a, 0)), to = toId(arg(a, 1));
+            if (!store_->object(from) || !store_->object(to)) throw AutomationError("Objekt nicht gefunden"_w);
+            store_->addLink(from, to);
+            return 1;
+        });
+        method("InsertRef", [this](std::vector<Value>& a) -> Value {
+            std::int32_t doc = toId(arg(a, 0)), folder = toId(arg(a, 2));
+            auto d = store_->object(doc);
+            auto f = store_->object(folder);
+            if (!d || !f || !f->folder) throw AutomationError("Objekt nicht gefunden"_w);
+            store_->addReference(doc, folder);
+            return 1;
+        });
+        method("ChangeObjAcl", [this](std::vector<Value>& a) -> Value {
+            WriteTransaction t(store_->db());
+            auto o = store_->object(toId(arg(a, 0)));
+            if (!o) throw AutomationError("Objekt nicht gefunden"_w);
+            std::int32_t mode = toId(arg(a, 2));
+            if (mode == 0) return o->acl;
+            if (mode != 3) throw AutomationError("Unbekannter Modus"_w);
+            o->acl = arg(a, 1).asText();
+            store_->updateObject(*o);
+            t.commit();
+            return o->acl;
+        });
+    }
+
+    Value addPostboxFile(const Value& pathArg) {
+        std::filesystem::path path = pathArg.kind() == Value::Kind::Path
+                                         ? pathArg.asPath().path
+                                         : std::filesystem::path(zt::text::toUtf8(pathArg.asText()));
+        std::error_code ec;
+        if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return 0;
+        EloObjectRecord doc;
+        if (prepared_.active && prepared_.draft) doc = prepared_.obj;
+        doc.id = 0;
+        doc.folder = false;
+        doc.parent = 0;
+        doc.inPostbox = true;
+        if (doc.shortName.empty()) doc.shortName = zt::text::fromUtf8Lossy(path.filename().string());
+        Database& db = store_->db();
+        WriteTransaction t(db);
+        std::int32_t id = store_->insertObject(doc);
+        doc.id = id;
+        doc.file = std::to_string(id) + safeExtension(path);
+        durableCopy(path, store_->documentPath(doc));
+        store_->updateObject(doc);
+        t.commit();
+        lastAdded_ = id;
+        prepared_.active = true;
+        prepared_.draft = false;
+        prepared_.obj = doc;
+        return 1;
+    }
+
+    Value moveToArchive(const std::string& target) {
+        lastMoved_ = 0;
+        if (lastAdded_ <= 0) return -1;
+        WriteTransaction t(store_->db());
+        auto doc = store_->object(lastAdded_);
+        if (!doc || !doc->inPostbox) return -1;
+        if (target.empty()) {
+            // Filed without a folder: the document leaves the postbox only.
+            doc->parent = 0;
+        } else {
+            if (target[0] != '#') return 0;
+            std::int32_t folder;
+            try {
+                folder = toId(Value(target.substr(1)));
+            } catch (const zt::automation::Failure&) {
+                return 0;
+            }
+            auto f = store_->object(folder);
+            if (!f || !f->folder) return 0;
+            doc->parent = folder;
+        }
+        doc->inPostbox = false;
+        store_->updateObject(*doc);
+        t.commit();
+        lastMoved_ = doc->id;
+        lastAdded_ = 0;
+        return 1;
+    }
+
+    void defineFolders() {
+        method("GetObjRef", [this](std::vector<Value>& a) -> Value {
+            std::int32_t id = toId(arg(a, 0));
+            if (!store_->object(id)) throw AutomationError("Objekt nicht gefunden"_w);
+            return store_->pathOf(id);
+        });
+        method("LookupIndex", [this](std::vector<Value>& a) -> Value { return store_->lookupPath(arg(a, 0).asText()); });
+        method("CreateStructure", [this](std::vector<Value>& a) -> Value {
+            return createStructure(arg(a, 0).asText(), -toId(arg(a, 1)));
+        });
+        property("ArchiveDepth", [this] { return Value(store_->archiveDepth()); });
+        property("LookupDelimiter", [this] { return Value(store_->delimiterText()); });
+    }
+
+    // Creates the folders of a path below the parent, reusing those that
+    // exist, and answers the id chain of the last one from the root.
+    std::string createStructure(const std::string& name, std::int32_t parent) {
+        auto p = store_->object(parent);
+        if (!p || !p->folder) return "-2";
+        const char d = store_->delimiter();
+        std::vector<std::string> parts;
+        std::size_t pos = 0;
+        while (pos <= name.size()) {
+            std::size_t end = name.find(d, pos);
+            if (end == std::string::npos) end = name.size();
+            if (end > pos) parts.push_back(name.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        if (parts.empty()) return "-3";
+        Database& db = store_->db();
+        WriteTransaction t(db);
+        std::int32_t id = parent;
+        for (const auto& part : parts) {
+            auto existing = store_->childFolder(id, part);
+            if (existing) {
+                id = *existing;
+                continue;
+            }
+            if (store_->level(id) + 1 > store_->archiveDepth()) return "-1";
+            id = store_->addFolder(id, part);
+        }
+        t.commit();
+        std::vector<std::int32_t> chain;
+        for (std::int32_t c = id; c != RootId && c > 0;) {
+            chain.push_back(c);
+            auto o = store_->object(c);
+            if (!o) break;
+            c = o->parent;
+        }
+        std::string out;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            out += d;
+            out += std::to_string(*it);
+        }
+        return out;
+    }
+
+    void defineFollowUps() {
+        method("CollectWv", [this](std::vector<Value>& a) -> Value {
+            std::int64_t code = arg(a, 0).asInteger();
+            collected_ = store_->listLines(static_cast<std::int32_t>(code - 0x60000000LL));
+            return static_cast<std::int32_t>(collected_.size());
+        });
+        method("GetListEntry", [this](std::vector<Value>& a) -> Value {
+            std::int64_t i = arg(a, 0).asInteger();
+            if (i < 0 || static_cast<std::size_t>(i) >= collected_.size())
+                throw AutomationError("Listenzeile nicht vorhanden"_w);
+            return collected_[static_cast<std::size_t>(i)];
+        });
+        method("ReadWv", [this](std::vector<Value>& a) -> Value {
+            loadedWv_ = store_->followUp(toId(arg(a, 0)));
+            return loadedWv_ ? 1 : 0;
+        });
+        auto wv = [this]() -> const FollowUpRecord& {
+            if (!loadedWv_) throw AutomationError("Keine Wiedervorlage geladen"_w);
+            return *loadedWv_;
+        };
+        property("WvShort", [wv] { return Value(wv().shortText); });
+        property("WvDate", [wv] { return Value(wv().date); });
+        property("WvDesc", [wv] { return Value(wv().desc); });
+        property("WvPrio", [wv] { return Value(wv().prio); });
+        property("WvUserFrom", [wv] { return Value(wv().userFrom); });
+        method("LoadUserName", [this](std::vector<Value>& a) -> Value {
+            auto name = store_->userName(toId(arg(a, 0)));
+            if (!name) throw AutomationError("Unbekannter Benutzer"_w);
+            return *name;
+        });
+        property("OutlookName", [this] { return Value(store_->userName(store_->activeUser()).value_or(std::string())); });
+    }
+
+    void defineLookups() {
+        property("ObjMName", [this] { return Value(store_->maskName(lastMask_)); });
+        method("LookupMaskName", [this](std::vector<Value>& a) -> Value {
+            return store_->maskNumber(arg(a, 0).asText()).value_or(-1);
+        });
+        method("GetObjAttribName", [this](std::vector<Value>& a) -> Value {
+            std::int32_t f = toId(arg(a, 0));
+            if (f < 0 || f >= FieldCount) throw AutomationError("Feldnummer außerhalb 0 bis 49"_w);
+            return store_->fieldName(lastMask_, f);
+        });
+        method("CollectChildList", [this](std::vector<Value>& a) -> Value {
+            std::string out;
+            for (const auto& c : store_->children(toId(arg(a, 0)))) {
+                if (!out.empty()) out += ':';
+                out += std::to_string(c.id);
+            }
+            return out;
+        });
+        method("GotoId", [this](std::vector<Value>& a) -> Value {
+            std::int32_t id = toId(arg(a, 0));
+            auto o = store_->object(id);
+            if (!o) return 0;
+            store_->setCurrentFolder(o->folder ? id : o->parent);
+            store_->setCurrentObject(id);
+            return 1;
+        });
+        method("GetEntryName", [this](std::vector<Value>& a) -> Value {
+            auto o = store_->object(toId(arg(a, 0)));
+            if (!o) throw AutomationError("Objekt nicht gefunden"_w);
+            return o->shortName;
+        });
+    }
+
+    std::shared_ptr<EloStore> store_;
+    Prepared prepared_;
+    std::int32_t lastAdded_ = 0;
+    std::int32_t lastMoved_ = 0;
+    std::int32_t lastMask_ = 0;
+    std::optional<FollowUpRecord> loadedWv_;
+    std::vector<std::string> collected_;
+};
+
+zt::automation::ObjectPtr makeProvided(Client wanted) {
+    auto store = std::make_shared<EloStore>();
+    if (store->client() != wanted)
+        throw AutomationError(wanted == Client::Professional ? "ELO professional läuft nicht"_w
+                                                             : "ELO office läuft nicht"_w);
+    auto db = store->database();
+    return zt::automation::withFaults(makeEloClient(store),
+                                      std::make_shared<StoredFaultPolicy>(db), std::make_shared<StoredCallLog>(db));
+}
+
+}  // namespace
+
+zt::automation::ObjectPtr makeEloClient(std::shared_ptr<EloStore> store) {
+    return std::make_shared<EloClient>(std::move(store));
+}
+
+void registerEloStandin() {
+    zt::automation::registerProvider(ProgIdProfessional, [] { return makeProvided(Client::Professional); });
+    zt::automation::registerProvider(ProgIdOffice, [] { return makeProvided(Client::Office); });
+}
+
+}  // namespace zt::standin::elo
