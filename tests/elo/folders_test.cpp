@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "elo_fixture.h"
 #include "zettory/common/types.h"
 
@@ -75,6 +77,12 @@ TEST_F(Folders, NewUserFolderRightsPassDown) {
         EXPECT_EQ(store->object(rcpt.parent)->acl, acl);                          // letter
         EXPECT_EQ(store->object(store->object(rcpt.parent)->parent)->acl, acl);  // user
     }
+    // The user is asked for only once the new folder could be prepared.
+    auto log = calls();
+    auto user = std::find_if(log.begin(), log.end(), [](const std::string& c) { return c.find("ActiveUserId") != std::string::npos; });
+    ASSERT_NE(user, log.end());
+    ASSERT_NE(user, log.begin());
+    EXPECT_NE(std::prev(user)->find("PrepareObjectEx("), std::string::npos) << *std::prev(user);
 }
 
 TEST_F(Folders, OlderClientTakesTheTextChangeObjAclReturns) {
@@ -202,6 +210,19 @@ TEST_F(Folders, StructureFolders) {
     EXPECT_EQ(gibOrdner(elo, basis, "zu tief"), -1);
     fail("GetObjRef");
     EXPECT_EQ(gibOrdner(elo, basis, "x"), 0);
+}
+
+// The root as parent or base: ELO names a new folder there by the id chain
+// from the root, and that chain must still give the folder's id.
+TEST_F(Folders, FoldersDirectlyBelowTheRoot) {
+    std::int32_t oben = gibOrdner(elo, se::RootId, "Oben");
+    ASSERT_GT(oben, 0);
+    EXPECT_EQ(store->object(oben)->parent, se::RootId);
+    EXPECT_EQ(gibOrdner(elo, se::RootId, "Oben"), oben);
+
+    std::int32_t id = gibStrukturOrdner(elo, "Anna", "mia@x.de", se::RootId);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(path(id), "¿Anna¿M¿mia@x.de");
 }
 
 }  // namespace

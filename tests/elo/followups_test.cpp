@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "elo_fixture.h"
 #include "zettory/platform/clock.h"
 #include "zettory/server/server_access.h"
@@ -41,6 +43,9 @@ protected:
 
 TEST_F(FollowUps, EachUsableLineBecomesATaskOnce) {
     const std::string d = "\xBF";
+    auto ac = [&](std::int32_t user, const std::string& text) {
+        return "AC" + d + "0" + d + std::to_string(user) + d + "0" + d + "0" + d + text;
+    };
     se::FollowUpRecord wv;
     wv.user = anna;
     wv.shortText = "Angebot nachfassen";
@@ -49,11 +54,12 @@ TEST_F(FollowUps, EachUsableLineBecomesATaskOnce) {
     wv.userFrom = bert;
     store->addFollowUp(wv);                                          // a follow-up without description
     line("WV" + d + "0" + d + "0" + d + "999" + d + "0" + d + "weg");  // cannot be loaded
-    line("AC" + d + "0" + d + std::to_string(bert) + d + "0" + d + "0" + d + "kurz");  // no date, subject, text
-    line("AC" + d + "0" + d + "77" + d + "0" + d + "0" + d + "kurz");  // unknown user, no sender
+    line(ac(bert, "kurz"));                                          // no date, subject or text
+    line(ac(bert, "14.03.2028 [ c] : \n\n "));                       // a date, no subject, sender or text
+    line(ac(77, "15.03.2028 [ a] : Anruf\n\n Text"));              // no sender, unknown user
     line("WF" + d + "0" + d + std::to_string(bert) + d + "0" + d + "0" + d + "Workflow");
     line("XY" + d + "0" + d + "0" + d + "0" + d + "0" + d + "anderes");
-    line("AC" + d + "0" + d + "0" + d + "0" + d + "0" + d + std::string(280, 'x'));  // 300 characters
+    line(ac(0, std::string(280, 'x')));  // 300 characters
     wv.shortText = "Vertrag";
     wv.desc = "Bitte unterschreiben";
     wv.prio = 259;  // only the low byte counts: 3
@@ -69,12 +75,23 @@ TEST_F(FollowUps, EachUsableLineBecomesATaskOnce) {
     EXPECT_EQ(t[0].priority, 2);
     EXPECT_EQ(t[1].subject, "ELO Aufgabe von Bert: aktive Aktivität"_w);
     EXPECT_EQ(t[1].content, "aktive Aktivität"_w);
-    EXPECT_EQ(t[1].startTime, "29.02.2028 10:15:00");
+    EXPECT_EQ(t[1].startTime, "14.03.2028 08:00:00");
+    EXPECT_EQ(t[1].priority, 1);  // "c": ELO priority 3
     EXPECT_EQ(t[2].subject, "ELO Aufgabe von Bert: Vertrag");
     EXPECT_EQ(t[2].content, "Bitte unterschreiben");
     EXPECT_EQ(t[2].priority, 1);
     EXPECT_TRUE(called("CollectWv(" + std::to_string(anna + 0x60000000LL) + ", \"29.02.2028\", \"28.02.2029\", 3)"));
+    // Every line is split at the delimiter ELO names at that moment.
+    auto count = [&](const std::string& member) {
+        auto log = calls();
+        return std::count_if(log.begin(), log.end(), [&](const std::string& c) { return c.find(member) != std::string::npos; });
+    };
+    EXPECT_EQ(count("LookupDelimiter"), count("GetListEntry("));
 
+    // A later run offers the same lines again and adds nothing; an activity
+    // without a date would start at the time of the run and come back every
+    // time, so it is never exported.
+    zt::platform::setClock(std::make_shared<zt::platform::FixedClock>(zt::automation::DateTime{2028, 2, 29, 10, 20, 0}));
     exportiereWiedervorlagen(elo, false, true, account);
     EXPECT_EQ(tasks().size(), 3u);
 }

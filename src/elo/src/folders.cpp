@@ -87,18 +87,19 @@ std::int32_t gibStrukturOrdner(const ObjectPtr& elo, std::string_view benutzer, 
         } else {
             auto neu = neuerOrdner(elo, nutzer, basis, trenner);
             if (!neu) return -1;
+            auto userAcl = [&] {
+                return std::string(istProfessional && version >= 600000 ? "RWL" : "RW") +
+                       std::to_string(elo->get("ActiveUserId").asInteger()) + ",KY0";
+            };
             try {
-                const std::string userAcl =
-                    std::string(istProfessional && version >= 600000 ? "RWL" : "RW") +
-                    std::to_string(elo->get("ActiveUserId").asInteger()) + ",KY0";
                 if (neueAcl) {
                     if (elo->call("PrepareObjectEx", {*neu, 0, 0}).asInteger() == 2) {
-                        liste = userAcl;
+                        liste = userAcl();
                         elo->put("ObjAcl", liste);
                         elo->call("UpdateObject");
                     }
                 } else {
-                    liste = elo->call("ChangeObjAcl", {*neu, userAcl, 3}).asText();
+                    liste = elo->call("ChangeObjAcl", {*neu, userAcl(), 3}).asText();
                 }
             } catch (const std::exception&) {
             }

@@ -39,14 +39,13 @@ void exportiereWiedervorlagen(const ObjectPtr& elo, bool useWorkflow, bool useWv
         return;
     }
     if (anzahl <= 0) return;
-    const char trenner = gibTrenner(elo);
     auto jetzt = [] { return zt::platform::formatGermanDateTime(zt::platform::clock().now()); };
 
     for (std::int64_t i = 0; i < anzahl; ++i) {
         try {
             std::string zeile = elo->call("GetListEntry", {static_cast<long long>(i)}).asText();
             if (zeile.empty()) continue;
-            zt::common::TAktivitaet akt = zt::common::zerlegeListeneintrag(zeile, trenner);
+            zt::common::TAktivitaet akt = zt::common::zerlegeListeneintrag(zeile, gibTrenner(elo));
             if (akt.nr1 < 0) continue;
 
             if (useWv && akt.art == "WV" && akt.nr3 > 0) {
@@ -71,12 +70,15 @@ void exportiereWiedervorlagen(const ObjectPtr& elo, bool useWorkflow, bool useWv
                 zt::server::legeAufgabeAn(account, aufgabe);
             } else if (useWv && akt.art == "AC") {
                 zt::common::TAktString teile = zt::common::zerlegeAktivitaet(akt.rest);
+                // An activity without a date would start at the time of each
+                // run, so no run could recognise the task of the one before
+                // and every timer run would add the same task again.
+                if (teile.datum.str().empty()) continue;
                 aufgabe.datum = teile.datum.str();
                 aufgabe.von = teile.von;
                 aufgabe.text = teile.text;
                 aufgabe.prioritaet = teile.prioritaet;
                 aufgabe.betreff = teile.betreff;
-                if (aufgabe.datum.empty()) aufgabe.datum = jetzt();
                 if (aufgabe.betreff.empty()) aufgabe.betreff = "aktive Aktivität"_w;
                 if (aufgabe.text.empty()) aufgabe.text = "aktive Aktivität"_w;
                 aufgabe.an = elo->call("LoadUserName", {elo->get("ActiveUserId")}).asText();

@@ -108,9 +108,11 @@ void show(se::EloStore& store, Output& out) {
         showDocument(store, *store.object(box[i]), "    ", out);
     }
     // Documents filed without a folder, and notes that belong to no document.
+    bool kopf = false;
     for (const auto& o : store.children(0)) {
         if (o.folder || o.id == se::RootId) continue;
-        out.line("Ohne Ordner:");
+        if (!kopf) out.line("Ohne Ordner:");
+        kopf = true;
         showDocument(store, o, "  ", out);
     }
     for (const auto& n : store.notes(0)) out.line("Notiz ohne Dokument (" + std::to_string(n.type) + "): " + oneLine(n.text));

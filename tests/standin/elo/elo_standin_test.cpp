@@ -83,7 +83,9 @@ TEST_F(EloStandin, FolderPathsAndStructures) {
     std::int32_t c = store->lookupPath(std::string() + d + "A" + d + "B" + d + "C");
     std::int32_t b = store->object(c)->parent;
     // The full id chain from the root, never a lone delimiter and id.
-    EXPECT_EQ(chain, std::string() + d + std::to_string(a) + d + std::to_string(b) + d + std::to_string(c));
+    EXPECT_EQ(chain, std::string() + d + "1" + d + std::to_string(a) + d + std::to_string(b) + d + std::to_string(c));
+    std::string top = elo->call("CreateStructure", {std::string("Oben"), -RootId}).asText();
+    EXPECT_EQ(top, std::string() + d + "1" + d + std::to_string(store->lookupPath(std::string() + d + "Oben")));
     EXPECT_EQ(elo->call("GetObjRef", {c, 0}).asText(), std::string() + d + "A" + d + "B" + d + "C");
     EXPECT_EQ(elo->call("GetObjRef", {RootId, 0}).asText(), "");
     EXPECT_EQ(elo->call("LookupIndex", {std::string() + d + "A" + d + "B"}).asInteger(), b);
@@ -91,7 +93,7 @@ TEST_F(EloStandin, FolderPathsAndStructures) {
     EXPECT_EQ(elo->call("LookupIndex", {std::string("A")}).asInteger(), -1);
     // An existing level is reused.
     EXPECT_EQ(elo->call("CreateStructure", {std::string("B"), -a}).asText(),
-              std::string() + d + std::to_string(a) + d + std::to_string(b));
+              std::string() + d + "1" + d + std::to_string(a) + d + std::to_string(b));
 
     store->setArchiveDepth(3);
     EXPECT_EQ(elo->call("CreateStructure", {std::string("D"), -c}).asText(), "-1");
@@ -306,7 +308,16 @@ TEST_F(EloTool, SetsUpAndShowsTheArchive) {
     ASSERT_EQ(elo->call("MoveToArchive", {"#2"}).asInteger(), 1);
     elo->call("AddNote", {elo->call("GetEntryId", {-2}), 1, "Kommentar\n\rzwei"});
 
+    // Two documents filed without a folder are listed under one heading.
+    for (int i = 0; i < 2; ++i) {
+        elo->call("PrepareObjectEx", {0, 254, 0});
+        ASSERT_EQ(elo->call("AddPostboxFile", {LocalPath{tmp() / "m.txt"}}).asInteger(), 1);
+        ASSERT_EQ(elo->call("MoveToArchive", {""}).asInteger(), 1);
+    }
+
     std::string shown = tool("elo-zeige");
+    EXPECT_EQ(shown.find("Ohne Ordner:"), shown.rfind("Ohne Ordner:")) << shown;
+    EXPECT_NE(shown.find("Ohne Ordner:"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Angemeldet: Bärbel"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Dokument 3: Grüße  (Maske 1 Mail"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Feld 1 Von: a@x.de"), std::string::npos) << shown;

@@ -396,9 +396,13 @@ private:
             id = store_->addFolder(id, part);
         }
         t.commit();
+        // The root belongs to the chain: a folder directly below it would
+        // otherwise come back as a lone delimiter and id, whose last part
+        // cannot be told from the whole text.
         std::vector<std::int32_t> chain;
-        for (std::int32_t c = id; c != RootId && c > 0;) {
+        for (std::int32_t c = id; c > 0;) {
             chain.push_back(c);
+            if (c == RootId) break;
             auto o = store_->object(c);
             if (!o) break;
             c = o->parent;
