@@ -171,5 +171,43 @@ TEST_F(ServerTest, CountsArchivesAtEveryDepthAndSkipsABrokenSubtree) {
     EXPECT_EQ(counter, 3u);
 }
 
+// An account that was never set, or an entry that was never found: every
+// operation answers as for a server failure.
+TEST_F(ServerTest, AnEmptyObjectFailsLikeTheServerWould) {
+    ObjectPtr none;
+    ObjectPtr entry;
+    std::uint16_t count = 7;
+    EXPECT_FALSE(oeffneEintrag("x.001", none, entry, count, archiveId(100)));
+    EXPECT_EQ(count, 7);
+    Value attachment("alt");
+    gibAnhang(none, 0, attachment);
+    EXPECT_EQ(attachment, Value(0));
+    std::string inbox = "alt";
+    gibEingangsArchiv(none, inbox);
+    EXPECT_EQ(inbox, "");
+    std::uint32_t counter = 1;
+    zaehleArchive(none, counter);
+    EXPECT_EQ(counter, 1u);
+
+    common::MsgListHead list;
+    common::BccListHead bcc;
+    for (const char* id : {"pa", "C:\\Brisel\\ARCHIVE\\BENUTZER"})
+        EXPECT_FALSE(sammleNachrichten(none, id, list, bcc, false, false, counter, nullptr)) << id;
+    EXPECT_FALSE(sammleNachrichten(logon(), "", list, bcc, true, false, counter, none));
+    markiereArchiviert(none, "x", archiveId(100));
+    EXPECT_FALSE(verschiebeInPapierkorb(none, "x", archiveId(100), true));
+    ObjectPtr item;
+    EXPECT_FALSE(sucheMailItem(none, item, archiveId(100), "x"));
+    EXPECT_FALSE(gibMailItem(none, item, archiveId(100), "x.001"));
+    std::string cid = "alt";
+    sucheCid(none, "a@@@", "pfad", cid);
+    EXPECT_EQ(cid, "");
+    common::TAufgabe task;
+    task.datum = "15.12.2026";
+    legeAufgabeAn(none, task);
+    EXPECT_FALSE(aufgabeVorhanden(none, task));
+    EXPECT_TRUE(ui().messages().empty());
+}
+
 }  // namespace
 }  // namespace zt::server::test

@@ -134,6 +134,20 @@ TEST_F(Messages, TheMarkAndTheMoveReachTheEntryByItsBareId) {
     EXPECT_EQ(ui().messages().size(), 1u);
 }
 
+TEST_F(Messages, MarkAndMoveNameTheEntryByTheBareIdInTheStrictArchive) {
+    std::string box = archiveId(100);
+    auto id = message(box);
+    ObjectPtr account = logon();
+    standin::clearCallLog(store().db());
+    markiereArchiviert(account, fileName(id), box);
+    EXPECT_TRUE(verschiebeInPapierkorb(account, fileName(id), box, true));
+    std::string archive = "Account.ArchiveFromID(" + Value(box).toDisplay() + ")";
+    std::string entry = "Archive.GetArchiveEntryByID(" + Value(fileName(id)).toDisplay() + ")";
+    EXPECT_EQ(calls(), (std::vector<std::string>{archive, entry, "Entry.Fields", "Fields.Item(\"SymNumber\")",
+                                                 "Field.Value = 16", "Entry.Save()", archive, entry,
+                                                 "Account.GetSpecialArchive(112)", "Entry.Move(<object>, true)"}));
+}
+
 TEST_F(Messages, AFailedSaveLeavesTheMessageUnmarked) {
     std::string box = archiveId(100);
     auto id = message(box);

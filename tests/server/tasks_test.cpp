@@ -151,6 +151,43 @@ TEST_F(Tasks, NoTaskWhenTheTasksCannotBeListedOrTheDateIsNoDate) {
     EXPECT_TRUE(ui().messages().empty());
 }
 
+TEST_F(Tasks, TheCheckReadsOnlyWhatItNeedsAndTheTaskIsBuiltInItsOrder) {
+    // A stored task whose subject fits but whose location does not: its body
+    // is never read, and a new task is built.
+    standin::TaskIn stored;
+    stored.subject = "ELO Aufgabe von Max: Angebot";
+    stored.location = "anderswo";
+    stored.startTime = "15.12.2026 08:00:00";
+    store().addTask(archiveId(107), stored);
+    ObjectPtr account = logon();
+    standin::clearCallLog(store().db());
+    legeAufgabeAn(account, record(3, "15.12.2026"));
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "Account.GetSpecialArchive(107)",
+                           "Archive.MailItems",
+                           "Items.Count",
+                           "Items.Item(0)",
+                           "Item.StartTime",
+                           "Item.Subject",
+                           "Item.Location",
+                           "Archive.NewItem(7)",
+                           "Item.Subject = \"ELO Aufgabe von Max: Angebot\"",
+                           "Item.Location = \"ELO Archiv Haupt\"",
+                           "Account.User",
+                           "User.MailAddress",
+                           "Item.Recipients",
+                           "Recipients.Add(\"erika@example.org\", \"Team\")",
+                           "Item.BodyText",
+                           "BodyText.PlainText = \"Bitte nachfassen\"",
+                           "Item.StartTime = date:2026-12-15T08:00:00",
+                           "Item.StopTime = date:2026-12-15T09:00:00",
+                           "Item.Options",
+                           "Options.Priority = 2",
+                           "Item.Reminder = 1",
+                           "Item.Save(<object>, 1)",
+                       }));
+}
+
 TEST(AufgabenDatum, ReadsADateAndATimeAndIgnoresTheRest) {
     struct Case {
         const char* text;

@@ -1,6 +1,7 @@
 // Logon, version gate, entries, attachments and the small probes.
 #include <limits>
 
+#include "objekt.h"
 #include "zettory/common/markers.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
@@ -9,6 +10,8 @@
 using namespace zt::text::literals;
 
 namespace zt::server {
+
+using detail::objekt;
 
 namespace {
 
@@ -70,9 +73,9 @@ bool oeffneEintrag(const std::string& entryId, const ObjectPtr& account, ObjectP
     try {
         ObjectPtr archive;
         try {
-            archive = account->call("ArchiveFromID", {Value(archiveId)}).asObject();
+            archive = objekt(account)->call("ArchiveFromID", {Value(archiveId)}).asObject();
         } catch (const std::exception&) {
-            archive = account->call("GetArchive", {Value(archiveId)}).asObject();
+            archive = objekt(account)->call("GetArchive", {Value(archiveId)}).asObject();
         }
         entry = archive->call("GetArchiveEntryByID", {Value(entryId)}).asObject();
         attachmentCount = entry->get("Attachments").asObject()->get("Count").asUInt16();
@@ -84,7 +87,7 @@ bool oeffneEintrag(const std::string& entryId, const ObjectPtr& account, ObjectP
 
 void gibAnhang(const ObjectPtr& entry, std::uint16_t index, Value& attachment) {
     try {
-        attachment = Value(entry->get("Attachments").asObject()->call("Item", {Value(static_cast<int>(index))}).asObject());
+        attachment = Value(objekt(entry)->get("Attachments").asObject()->call("Item", {Value(static_cast<int>(index))}).asObject());
     } catch (const std::exception&) {
         attachment = Value(0);
     }
@@ -102,7 +105,7 @@ bool serverErreichbar(const ObjectPtr& account) {
 
 void gibEingangsArchiv(const ObjectPtr& account, std::string& inboxId) {
     try {
-        inboxId = account->call("GetSpecialArchive", {Value(100)}).asObject()->get("ID").asText();
+        inboxId = objekt(account)->call("GetSpecialArchive", {Value(100)}).asObject()->get("ID").asText();
     } catch (const std::exception&) {
         inboxId.clear();
     }
@@ -111,7 +114,7 @@ void gibEingangsArchiv(const ObjectPtr& account, std::string& inboxId) {
 void zaehleArchive(const ObjectPtr& archive, std::uint32_t& counter) {
     std::int64_t n = 0;
     try {
-        n = archive->get("Archives").asObject()->get("Count").asInteger();
+        n = objekt(archive)->get("Archives").asObject()->get("Count").asInteger();
         std::int64_t sum = static_cast<std::int64_t>(counter) + n;
         if (n < 0 || sum > std::numeric_limits<std::uint32_t>::max()) return;
         counter = static_cast<std::uint32_t>(sum);

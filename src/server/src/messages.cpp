@@ -1,5 +1,6 @@
 // Message lists, the archived mark, the move to the trash and the look-ups
 // of mail items and content ids.
+#include "objekt.h"
 #include "zettory/common/paths.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
@@ -9,6 +10,8 @@ using namespace zt::text::literals;
 
 namespace zt::server {
 
+using detail::objekt;
+
 namespace {
 
 Value feld(const ObjectPtr& fields, const char* name) {
@@ -16,19 +19,18 @@ Value feld(const ObjectPtr& fields, const char* name) {
 }
 
 ObjectPtr archivVon(const ObjectPtr& account, const std::string& archiveId) {
-    return account->call("ArchiveFromID", {Value(archiveId)}).asObject();
+    return objekt(account)->call("ArchiveFromID", {Value(archiveId)}).asObject();
 }
 
 // A sent message has another copy in the sent items for each BCC recipient:
 // its "SRTo" names one recipient, which is a BCC recipient when it stands
 // neither in the message's "To" nor in its "Cc".
-void pruefeKopie(const ObjectPtr& item, const ObjectPtr& itemFields, const ObjectPtr& entry, const std::string& msgId,
-                 bool includeMarked, common::BccListHead& bcc) {
+void pruefeKopie(const ObjectPtr& itemFields, const ObjectPtr& entry, const std::string& msgId, bool includeMarked,
+                 common::BccListHead& bcc) {
     ObjectPtr entryFields = entry->get("Fields").asObject();
     if (!includeMarked && feld(entryFields, "SymNumber").asInteger() == ArchiviertMarker) return;
     std::string srTo = feld(itemFields, "SRTo").asText();
     if (srTo.empty()) return;
-    (void)item;
     for (const char* name : {"To", "Cc"}) {
         common::MsgListHead adressen;
         std::string text;
@@ -53,7 +55,7 @@ bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, c
         if (givenArchive)
             a = archive;
         else if (gesendet)
-            a = account->call("GetSpecialArchive", {Value(102)}).asObject();
+            a = objekt(account)->call("GetSpecialArchive", {Value(102)}).asObject();
         else
             a = archivVon(account, archiveId);
         if (!a) return false;
@@ -81,14 +83,15 @@ bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, c
             ObjectPtr entry;
             std::uint16_t anhaenge = 0;
             if (!oeffneEintrag(msgId + ".001", account, entry, anhaenge, common::gibVerzeichnis(msgId))) continue;
-            if (item->get("_ID") == entry->get("_ID")) {
+            Value itemId = item->get("_ID");
+            if (itemId == entry->get("_ID")) {
                 std::int64_t status = feld(fields, "Status").asInteger();
                 if (status != 32 && status != 2048 && gueltig) {
                     ende = &common::haengeAn(*ende, msgId)->next;
                     ++counter;
                 }
             } else if (gesendet) {
-                pruefeKopie(item, fields, entry, msgId, includeMarked, bcc);
+                pruefeKopie(fields, entry, msgId, includeMarked, bcc);
             }
         } catch (const std::exception&) {
             // Trouble with one item skips only that item.
@@ -112,7 +115,7 @@ bool verschiebeInPapierkorb(const ObjectPtr& account, const std::string& entryId
                             bool silent) {
     try {
         ObjectPtr entry = archivVon(account, archiveId)->call("GetArchiveEntryByID", {Value(entryId)}).asObject();
-        ObjectPtr papierkorb = account->call("GetSpecialArchive", {Value(112)}).asObject();
+        ObjectPtr papierkorb = objekt(account)->call("GetSpecialArchive", {Value(112)}).asObject();
         entry->call("Move", {Value(papierkorb), Value(true)});
         return true;
     } catch (const std::exception&) {
@@ -128,8 +131,12 @@ void leseAdressen(const Value& addresses, common::MsgListHead& list, std::string
     long lower = a.lowerBound;
     long upper = a.upperBound();
     if (lower < 0 || lower > 65535 || upper < 0 || upper > 65535 || upper < lower) return;
+    // The tail is kept at hand: up to 65536 addresses stay linear.
+    common::MsgListHead* ende = &list;
+    while (*ende) ende = &(*ende)->next;
     for (long i = lower; i <= upper; ++i) {
-        common::TMsgList* node = common::haengeAn(list, "");
+        common::TMsgList* node = common::haengeAn(*ende, "");
+        ende = &node->next;
         try {
             std::string s = a.items[static_cast<std::size_t>(i - lower)].asText();
             node->value = s;
@@ -186,7 +193,7 @@ void sucheCid(const ObjectPtr& mailItem, const std::string& cidList, const std::
         std::string name;
         try {
             std::vector<Value> args{Value(cid), Value("")};
-            mailItem->get("BodyText").asObject()->callRef("_MapResourceImageEx", args);
+            objekt(mailItem)->get("BodyText").asObject()->callRef("_MapResourceImageEx", args);
             name = args[1].asText();
         } catch (const std::exception&) {
             name.clear();

@@ -1,4 +1,5 @@
 // Server tasks made from the archive's follow-ups, activities and workflow dates.
+#include "objekt.h"
 #include "zettory/platform/clock.h"
 #include "zettory/platform/text.h"
 #include "zettory/server/server_access.h"
@@ -6,6 +7,8 @@
 using namespace zt::text::literals;
 
 namespace zt::server {
+
+using detail::objekt;
 
 namespace {
 
@@ -68,7 +71,7 @@ Suche sucheAufgabe(const ObjectPtr& taskArchive, const common::TAufgabe& a) {
     ObjectPtr tasks;
     std::int64_t count = 0;
     try {
-        tasks = taskArchive->get("MailItems").asObject();
+        tasks = objekt(taskArchive)->get("MailItems").asObject();
         count = tasks->get("Count").asInteger();
     } catch (const std::exception&) {
         return Suche::NichtLesbar;
@@ -121,12 +124,12 @@ bool aufgabeVorhanden(const ObjectPtr& taskArchive, const common::TAufgabe& aufg
 void legeAufgabeAn(const ObjectPtr& account, common::TAufgabe a) {
     std::uint8_t prioritaet = wandlePrioritaet(a.prioritaet);
     try {
-        if (a.an.empty()) a.an = account->get("User").asObject()->get("Name").asText();
+        if (a.an.empty()) a.an = objekt(account)->get("User").asObject()->get("Name").asText();
         std::string betreff = "ELO Aufgabe";
         if (!a.von.empty()) betreff += " von " + a.von;
         a.betreff = betreff + ": " + a.betreff;
         if (a.art != 2) a.datum += " 08:00:00";
-        ObjectPtr archiv = account->call("GetSpecialArchive", {Value(107)}).asObject();
+        ObjectPtr archiv = objekt(account)->call("GetSpecialArchive", {Value(107)}).asObject();
         // No task when the archive's tasks cannot be checked: better one run
         // without the task than the same task again at every run.
         if (sucheAufgabe(archiv, a) != Suche::NichtGefunden) return;

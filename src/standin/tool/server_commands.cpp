@@ -28,10 +28,18 @@ using Args = std::vector<std::string>;
 
 std::filesystem::path localFile(const std::string& w1252) { return std::filesystem::path(text::toUtf8(w1252)); }
 
+// The reason in German for the common cases; the system's own text otherwise.
+std::string grund(const std::error_code& ec) {
+    if (ec == std::errc::no_such_file_or_directory) return "Die Datei gibt es nicht."_w;
+    if (ec == std::errc::permission_denied) return "Zugriff verweigert."_w;
+    if (ec == std::errc::is_a_directory) return "Das ist ein Ordner."_w;
+    return "Systemfehler "_w + std::to_string(ec.value()) + " (" + text::fromUtf8Lossy(ec.message()) + ").";
+}
+
 std::string readLocal(const std::string& w1252) {
     std::string bytes;
     if (auto ec = platform::files().readFile(localFile(w1252), bytes))
-        throw CommandError("Die Datei "_w + w1252 + " kann nicht gelesen werden: "_w + text::fromUtf8Lossy(ec.message()));
+        throw CommandError("Die Datei "_w + w1252 + " kann nicht gelesen werden: "_w + grund(ec));
     return bytes;
 }
 
@@ -112,6 +120,10 @@ void listArchive(ServerStore& store, const ArchiveRow& a, Output& out) {
 }
 
 void writeMarkerFile(ServerStore& store, const Args& names) {
+    // Checked before the old file goes: a refused name leaves it as it was.
+    for (const auto& n : names)
+        if (n.find_first_of("\r\n") != std::string::npos)
+            throw CommandError("Ein Markername darf keinen Zeilenumbruch enthalten."_w);
     auto local = platform::serverPathToLocal(store.markerFilePath());
     if (!local) throw CommandError("Die Markerdatei liegt unter keinem Laufwerk der Zuordnung."_w);
     if (platform::files().createFolders(local->parent_path()))

@@ -106,5 +106,20 @@ TEST_F(StandinCommon, CallLogRecordsOnlyWhenSwitchedOn) {
     EXPECT_TRUE(readCallLog(*db).empty());
 }
 
+// The switch is state: another program (a second connection) turns it on and
+// off for a log that was made before.
+TEST_F(StandinCommon, CallLogFollowsTheSwitchWhileRunning) {
+    auto db = std::make_shared<Database>(stateFile("probe"));
+    createFaultTables(*db);
+    StoredCallLog log(db);
+    log.record("Account", "Logoff", automation::InvokeKind::Call, {});
+    Database other(stateFile("probe"));
+    setCallLogEnabled(other, true);
+    log.record("Account", "Description", automation::InvokeKind::Get, {});
+    setCallLogEnabled(other, false);
+    log.record("Account", "User", automation::InvokeKind::Get, {});
+    EXPECT_EQ(readCallLog(*db), std::vector<std::string>{"Account.Description"});
+}
+
 }  // namespace
 }  // namespace zt::standin

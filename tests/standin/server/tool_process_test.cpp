@@ -138,19 +138,22 @@ TEST_F(ToolProcess, FaultRulesSetByTheToolReachThisProgram) {
 
 TEST_F(ToolProcess, BadInputGetsAGermanErrorAndLeavesNothingHalfMade) {
     auto eml = writeFile("gesendet.eml", "From: a@example.org\r\nTo: b@example.org\r\nSubject: x\r\n\r\nx\r\n");
+    ASSERT_EQ(tool({"server-markerdatei", "(Ohne)", "Alt"}).rc, 0);
     struct Case {
         std::vector<std::string> args;
         const char* text;
     };
     const Case cases[] = {
         {{"server-gesendet", eml.string(), "dora@example.org", "kein-adresse"}, "Keine E-Mail-Adresse"},
-        {{"server-mail", "100", (dir() / "fehlt.eml").string()}, "kann nicht gelesen werden"},
+        {{"server-mail", "100", (dir() / "fehlt.eml").string()}, "kann nicht gelesen werden: Die Datei gibt es nicht."},
+        {{"server-medien", "fax", "100", "x", dir().string()}, "kann nicht gelesen werden: Das ist ein Ordner."},
         {{"server-mail", "107", eml.string()}, "nur Aufgaben"},
         {{"server-archiv", "100", "a\\b"}, "Ungültiger Archivname"},
         {{"server-medien", "telex", "100", "x", eml.string()}, "Unbekannte Medienart"},
         {{"server-version", "6", "sechs", "170"}, "Keine gültige Zahl"},
         {{"fehler-neu", "server", "Account.Logon", "--nach"}, "Es fehlt die Angabe"},
         {{"unbekannt"}, "Unbekannter Befehl"},
+        {{"server-markerdatei", "Neu", "zwei\nZeilen"}, "keinen Zeilenumbruch"},
     };
     for (const auto& c : cases) {
         ToolRun r = tool(c.args);
@@ -160,6 +163,10 @@ TEST_F(ToolProcess, BadInputGetsAGermanErrorAndLeavesNothingHalfMade) {
     ServerStore store;
     for (const auto& a : store.allArchives()) EXPECT_EQ(store.itemCount(a.key), 0) << a.id;
     EXPECT_EQ(store.setting("minor"), "6");
+    registerServerStandin();
+    automation::ObjectPtr account;
+    ASSERT_TRUE(server::verbindeServer(account, true));
+    EXPECT_EQ(common::MarkerListe, (std::vector<std::string>{"", "Alt"})) << "the old marker file stays";
 }
 
 TEST_F(ToolProcess, TwoProgramsDeliveringAtOnceLoseNothing) {

@@ -248,12 +248,24 @@ void setCallLogEnabled(Database& db, bool on) {
     db.run("INSERT INTO switch (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
            std::string("calllog"), on ? 1 : 0);
     tx.commit();
+    // Programs that are running already look at the switch again.
+    bumpStamp(db);
 }
 
-StoredCallLog::StoredCallLog(std::shared_ptr<Database> db) : db_(std::move(db)), enabled_(callLogEnabled(*db_)) {}
+StoredCallLog::StoredCallLog(std::shared_ptr<Database> db)
+    : db_(std::move(db)), stamp_(std::make_shared<RuleStamp>(db_->file())) {}
+
+StoredCallLog::~StoredCallLog() = default;
 
 void StoredCallLog::record(std::string_view className, std::string_view member, automation::InvokeKind kind,
                            const std::vector<Value>& args) {
+    // The switch is read again only when the stamp moved, so a call costs no
+    // query while nothing changes; without a stamp it is read every time.
+    auto stamp = stamp_->read();
+    if (!stamp || !readAt_ || *readAt_ != *stamp) {
+        enabled_ = callLogEnabled(*db_);
+        readAt_ = stamp;
+    }
     if (!enabled_) return;
     db_->run("INSERT INTO call_log (line) VALUES (?)", automation::formatCall(className, member, kind, args));
 }

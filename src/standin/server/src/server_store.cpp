@@ -307,8 +307,6 @@ std::string ServerStore::markerFilePath() const {
 }
 
 std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn& m) {
-    static const int kTypes[] = {kEmail, kFax, kSms, kVoice, kSarvoMail, kVideo, kAudio};
-    (void)kTypes;
     WriteTransaction tx(*db_);
     auto archive = archiveById(archiveId);
     if (!archive) throw DatabaseError("Das Archiv "_w + archiveId + " gibt es nicht."_w);

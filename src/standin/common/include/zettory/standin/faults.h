@@ -51,17 +51,21 @@ private:
 };
 
 // The call log in the database. Recording is switched on and off in the
-// database ("ztstandin protokoll an"); a log made while recording is off
-// records nothing, so long listings stay fast.
+// database ("ztstandin protokoll an"), also for a program that is running
+// already; while recording is off nothing is written, so long listings stay
+// fast.
 class StoredCallLog : public automation::CallLog {
 public:
     explicit StoredCallLog(std::shared_ptr<Database> db);
+    ~StoredCallLog() override;
     void record(std::string_view className, std::string_view member, automation::InvokeKind kind,
                 const std::vector<automation::Value>& args) override;
 
 private:
     std::shared_ptr<Database> db_;
-    bool enabled_;
+    std::shared_ptr<RuleStamp> stamp_;
+    std::optional<std::uint64_t> readAt_;  // stamp at which the switch was read
+    bool enabled_ = false;
 };
 
 bool callLogEnabled(Database& db);
