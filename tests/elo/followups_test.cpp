@@ -67,19 +67,22 @@ TEST_F(FollowUps, EachUsableLineBecomesATaskOnce) {
 
     exportiereWiedervorlagen(elo, false, true, account);
     auto t = tasks();
-    ASSERT_EQ(t.size(), 3u);
+    ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[0].subject, "ELO Aufgabe von Bert: Angebot nachfassen");
     EXPECT_EQ(t[0].location, "ELO Archiv Archiv");
     EXPECT_EQ(t[0].content, "aktive Wiedervorlage");
     EXPECT_EQ(t[0].startTime, "20.12.2028 08:00:00");
     EXPECT_EQ(t[0].priority, 2);
-    EXPECT_EQ(t[1].subject, "ELO Aufgabe von Bert: aktive Aktivität"_w);
+    EXPECT_EQ(t[1].subject, "ELO Aufgabe von Bert: aktive Aktivität"_w);  // no date: starts now
     EXPECT_EQ(t[1].content, "aktive Aktivität"_w);
-    EXPECT_EQ(t[1].startTime, "14.03.2028 08:00:00");
-    EXPECT_EQ(t[1].priority, 1);  // "c": ELO priority 3
-    EXPECT_EQ(t[2].subject, "ELO Aufgabe von Bert: Vertrag");
-    EXPECT_EQ(t[2].content, "Bitte unterschreiben");
-    EXPECT_EQ(t[2].priority, 1);
+    EXPECT_EQ(t[1].startTime, "29.02.2028 10:15:00");
+    EXPECT_EQ(t[2].subject, "ELO Aufgabe von Bert: aktive Aktivität"_w);
+    EXPECT_EQ(t[2].content, "aktive Aktivität"_w);
+    EXPECT_EQ(t[2].startTime, "14.03.2028 08:00:00");
+    EXPECT_EQ(t[2].priority, 1);  // "c": ELO priority 3
+    EXPECT_EQ(t[3].subject, "ELO Aufgabe von Bert: Vertrag");
+    EXPECT_EQ(t[3].content, "Bitte unterschreiben");
+    EXPECT_EQ(t[3].priority, 1);
     EXPECT_TRUE(called("CollectWv(" + std::to_string(anna + 0x60000000LL) + ", \"29.02.2028\", \"28.02.2029\", 3)"));
     // Every line is split at the delimiter ELO names at that moment.
     auto count = [&](const std::string& member) {
@@ -88,12 +91,11 @@ TEST_F(FollowUps, EachUsableLineBecomesATaskOnce) {
     };
     EXPECT_EQ(count("LookupDelimiter"), count("GetListEntry("));
 
-    // A later run offers the same lines again and adds nothing; an activity
-    // without a date would start at the time of the run and come back every
-    // time, so it is never exported.
+    // A later run offers the same lines again and adds nothing, not even for
+    // the activity without a date, whose task started at the first run.
     zt::platform::setClock(std::make_shared<zt::platform::FixedClock>(zt::automation::DateTime{2028, 2, 29, 10, 20, 0}));
     exportiereWiedervorlagen(elo, false, true, account);
-    EXPECT_EQ(tasks().size(), 3u);
+    EXPECT_EQ(tasks().size(), 4u);
 }
 
 TEST_F(FollowUps, NothingWithoutLinesOrWhenEloFailsEarly) {

@@ -142,13 +142,27 @@ TEST_F(Tasks, NoTaskWhenTheTasksCannotBeListedOrTheDateIsNoDate) {
     EXPECT_TRUE(tasks().empty());
 
     legeAufgabeAn(account, record(3, "Termin"));
-    legeAufgabeAn(account, record(1, ""));
+    legeAufgabeAn(account, record(3, ""));
     EXPECT_TRUE(tasks().empty());
 
     fail("Item", "Save", 0, 1);
     legeAufgabeAn(account, record(3, "15.12.2026"));
     EXPECT_TRUE(tasks().empty());
     EXPECT_TRUE(ui().messages().empty());
+}
+
+TEST_F(Tasks, AnActivityWithoutADateStartsNowAndIsMadeOnce) {
+    // Its start is the time of the run that makes it, so later runs know it
+    // by subject, location and text; otherwise every run would add it again.
+    platform::setClock(std::make_shared<platform::FixedClock>(automation::DateTime{2026, 12, 14, 10, 30, 0}));
+    ObjectPtr account = logon();
+    legeAufgabeAn(account, record(1, ""));
+    platform::setClock(std::make_shared<platform::FixedClock>(automation::DateTime{2026, 12, 14, 10, 45, 0}));
+    legeAufgabeAn(account, record(1, ""));
+    auto t = tasks();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].startTime, "14.12.2026 10:30:00");
+    platform::setClock(platform::systemClock());
 }
 
 TEST_F(Tasks, TheCheckReadsOnlyWhatItNeedsAndTheTaskIsBuiltInItsOrder) {

@@ -70,10 +70,9 @@ void exportiereWiedervorlagen(const ObjectPtr& elo, bool useWorkflow, bool useWv
                 zt::server::legeAufgabeAn(account, aufgabe);
             } else if (useWv && akt.art == "AC") {
                 zt::common::TAktString teile = zt::common::zerlegeAktivitaet(akt.rest);
-                // An activity without a date would start at the time of each
-                // run, so no run could recognise the task of the one before
-                // and every timer run would add the same task again.
-                if (teile.datum.str().empty()) continue;
+                // An activity without a date keeps an empty date: its task
+                // starts at the time of the run that makes it, and later runs
+                // recognise it by subject, location and text.
                 aufgabe.datum = teile.datum.str();
                 aufgabe.von = teile.von;
                 aufgabe.text = teile.text;

@@ -67,6 +67,12 @@ bool betreffPasst(const std::string& gespeichert, const std::string& betreff) {
 // over: stopping there would answer "no equal task" and make every run
 // create the task again. Only when the tasks cannot be listed at all is the
 // answer "not readable".
+// An activity without a date: its task starts whenever it was made, so its
+// start says nothing about whether it is the same task.
+bool ohneDatum(const common::TAufgabe& a) {
+    return a.art == 1 && a.datum.find_first_not_of(' ') == std::string::npos;
+}
+
 Suche sucheAufgabe(const ObjectPtr& taskArchive, const common::TAufgabe& a) {
     ObjectPtr tasks;
     std::int64_t count = 0;
@@ -84,7 +90,7 @@ Suche sucheAufgabe(const ObjectPtr& taskArchive, const common::TAufgabe& a) {
             DateTime beginn = task->get("StartTime").asDate();
             bool startPasst = a.art == 2 ? (beginn.year == heute.year && beginn.month == heute.month &&
                                             beginn.day == heute.day)
-                                         : (start && beginn == *start);
+                                         : (ohneDatum(a) || (start && beginn == *start));
             std::string betreff = task->get("Subject").asText();
             bool betreffOk = betreff == a.betreff;
             if (!betreffOk && a.betreff.size() > 90) betreffOk = betreffPasst(task->get("Subject").asText(), a.betreff);
@@ -128,7 +134,7 @@ void legeAufgabeAn(const ObjectPtr& account, common::TAufgabe a) {
         std::string betreff = "ELO Aufgabe";
         if (!a.von.empty()) betreff += " von " + a.von;
         a.betreff = betreff + ": " + a.betreff;
-        if (a.art != 2) a.datum += " 08:00:00";
+        if (a.art != 2 && !ohneDatum(a)) a.datum += " 08:00:00";
         ObjectPtr archiv = objekt(account)->call("GetSpecialArchive", {Value(107)}).asObject();
         // No task when the archive's tasks cannot be checked: better one run
         // without the task than the same task again at every run.
@@ -139,7 +145,8 @@ void legeAufgabeAn(const ObjectPtr& account, common::TAufgabe a) {
         std::string adresse = account->get("User").asObject()->get("MailAddress").asText();
         task->get("Recipients").asObject()->call("Add", {Value(adresse), Value(a.an)});
         task->get("BodyText").asObject()->put("PlainText", Value(a.text));
-        std::optional<DateTime> start = wandleAufgabenDatum(a.datum);
+        std::optional<DateTime> start =
+            ohneDatum(a) ? std::optional<DateTime>(platform::clock().now()) : wandleAufgabenDatum(a.datum);
         if (!start) return;
         task->put("StartTime", Value(*start));
         task->put("StopTime", Value(plusEineStunde(*start)));
