@@ -1,0 +1,60 @@
+// zettory: the main program. Files one message, transfers an archive tree,
+// or sits in the notification area and transfers on a timer, as its command
+// line says; everything else lives in the libraries.
+#include <iostream>
+#include <memory>
+
+#include <QApplication>
+
+#include "zettory/engine/command_line.h"
+#include "zettory/engine/startup.h"
+#include "zettory/engine/state.h"
+#include "zettory/platform/instance.h"
+#include "zettory/platform/text.h"
+#include "zettory/platform/ui.h"
+#include "zettory/shell/main_form.h"
+#include "zettory/shell/qt_dialoge.h"
+#include "zettory/shell/qt_ui.h"
+#include "zettory/standin/elo/elo_standin.h"
+#include "zettory/standin/server.h"
+
+int main(int argc, char** argv) {
+    // The command line belongs to the engine: taken before Qt removes the
+    // words it takes for its own options.
+    zt::engine::setzeKommandozeile(argc, argv);
+    QApplication app(argc, argv);
+    // The program has no window of its own; closing a message box or a
+    // dialog must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto ui = std::make_shared<zt::shell::QtUi>(zt::shell::anwendungsTitel());
+    zt::platform::setUi(ui);
+    // The filing options, the structure-transfer windows and the archive
+    // client's folder and keywording dialogs as Qt forms.
+    zt::shell::installiereQtDialoge();
+    zt::standin::registerServerStandin();
+    zt::standin::elo::registerEloStandin();
+
+    // The program's ear for the stop message. Without it the program still
+    // works; it just cannot be told to end from outside.
+    std::unique_ptr<zt::platform::InstanceListener> bus;
+    try {
+        bus = std::make_unique<zt::platform::InstanceListener>();
+    } catch (const std::exception& e) {
+        std::cerr << zt::text::toUtf8(e.what()) << '\n';
+    }
+    // The start-up's broadcast passes over this program's own socket: it is
+    // sent before the message loop runs, so we could not answer ourselves.
+    zt::engine::setzeRundruf([](std::uint32_t nachricht, std::int64_t fenster, std::int64_t wert) {
+        const auto selbst = static_cast<std::uint64_t>(fenster);
+        zt::platform::broadcastMessage(nachricht, selbst, wert, selbst);
+    });
+
+    int rc = 0;
+    {
+        zt::shell::TF_zettory F_zettory(zt::shell::Engine::echt(), std::move(bus));
+        rc = ui->exec();
+    }
+    zt::engine::gibEngineFrei();
+    return rc;
+}

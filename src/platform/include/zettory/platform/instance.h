@@ -1,0 +1,106 @@
+#pragma once
+// Messages between the running programs of one user, and named mutexes.
+//
+// A registered window message reaches every program of the user that
+// listens: each listening program owns a Unix socket in the runtime folder
+// (runtimeFolder(), mode 0700). A sender lists that folder, skips its own
+// socket, writes one fixed frame to each peer and waits at most a given time
+// for the peer's acknowledgement, so a hung peer holds it up no longer than
+// that. A frame once written stays queued at the peer and is acted on when
+// the peer next handles its messages, on the peer's own (GUI) thread.
+// Frames from processes of another user are never acted on.
+//
+// The "window handle" of a program is its instance id: non-zero and unique
+// among the running programs; 0 is what a sender without a window passes.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zt::platform {
+
+using InstanceId = std::uint64_t;
+
+// The number of a registered message name, at least 0xC000 as the numbers
+// of registered window messages are; 0 when the name cannot be registered
+// (empty, or longer than 63 bytes). Every program that registers a name gets
+// its own number for it; frames carry the name, so the numbers need not agree
+// between programs. Registering a name again gives the same number.
+std::uint32_t registerWindowMessage(std::string_view name);
+
+// One message as the receiver sees it: the receiver's own number of the
+// message name, and the two parameters as the sender gave them.
+struct InstanceMessage {
+    std::uint32_t message = 0;
+    std::uint64_t wParam = 0;
+    std::int64_t lParam = 0;
+};
+
+// What a broadcast did; the sender of the system reads none of it, tests do.
+struct BroadcastResult {
+    int delivered = 0;  // peers that acknowledged in time
+    int hung = 0;       // peers that did not acknowledge in time (they still get the frame)
+    int stale = 0;      // sockets of ended programs, removed
+    int foreign = 0;    // listeners of another user, skipped
+};
+
+inline constexpr std::chrono::milliseconds BroadcastTimeout{3000};
+
+// Sends the message to every listening program of this user except the one
+// whose instance id is `self` (0: skip nobody), waiting at most `timeout` for
+// each peer. A message number that this process did not register (0 among
+// them) reaches nobody.
+BroadcastResult broadcastMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
+                                 InstanceId self = 0,
+                                 std::chrono::milliseconds timeout = BroadcastTimeout);
+
+// The listening end of one program. Opening it creates its socket in the
+// runtime folder; destroying it removes the socket again.
+class InstanceListener {
+public:
+    // Throws std::runtime_error (German text) when the runtime folder is not
+    // the user's own private folder or the socket cannot be made.
+    InstanceListener();
+    ~InstanceListener();
+    InstanceListener(const InstanceListener&) = delete;
+    InstanceListener& operator=(const InstanceListener&) = delete;
+
+    InstanceId id() const { return id_; }
+    // Readable when a peer is waiting; for a socket notifier of the GUI.
+    int fileDescriptor() const { return fd_; }
+    // Takes in every frame that waits, calls the handler for each on the
+    // caller's thread, and then acknowledges it. Frames of another user and
+    // malformed ones are dropped without a call. Returns the number handled.
+    int poll(const std::function<void(const InstanceMessage&)>& handler);
+
+private:
+    InstanceId id_ = 0;
+    int fd_ = -1;
+    int folderFd_ = -1;
+    std::string name_;
+};
+
+// A named mutex, as a lock file (flock) in the runtime folder. The process
+// that opened it first owns it until it destroys it or ends; any later
+// opening, in this or another process of the user, finds that it already
+// existed.
+class NamedMutex {
+public:
+    // name in Windows-1252. Throws std::runtime_error (German text) when the
+    // lock file cannot be opened.
+    explicit NamedMutex(std::string_view name);
+    ~NamedMutex();
+    NamedMutex(const NamedMutex&) = delete;
+    NamedMutex& operator=(const NamedMutex&) = delete;
+
+    // A mutex of that name was held already: this one does not own it.
+    bool alreadyExisted() const { return !owned_; }
+
+private:
+    int fd_ = -1;
+    bool owned_ = false;
+};
+
+}  // namespace zt::platform

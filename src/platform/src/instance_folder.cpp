@@ -1,0 +1,54 @@
+#include "instance_folder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "zettory/platform/home.h"
+#include "zettory/platform/text.h"
+
+namespace zt::platform::instance_detail {
+
+using namespace zt::text::literals;
+
+RuntimeFolder::RuntimeFolder() {
+    path_ = runtimeFolder().string();
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        throw std::runtime_error("Der Laufzeitordner "_w + text::fromUtf8Lossy(path_) +
+                                 " kann nicht geöffnet werden."_w);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        throw std::runtime_error("Der Laufzeitordner "_w + text::fromUtf8Lossy(path_) +
+                                 " gehört nicht allein diesem Benutzer."_w);
+    }
+}
+
+RuntimeFolder::~RuntimeFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int RuntimeFolder::release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+sockaddr_un RuntimeFolder::address(std::string_view entry) const {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string full = path_ + "/" + std::string(entry);
+    if (full.size() >= sizeof(addr.sun_path)) full = "/proc/self/fd/" + std::to_string(fd_) + "/" + std::string(entry);
+    std::memcpy(addr.sun_path, full.c_str(), full.size() + 1);
+    return addr;
+}
+
+}  // namespace zt::platform::instance_detail

@@ -1,0 +1,35 @@
+#pragma once
+// What the instance bus and the named mutexes share: the runtime folder,
+// opened and checked once per use, and the addresses of its entries.
+#include <string>
+#include <string_view>
+
+#include <sys/un.h>
+
+namespace zt::platform::instance_detail {
+
+// The runtime folder, opened. Throws std::runtime_error (German text) unless
+// it is a folder owned by this user that no one else may enter or change:
+// the bus trusts every socket and lock file in it.
+class RuntimeFolder {
+public:
+    RuntimeFolder();
+    ~RuntimeFolder();
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // The socket address of an entry. The folder's own path is used while it
+    // fits into a socket address; a deeper folder is reached through this
+    // process's handle of it.
+    sockaddr_un address(std::string_view entry) const;
+    // Gives the handle up to the caller, who closes it.
+    int release();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+}  // namespace zt::platform::instance_detail

@@ -1,0 +1,234 @@
+#include "zettory/shell/main_form.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include <QAction>
+#include <QCursor>
+#include <QFont>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "zettory/engine/startup.h"
+#include "zettory/engine/state.h"
+#include "zettory/engine/transfer_run.h"
+#include "zettory/platform/text.h"
+#include "zettory/platform/ui.h"
+#include "zettory/shell/handler_guard.h"
+#include "zettory/shell/widget_text.h"
+
+namespace zt::shell {
+
+using namespace zt::text::literals;
+namespace engine = zt::engine;
+
+namespace {
+
+const QString TimerStoppen = QStringLiteral("Timer &stoppen");
+const QString TimerStarten = QStringLiteral("Timer &starten");
+
+// The program's icon: drawn, so the program needs no picture file.
+QIcon programmSymbol() {
+    QPixmap bild(32, 32);
+    bild.fill(Qt::transparent);
+    QPainter maler(&bild);
+    maler.setRenderHint(QPainter::Antialiasing);
+    maler.setBrush(QColor(255, 102, 51));
+    maler.setPen(Qt::NoPen);
+    maler.drawRoundedRect(1, 1, 30, 30, 6, 6);
+    maler.setPen(Qt::white);
+    QFont schrift = maler.font();
+    schrift.setBold(true);
+    schrift.setPixelSize(22);
+    maler.setFont(schrift);
+    maler.drawText(bild.rect(), Qt::AlignCenter, QStringLiteral("z"));
+    maler.end();
+    return QIcon(bild);
+}
+
+}  // namespace
+
+std::string anwendungsTitel() { return ">zettory< for SarvoSoftware"_w; }
+
+std::string hauptfensterTitel() { return "zettory - professionelles Kommunikationsmanagement"_w; }
+
+std::uint32_t BroadcastMsg() {
+    static const std::uint32_t nummer = zt::platform::registerWindowMessage(BroadcastName);
+    return nummer;
+}
+
+Engine Engine::echt() {
+    return Engine{engine::starteProgramm, engine::uebernehmeNachrichten, engine::uebernahmeLaeuft};
+}
+
+TF_zettory::TF_zettory(Engine engine, std::unique_ptr<zt::platform::InstanceListener> bus)
+    : engine_(std::move(engine)), bus_(std::move(bus)) {
+    baueSteuerelemente();
+    verbinde();
+    FormCreate();
+}
+
+TF_zettory::~TF_zettory() { FormDestroy(); }
+
+void TF_zettory::baueSteuerelemente() {
+    setObjectName(QStringLiteral("F_zettory"));
+    setWindowTitle(alsQString(hauptfensterTitel()));
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    // Intervals of minutes: a coarse timer could be late by seconds.
+    Timer->setTimerType(Qt::PreciseTimer);
+    Timer->setInterval(EntwurfsIntervall);
+
+    mnuIconPopup = new QMenu(this);
+    mnuIconPopup->setObjectName(QStringLiteral("mnuIconPopup"));
+    men_Timer = mnuIconPopup->addAction(TimerStoppen);
+    men_Timer->setObjectName(QStringLiteral("men_Timer"));
+    men_Export = mnuIconPopup->addAction(alsQString("&Nachrichten jetzt übernehmen"_w));
+    men_Export->setObjectName(QStringLiteral("men_Export"));
+    men_Strich = mnuIconPopup->addSeparator();
+    men_Strich->setObjectName(QStringLiteral("men_Strich"));
+    men_Ende = mnuIconPopup->addAction(QStringLiteral("Be&enden"));
+    men_Ende->setObjectName(QStringLiteral("men_Ende"));
+
+    icon_ = new QSystemTrayIcon(this);
+    icon_->setObjectName(QStringLiteral("IconData"));
+    icon_->setIcon(programmSymbol());
+    icon_->setToolTip(alsQString(hauptfensterTitel()));
+
+    if (bus_) {
+        busMelder_ = new QSocketNotifier(bus_->fileDescriptor(), QSocketNotifier::Read, this);
+        busMelder_->setObjectName(QStringLiteral("BusMelder"));
+    }
+}
+
+void TF_zettory::verbinde() {
+    connect(Timer, &QTimer::timeout, this, [this] { imHandler([this] { TimerTimer(); }); });
+    connect(men_Timer, &QAction::triggered, this, [this] { imHandler([this] { men_TimerClick(); }); });
+    connect(men_Export, &QAction::triggered, this, [this] { imHandler([this] { men_ExportClick(); }); });
+    connect(men_Ende, &QAction::triggered, this, [this] { imHandler([this] { men_EndeClick(); }); });
+    // The menu is opened by hand and not attached to the icon: it belongs to
+    // timer mode only, and a tray host would show an attached menu always.
+    connect(icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason grund) { iconGedrueckt(static_cast<int>(grund)); });
+    if (busMelder_)
+        connect(busMelder_, &QSocketNotifier::activated, this, [this] { imHandler([this] { nimmNachrichtenAn(); }); });
+}
+
+void TF_zettory::FormCreate() {
+    // Without a notification area (no tray host) the program still runs its
+    // start-up and timer; the icon simply does not show.
+    icon_->show();
+
+    bool gescheitert = true;
+    imHandler([this, &gescheitert] {
+        engine_.starteProgramm(BroadcastMsg(), fensterHandle(), y());
+        gescheitert = false;
+    });
+    if (gescheitert) {
+        // The failure has been shown. A timer-mode program stays, with its
+        // menu and its ear for the stop message; any other would be left
+        // with nothing that could end it, so it ends.
+        if (!engine::TimerMode) zt::platform::ui().requestEnd();
+        return;
+    }
+    if (engine::TimerInterval > MindestIntervall) {
+        Timer->setInterval(static_cast<int>(std::min<std::uint32_t>(engine::TimerInterval, INT_MAX)));
+        Timer->start();
+        holeNachgeholteUebernahmeNach();
+    } else {
+        zt::platform::ui().requestEnd();
+    }
+}
+
+void TF_zettory::FormDestroy() {
+    if (icon_) icon_->hide();
+}
+
+std::int64_t TF_zettory::fensterHandle() const { return bus_ ? static_cast<std::int64_t>(bus_->id()) : 0; }
+
+void TF_zettory::iconGedrueckt(int grund) {
+    const auto g = static_cast<QSystemTrayIcon::ActivationReason>(grund);
+    if (!engine::TimerMode) return;
+    if (g == QSystemTrayIcon::Trigger || g == QSystemTrayIcon::Context) mnuIconPopup->popup(QCursor::pos());
+}
+
+void TF_zettory::nimmNachrichtenAn() {
+    bus_->poll([this](const zt::platform::InstanceMessage& m) { DefaultHandler(m); });
+}
+
+void TF_zettory::DefaultHandler(const zt::platform::InstanceMessage& nachricht) {
+    if (nachricht.message != BroadcastMsg() || nachricht.message == 0) return;
+    // Our own broadcast at start carries our own handle; the stop tool's
+    // carries 0, a newer instance's its own.
+    if (engine::TimerMode && nachricht.wParam != static_cast<std::uint64_t>(fensterHandle())) beendeProgramm();
+}
+
+void TF_zettory::beendeProgramm() {
+    engine::StopFlag = true;
+    zt::platform::ui().requestEnd();
+}
+
+void TF_zettory::TimerTimer() {
+    Timer->stop();
+    // A tick during a run (the timer was started again from the menu while
+    // the run went on) does nothing: the engine refuses a second run, and
+    // the timer goes on as usual.
+    engine_.uebernehmeNachrichten();
+    if (!engine::StopFlag) Timer->start();
+    holeNachgeholteUebernahmeNach();
+}
+
+void TF_zettory::men_TimerClick() {
+    if (men_Timer->text() == TimerStoppen) {
+        Timer->stop();
+        engine::StopFlag = true;
+        men_Timer->setText(TimerStarten);
+    } else {
+        // An enabled timer is left to run its interval out.
+        if (!Timer->isActive()) Timer->start();
+        engine::StopFlag = false;
+        men_Timer->setText(TimerStoppen);
+    }
+}
+
+void TF_zettory::men_ExportClick() {
+    // The run in progress serves one run context and one message list, so
+    // runs never nest. The user asked for a run now: it is made as soon as
+    // the run in progress has ended, as if chosen then.
+    if (engine_.uebernahmeLaeuft()) {
+        uebernahmeNachholen_ = true;
+        return;
+    }
+    const bool warAn = Timer->isActive();
+    Timer->stop();
+    engine::StopFlag = false;
+    engine_.uebernehmeNachrichten();
+    if (!warAn)
+        Timer->stop();
+    else if (!Timer->isActive())
+        Timer->start();
+    holeNachgeholteUebernahmeNach();
+}
+
+void TF_zettory::men_EndeClick() {
+    Timer->stop();
+    engine::StopFlag = true;
+    zt::platform::ui().requestEnd();
+}
+
+void TF_zettory::holeNachgeholteUebernahmeNach() {
+    if (!uebernahmeNachholen_) return;
+    uebernahmeNachholen_ = false;
+    // A program that is ending makes no further run.
+    if (zt::platform::ui().endRequested()) return;
+    QTimer::singleShot(0, this, [this] { imHandler([this] { men_ExportClick(); }); });
+}
+
+}  // namespace zt::shell

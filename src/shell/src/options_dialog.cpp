@@ -1,0 +1,276 @@
+#include "zettory/shell/options_dialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "zettory/platform/text.h"
+#include "zettory/shell/handler_guard.h"
+#include "zettory/shell/help_file.h"
+#include "zettory/shell/info_dialog.h"
+#include "zettory/shell/modal_result.h"
+#include "zettory/shell/widget_text.h"
+
+namespace zt::shell {
+
+using namespace zt::text::literals;
+
+namespace {
+
+constexpr int Breite = 340;
+constexpr int Hoehe = 388;
+
+// Attachment modes that file the attachments into the archive: the
+// document then has to go there too, through the folder dialog.
+constexpr int ArtOhneArchiveintrag = 0;
+constexpr int ArtAlsLinks = 1;
+constexpr int ArtKeineAnhaenge = 3;
+constexpr int ArtEml = 5;
+constexpr int ZielPostbox = 0;
+constexpr int ZielAuswahldialog = 1;
+
+// A radio group: a titled box whose buttons are numbered from 0 in the
+// order given, one below the other.
+QGroupBox* radioGruppe(QWidget* eltern, const char* name, const std::string& titel,
+                       const std::vector<std::string>& items, QButtonGroup*& knoepfe) {
+    auto* box = new QGroupBox(alsQString(titel), eltern);
+    box->setObjectName(QString::fromLatin1(name));
+    knoepfe = new QButtonGroup(box);
+    knoepfe->setExclusive(true);
+    auto* spalte = new QVBoxLayout(box);
+    spalte->setContentsMargins(8, 4, 8, 4);
+    spalte->setSpacing(0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto* knopf = new QRadioButton(alsQString(items[i]), box);
+        knopf->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::number(i));
+        knoepfe->addButton(knopf, static_cast<int>(i));
+        spalte->addWidget(knopf);
+    }
+    return box;
+}
+
+}  // namespace
+
+TF_Options::TF_Options(QWidget* parent) : QDialog(parent) {
+    baueSteuerelemente();
+    baueMenue();
+    verbinde();
+    ordne();
+    FormCreate();
+}
+
+void TF_Options::baueSteuerelemente() {
+    setObjectName(QStringLiteral("F_Options"));
+    // The stored caption; every caller puts its own before showing.
+    setWindowTitle(alsQString(">zettory< for SarvoSoftware - Exportoptionen für ELOprofessional"_w));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont schrift = font();
+    schrift.setPixelSize(11);
+    setFont(schrift);
+
+    Flaeche = new QWidget(this);
+    Flaeche->setFixedSize(Breite, Hoehe);
+
+    L_Art = new QLabel(alsQString("Art der Übernahme:"_w), Flaeche);
+    L_Art->setObjectName(QStringLiteral("L_Art"));
+    L_Art->setGeometry(8, 8, 92, 13);
+
+    RGZiel = radioGruppe(Flaeche, "RGZiel", "Ablage&ziel:",
+                         {"Ablage in die Postbox", "Ablage ins Archiv über Auswahldialog"_w}, RGZielKnoepfe);
+    RGZiel->setGeometry(8, 32, 281, 57);
+
+    RGArt = radioGruppe(Flaeche, "RGArt", "Anhang&übernahme"_w,
+                        {"Anhänge ohne Archiveintrag mit Stempel"_w, "Anhänge als Links ins Archiv übernehmen"_w,
+                         "Anhänge ohne Links übernehmen"_w, "keine Anhänge übernehmen"_w,
+                         "nur Anhänge ohne Nachricht"_w, "Anhänge mit Nachricht im .eml-Format speichern"_w},
+                        RGArtKnoepfe);
+    RGArt->setGeometry(8, 96, 281, 129);
+
+    CBHtml = new QCheckBox(alsQString("Mail als &HTML-Seite übernehmen"_w), Flaeche);
+    CBHtml->setObjectName(QStringLiteral("CBHtml"));
+    CBHtml->setGeometry(8, 232, 225, 17);
+
+    CBStamp = new QCheckBox(alsQString("&Stempel hinzufügen"_w), Flaeche);
+    CBStamp->setObjectName(QStringLiteral("CBStamp"));
+    CBStamp->setGeometry(8, 256, 217, 17);
+
+    CBMemo = new QCheckBox(alsQString("Mailtext als &Zusatztext übernehmen"_w), Flaeche);
+    CBMemo->setObjectName(QStringLiteral("CBMemo"));
+    CBMemo->setGeometry(8, 280, 249, 17);
+
+    LStatus = new QLabel(QStringLiteral("Dokumentenstatus:"), Flaeche);
+    LStatus->setObjectName(QStringLiteral("LStatus"));
+    LStatus->setGeometry(8, 308, 92, 13);
+
+    CBStatus = new QComboBox(Flaeche);
+    CBStatus->setObjectName(QStringLiteral("CBStatus"));
+    CBStatus->setEditable(false);
+    for (const auto& item : {"freie Bearbeitung möglich"_w, "Versionenkontrolle eingeschaltet"_w,
+                             "Revisionssicher abgelegt"_w})
+        CBStatus->addItem(alsQString(item));
+    CBStatus->setGeometry(111, 304, 178, 21);
+
+    BBOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), Flaeche);
+    BBOK->setObjectName(QStringLiteral("BBOK"));
+    BBOK->setDefault(true);
+    BBOK->setGeometry(8, 336, 81, 25);
+
+    BBCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                               QStringLiteral("&Abbrechen"), Flaeche);
+    BBCancel->setObjectName(QStringLiteral("BBCancel"));
+    BBCancel->setGeometry(208, 336, 81, 25);
+
+    setTabOrder(RGZiel, RGArt);
+    setTabOrder(RGArt, CBHtml);
+    setTabOrder(CBHtml, CBStamp);
+    setTabOrder(CBStamp, CBMemo);
+    setTabOrder(CBMemo, CBStatus);
+    setTabOrder(CBStatus, BBOK);
+    setTabOrder(BBOK, BBCancel);
+}
+
+void TF_Options::baueMenue() {
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    MMHilfe = MainMenu->addMenu(QStringLiteral("&Hilfe"));
+    MMHilfe->setObjectName(QStringLiteral("MMHilfe"));
+    MInfo = MMHilfe->addAction(QStringLiteral("&Info"));
+    MInfo->setObjectName(QStringLiteral("MInfo"));
+    MInhalt = MMHilfe->addAction(QStringLiteral("Inha&lt"));
+    MInhalt->setObjectName(QStringLiteral("MInhalt"));
+    MInhalt->setShortcut(QKeySequence(Qt::Key_F1));
+    // F1 works wherever the focus is in the window, also with the menu
+    // closed.
+    MInhalt->setShortcutContext(Qt::WindowShortcut);
+    addAction(MInhalt);
+}
+
+void TF_Options::verbinde() {
+    // Runs on every change of the selection, by the user or by code, and
+    // not when the item already selected is selected again.
+    connect(RGArtKnoepfe, &QButtonGroup::idToggled, this, [this](int, bool an) {
+        if (an) imHandler([this] { RGArtClick(); });
+    });
+    connect(BBOK, &QPushButton::clicked, this, [this] { done(ModalOk); });
+    connect(BBCancel, &QPushButton::clicked, this, [this] { done(ModalAbort); });
+    connect(MInfo, &QAction::triggered, this, [this] { imHandler([this] { MInfoClick(); }); });
+    connect(MInhalt, &QAction::triggered, this, [this] { imHandler([this] { MInhaltClick(); }); });
+}
+
+void TF_Options::ordne() {
+    auto* fenster = new QVBoxLayout(this);
+    fenster->setContentsMargins(0, 0, 0, 0);
+    fenster->setSpacing(0);
+    fenster->setMenuBar(MainMenu);
+    fenster->addWidget(Flaeche);
+    fenster->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TF_Options::FormCreate() {
+    fixedTarget = false;
+    waehleRGZiel(ZielAuswahldialog);
+    RGZiel->setEnabled(false);
+    waehleRGArt(ArtOhneArchiveintrag);
+    CBHtml->setChecked(true);
+    CBStamp->setChecked(true);
+    CBMemo->setChecked(false);
+    CBStatus->setCurrentIndex(1);
+}
+
+void TF_Options::uebernimmAnfrage(const zt::engine::OptionenAnfrage& anfrage) {
+    setWindowTitle(alsQString(anfrage.caption));
+    attCount = anfrage.attCount;
+    rec = anfrage.rec;
+    if (!anfrage.htmlEnabled) CBHtml->setEnabled(false);
+    if (!anfrage.stampEnabled) CBStamp->setEnabled(false);
+    if (!anfrage.memoEnabled) CBMemo->setEnabled(false);
+    fixedTarget = anfrage.fixedTarget;
+}
+
+void TF_Options::showEvent(QShowEvent* ereignis) {
+    // A window restored from the task bar is not shown anew.
+    if (!ereignis->spontaneous()) imHandler([this] { FormShow(); });
+    QDialog::showEvent(ereignis);
+}
+
+void TF_Options::FormShow() {
+    if (rec.stdMethod >= 0 && rec.stdMethod < RGArtKnoepfe->buttons().size()) waehleRGArt(rec.stdMethod);
+    if (rec.Status >= 0 && rec.Status < CBStatus->count()) CBStatus->setCurrentIndex(rec.Status);
+    CBHtml->setChecked(rec.HTML);
+    CBStamp->setChecked(rec.withStamp);
+    CBMemo->setChecked(rec.addMemo);
+    waehleRGZiel(rec.stdDest > 0 || fixedTarget ? ZielAuswahldialog : ZielPostbox);
+    RGArtClick();
+    if (attCount == 0) keinAnhang();
+    if (fixedTarget) RGZiel->setEnabled(false);
+    BBOK->setFocus();
+}
+
+void TF_Options::RGArtClick() {
+    const int art = RGArtItemIndex();
+    if (art == ArtOhneArchiveintrag || art == ArtAlsLinks) {
+        waehleRGZiel(ZielAuswahldialog);
+        RGZiel->setEnabled(false);
+    } else if (!fixedTarget) {
+        RGZiel->setEnabled(true);
+    }
+    CBStamp->setEnabled(art == ArtOhneArchiveintrag);
+}
+
+void TF_Options::keinAnhang() {
+    if (rec.stdMethod != ArtEml) waehleRGArt(ArtKeineAnhaenge);
+}
+
+void TF_Options::leseWerte() {
+    rec.HTML = CBHtml->isChecked();
+    rec.withStamp = CBStamp->isChecked();
+    rec.stdMethod = RGArtItemIndex();
+    rec.Status = CBStatus->currentIndex();
+    rec.addMemo = CBMemo->isChecked();
+    rec.stdDest = RGZielItemIndex() == ZielPostbox ? 0 : -1;
+}
+
+void TF_Options::MInfoClick() {
+    TF_Info info(TF_Info::Programm::Hauptprogramm);
+    info.exec();
+}
+
+void TF_Options::MInhaltClick() { oeffneHilfedatei(); }
+
+void TF_Options::done(int ergebnis) {
+    imHandler([this] { leseWerte(); });
+    QDialog::done(ergebnis);
+}
+
+void TF_Options::reject() { done(ModalCancel); }
+
+void TF_Options::keyPressEvent(QKeyEvent* ereignis) {
+    // Escape is the "&Abbrechen" button; Qt would take it for the close box.
+    if (ereignis->key() == Qt::Key_Escape && ereignis->modifiers() == Qt::NoModifier) {
+        done(ModalAbort);
+        return;
+    }
+    QDialog::keyPressEvent(ereignis);
+}
+
+int TF_Options::RGArtItemIndex() const { return RGArtKnoepfe->checkedId(); }
+int TF_Options::RGZielItemIndex() const { return RGZielKnoepfe->checkedId(); }
+
+void TF_Options::waehleRGArt(int item) { RGArtKnoepfe->button(item)->setChecked(true); }
+void TF_Options::waehleRGZiel(int item) { RGZielKnoepfe->button(item)->setChecked(true); }
+
+}  // namespace zt::shell

@@ -1,0 +1,350 @@
+// The hidden main form: what its creation does with the start-up's result,
+// the tray menu, the timer, and the stop message from other programs.
+#include "zettory/shell/main_form.h"
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "zettory/engine/state.h"
+#include "zettory/platform/instance.h"
+#include "zettory/platform/text.h"
+#include "zettory/platform/ui.h"
+#include "zettory/shell/widget_text.h"
+#include "zettory/test/scratch.h"
+
+using namespace zt::text::literals;
+namespace engine = zt::engine;
+using zt::platform::InstanceMessage;
+using zt::shell::TF_zettory;
+
+namespace {
+
+// The engine as the form sees it: a start-up that sets the mode and the
+// interval, and runs that refuse to nest as the real ones do. `waehrendLauf`
+// acts "between two messages" of a run, as the user does through the pump.
+struct FakeEngine {
+    bool timerMode = true;
+    std::uint32_t intervall = 600000;
+    std::function<void()> beimStart;
+    std::function<void()> waehrendLauf;
+    int laeufe = 0;
+    int verweigert = 0;
+    bool laeuft = false;
+    std::vector<bool> stopFlagBeimStart;
+    std::vector<std::int64_t> startFenster;
+
+    zt::shell::Engine engine() {
+        zt::shell::Engine e;
+        e.starteProgramm = [this](std::uint32_t, std::int64_t fenster, std::int64_t) {
+            startFenster.push_back(fenster);
+            engine::TimerMode = timerMode;
+            if (beimStart) beimStart();
+            if (timerMode) engine::TimerInterval = intervall;
+        };
+        e.uebernehmeNachrichten = [this] {
+            if (laeuft) {
+                ++verweigert;
+                return;
+            }
+            laeuft = true;
+            ++laeufe;
+            stopFlagBeimStart.push_back(engine::StopFlag);
+            if (waehrendLauf) {
+                auto aktion = std::move(waehrendLauf);
+                aktion();
+            }
+            laeuft = false;
+        };
+        e.uebernahmeLaeuft = [this] { return laeuft; };
+        return e;
+    }
+};
+
+class MainForm : public zt::test::Scratch {
+protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        frisch();
+    }
+    void TearDown() override {
+        form.reset();
+        zt::platform::setUi(nullptr);
+        engine::TimerMode = false;
+        engine::StopFlag = false;
+        engine::TimerInterval = 0;
+        Scratch::TearDown();
+    }
+    // A new program: no form, the engine's flags as at process start.
+    void frisch() {
+        form.reset();
+        fake = FakeEngine{};
+        engine::TimerMode = false;
+        engine::StopFlag = false;
+        engine::TimerInterval = 0;
+        ui = std::make_shared<zt::platform::RecordingUi>();
+        zt::platform::setUi(ui);
+    }
+    TF_zettory& erzeuge(std::unique_ptr<zt::platform::InstanceListener> bus = nullptr) {
+        form = std::make_unique<TF_zettory>(fake.engine(), std::move(bus));
+        return *form;
+    }
+    // Also while the form is still being created (during the start-up).
+    static QAction* aktion(const char* name) {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == "F_zettory") return w->findChild<QAction*>(QString::fromLatin1(name));
+        return nullptr;
+    }
+    QString menuText(const char* name) const { return aktion(name)->text(); }
+    bool timerAn() const { return form->timer()->isActive(); }
+
+    FakeEngine fake;
+    std::shared_ptr<zt::platform::RecordingUi> ui;
+    std::unique_ptr<TF_zettory> form;
+};
+
+TEST_F(MainForm, TheTimerRunsOnlyInTimerModeAboveTheBound) {
+    const struct {
+        bool timerMode;
+        std::uint32_t intervall;
+        bool timer;
+    } faelle[] = {
+        {true, 100000, false}, {true, 100001, true}, {true, 0, false}, {true, 4000000000u, true}, {false, 0, false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::to_string(f.timerMode) + " " + std::to_string(f.intervall));
+        frisch();
+        fake.timerMode = f.timerMode;
+        fake.intervall = f.intervall;
+        erzeuge();
+        EXPECT_EQ(timerAn(), f.timer);
+        EXPECT_EQ(ui->endRequested(), !f.timer);
+        if (f.timer) {
+            EXPECT_EQ(form->timer()->interval(), static_cast<int>(std::min<std::uint32_t>(f.intervall, INT_MAX)));
+        }
+    }
+}
+
+TEST_F(MainForm, ShowsTheNamesAndTextsOfTheSystem) {
+    erzeuge();
+    EXPECT_EQ(form->objectName(), "F_zettory");
+    EXPECT_EQ(form->windowTitle(), "zettory - professionelles Kommunikationsmanagement");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->trayIcon()->toolTip(), "zettory - professionelles Kommunikationsmanagement");
+    EXPECT_EQ(zt::shell::alsQString(zt::shell::anwendungsTitel()), ">zettory< for SarvoSoftware");
+    EXPECT_EQ(menuText("men_Timer"), "Timer &stoppen");
+    EXPECT_EQ(menuText("men_Export"), QString::fromUtf8("&Nachrichten jetzt übernehmen"));
+    EXPECT_TRUE(aktion("men_Strich")->isSeparator());
+    EXPECT_EQ(menuText("men_Ende"), "Be&enden");
+    const auto order = form->menu()->actions();
+    ASSERT_EQ(order.size(), 4);
+    EXPECT_EQ(order[0], aktion("men_Timer"));
+    EXPECT_EQ(order[3], aktion("men_Ende"));
+    // The start-up got this program's handle on the bus (none here).
+    EXPECT_EQ(fake.startFenster, std::vector<std::int64_t>{0});
+}
+
+TEST_F(MainForm, TheMenuOpensOnAPressInTimerModeOnly) {
+    for (bool timerMode : {false, true}) {
+        SCOPED_TRACE(timerMode);
+        frisch();
+        fake.timerMode = timerMode;
+        erzeuge();
+        emit form->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        EXPECT_FALSE(form->menu()->isVisible());
+        emit form->trayIcon()->activated(QSystemTrayIcon::Context);
+        EXPECT_EQ(form->menu()->isVisible(), timerMode);
+        form->menu()->hide();
+        emit form->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        EXPECT_EQ(form->menu()->isVisible(), timerMode);
+        form->menu()->hide();
+    }
+}
+
+TEST_F(MainForm, TheBroadcastEndsATimerModeInstanceOfAnotherHandle) {
+    auto bus = std::make_unique<zt::platform::InstanceListener>();
+    const std::uint64_t eigen = bus->id();
+    const std::uint32_t msg = zt::shell::BroadcastMsg();
+    const std::uint32_t fremd = zt::platform::registerWindowMessage("another message");
+    const struct {
+        bool timerMode;
+        std::uint32_t nachricht;
+        std::uint64_t wParam;
+        bool endet;
+    } faelle[] = {
+        {true, msg, 0, true},           // the stop tool
+        {true, msg, eigen + 1, true},   // a newer instance
+        {true, msg, eigen, false},      // our own broadcast at start
+        {false, msg, 0, false},         // single message or structure mode
+        {false, msg, eigen + 1, false},
+        {true, fremd, 0, false},
+    };
+    fake.intervall = 0;  // ends after the start-up: nothing else to look at
+    fake.timerMode = false;
+    erzeuge(std::move(bus));
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::to_string(f.timerMode) + " " + std::to_string(f.wParam));
+        ui = std::make_shared<zt::platform::RecordingUi>();
+        zt::platform::setUi(ui);
+        engine::TimerMode = f.timerMode;
+        engine::StopFlag = false;
+        form->DefaultHandler(InstanceMessage{f.nachricht, f.wParam, 99});
+        EXPECT_EQ(engine::StopFlag, f.endet);
+        EXPECT_EQ(ui->endRequested(), f.endet);
+    }
+}
+
+TEST_F(MainForm, TheStopToolEndsARunningTimerInstanceThroughTheBus) {
+    const auto ztend = binDir() / "ztend";
+    ASSERT_TRUE(std::filesystem::exists(ztend)) << ztend;
+    erzeuge(std::make_unique<zt::platform::InstanceListener>());
+    ASSERT_TRUE(timerAn());
+    QProcess tool;
+    tool.start(QString::fromStdString(ztend.string()), {});
+    QElapsedTimer uhr;
+    uhr.start();
+    while ((!ui->endRequested() || tool.state() != QProcess::NotRunning) && uhr.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(ui->endRequested());
+    EXPECT_TRUE(engine::StopFlag);
+    EXPECT_EQ(tool.exitCode(), 0);
+    // The tool got its answer: it did not sit out the time-out.
+    EXPECT_LT(uhr.elapsed(), 2500);
+    // Only "Be&enden" switches the timer off itself.
+    EXPECT_TRUE(timerAn());
+}
+
+TEST_F(MainForm, StoppingDuringATimerRunEndsItAndKeepsTheTimerOff) {
+    erzeuge();
+    fake.waehrendLauf = [this] {
+        EXPECT_FALSE(timerAn());  // held off during its own run
+        aktion("men_Timer")->trigger();
+    };
+    form->TimerTimer();
+    EXPECT_TRUE(engine::StopFlag);
+    EXPECT_FALSE(timerAn());
+    EXPECT_EQ(menuText("men_Timer"), "Timer &starten");
+
+    // A run now takes every message and leaves the timer and caption alone.
+    aktion("men_Export")->trigger();
+    EXPECT_EQ(fake.stopFlagBeimStart.back(), false);
+    EXPECT_FALSE(engine::StopFlag);
+    EXPECT_FALSE(timerAn());
+    EXPECT_EQ(menuText("men_Timer"), "Timer &starten");
+
+    // Starting again does not run at once.
+    aktion("men_Timer")->trigger();
+    EXPECT_TRUE(timerAn());
+    EXPECT_EQ(form->timer()->interval(), 600000);
+    EXPECT_EQ(fake.laeufe, 2);
+    EXPECT_EQ(menuText("men_Timer"), "Timer &stoppen");
+}
+
+TEST_F(MainForm, AnExportRunRestoresTheTimerWhileCaptionAndFlagKeepTheChoice) {
+    erzeuge();
+    ASSERT_TRUE(timerAn());
+    fake.waehrendLauf = [this] { aktion("men_Timer")->trigger(); };  // "Timer &stoppen"
+    aktion("men_Export")->trigger();
+    EXPECT_TRUE(timerAn());
+    EXPECT_TRUE(engine::StopFlag);
+    EXPECT_EQ(menuText("men_Timer"), "Timer &starten");
+    // The tick that follows transfers nothing and leaves the timer off.
+    form->TimerTimer();
+    EXPECT_EQ(fake.stopFlagBeimStart.back(), true);
+    EXPECT_FALSE(timerAn());
+}
+
+TEST_F(MainForm, StoppingDuringTheFirstRunLeavesOneEmptyTick) {
+    fake.beimStart = [this] { engine::StopFlag = false; aktion("men_Timer")->trigger(); };
+    erzeuge();
+    EXPECT_TRUE(timerAn());
+    EXPECT_TRUE(engine::StopFlag);
+    form->TimerTimer();
+    EXPECT_FALSE(timerAn());
+    EXPECT_EQ(menuText("men_Timer"), "Timer &starten");
+}
+
+TEST_F(MainForm, ARunAskedForDuringARunFollowsItInsteadOfNesting) {
+    erzeuge();
+    fake.waehrendLauf = [this] { aktion("men_Export")->trigger(); };
+    form->TimerTimer();
+    EXPECT_EQ(fake.laeufe, 1);
+    EXPECT_EQ(fake.verweigert, 0);
+    // Done once the run in progress has ended, with the menu's own rules.
+    engine::StopFlag = true;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.laeufe, 2);
+    EXPECT_EQ(fake.stopFlagBeimStart.back(), false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.laeufe, 2);
+
+    // Not when the program is ending meanwhile.
+    fake.waehrendLauf = [this] {
+        aktion("men_Export")->trigger();
+        aktion("men_Ende")->trigger();
+    };
+    form->TimerTimer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.laeufe, 3);
+    EXPECT_TRUE(ui->endRequested());
+    EXPECT_FALSE(timerAn());
+}
+
+TEST_F(MainForm, EndingDuringARunStopsItAndEndsTheProgram) {
+    erzeuge();
+    fake.waehrendLauf = [this] { aktion("men_Ende")->trigger(); };
+    aktion("men_Export")->trigger();
+    EXPECT_TRUE(engine::StopFlag);
+    EXPECT_TRUE(ui->endRequested());
+    // The export run put its noted state back; the loop ends before a tick.
+    EXPECT_TRUE(timerAn());
+}
+
+TEST_F(MainForm, AFailedStartUpIsShownAndEndsTheProgramUnlessInTimerMode) {
+    for (bool timerMode : {false, true}) {
+        SCOPED_TRACE(timerMode);
+        frisch();
+        fake.timerMode = timerMode;
+        fake.beimStart = [] { throw std::runtime_error("Fehler bei Bereichsprüfung"_w); };
+        erzeuge();
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler bei Bereichsprüfung"_w});
+        EXPECT_EQ(ui->endRequested(), !timerMode);
+        EXPECT_FALSE(timerAn());
+        if (timerMode) {
+            // Stopping and starting again gives the timer its first interval.
+            aktion("men_Timer")->trigger();
+            aktion("men_Timer")->trigger();
+            EXPECT_TRUE(timerAn());
+            EXPECT_EQ(form->timer()->interval(), 600000);
+        }
+    }
+}
+
+TEST_F(MainForm, AFailedTimerRunIsShownAndLeavesTheTimerOff) {
+    erzeuge();
+    fake.waehrendLauf = [] { throw std::runtime_error("kaputt"); };
+    form->timer()->setInterval(1);
+    form->timer()->start();
+    QElapsedTimer uhr;
+    uhr.start();
+    while (ui->messages().empty() && uhr.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"kaputt"});
+    EXPECT_FALSE(timerAn());
+    EXPECT_FALSE(ui->endRequested());
+    EXPECT_EQ(menuText("men_Timer"), "Timer &stoppen");
+}
+
+}  // namespace
