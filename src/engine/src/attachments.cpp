@@ -1,0 +1,157 @@
+#include "zettory/engine/attachments.h"
+
+#include "zettory/common/addresses.h"
+#include "zettory/common/dates.h"
+#include "zettory/common/eml_export.h"
+#include "zettory/common/paths.h"
+#include "zettory/common/picture_names.h"
+#include "zettory/common/stored_files.h"
+#include "zettory/common/strings.h"
+#include "zettory/common/temp_files.h"
+#include "zettory/elo/elo.h"
+#include "zettory/engine/state.h"
+#include "zettory/platform/files.h"
+#include "zettory/platform/paths.h"
+#include "zettory/server/server_access.h"
+
+namespace zt::engine {
+
+using zt::automation::ObjectPtr;
+using zt::automation::Value;
+
+namespace {
+
+constexpr std::int32_t MitStempel = 0, KeineAnhaenge = 3, NurAnhaenge = 4;
+constexpr std::int64_t InlineBild = 8;
+
+ObjectPtr anhang(const MailArbeit& m, std::uint16_t index) {
+    Value a;
+    server::gibAnhang(m.entry, index, a);
+    // An attachment that cannot be had comes as the number 0, which is no
+    // object: reading its name fails like any other read.
+    return a.asObject();
+}
+
+}  // namespace
+
+void sammleAnhangNamen(MailArbeit& m) {
+    for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
+        m.anhangNamen += anhang(m, i)->get("FileName").asText();
+        m.anhangNamen += '\r';
+    }
+}
+
+std::unique_ptr<WebArchiv> beginneWebArchiv(const MailArbeit& m) {
+    WebArchivKopf kopf;
+    kopf.von = m.absender;
+    kopf.an = common::gibAdresszeilen(m.hauptEmpfaenger);
+    kopf.cc = common::gibAdresszeilen(m.ccText);
+    kopf.bcc = common::gibAdresszeilen(m.bccText);
+    kopf.betreff = m.betreff;
+    kopf.datum = common::gibMailDatum(
+        m.fields->call("Item", {Value("StatusTime")}).asObject()->get("Value").asText());
+    return std::make_unique<WebArchiv>(kopf);
+}
+
+bool speichereAnhaenge(MailArbeit& m, WebArchiv* web) {
+    const bool mitHtml = m.einstellungen.HTML && !m.html.empty();
+    std::string cids;
+    if (m.anhangAnzahl > 0 && mitHtml) cids = common::sammleCids(m.html);
+
+    for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
+        ObjectPtr a;
+        std::string name;
+        try {
+            a = anhang(m, i);
+            name = a->get("FileName").asText();
+        } catch (const std::exception&) {
+            meldeMailFehler(MailFehler::Lesen, m);
+            return false;
+        }
+        if (name.find('.') == std::string::npos) name += ".txt";
+
+        // The message's name stays the document's title; on disk the copy
+        // gets a safe name of its own in the temporary folder.
+        zt::platform::DiskName kopie;
+        if (!common::speichereAnhang(a, m.tempFolder, name, kopie)) {
+            meldeMailFehler(MailFehler::Anhang, m);
+            break;
+        }
+        std::filesystem::path datei = zt::platform::localJoin(m.tempFolder, kopie.disk);
+        m.tempDateien.push_back(datei);
+        name = kopie.display;
+
+        try {
+            const bool inlineBild = (a->get("Flags").asInteger() & InlineBild) == InlineBild;
+            if (inlineBild) {
+                common::korrigiereBildname(kopie.disk, m.tempFolder, &name);
+                datei = zt::platform::localJoin(m.tempFolder, kopie.disk);
+                m.tempDateien.push_back(datei);
+            }
+            // An inline picture goes into the web archive only when that
+            // archive is saved and its HTML refers to the picture. Otherwise
+            // it is filed like any other attachment, so that the picture is
+            // kept somewhere before the entry is marked and maybe trashed.
+            std::string cid;
+            if (web && mitHtml && !cids.empty() && inlineBild && m.einstellungen.stdMethod != NurAnhaenge)
+                server::sucheCid(m.mailItem, cids, a->get("_Path").asText(), cid);
+            if (!cid.empty()) {
+                web->fuegeBildHinzu(datei, name, cid);
+                m.inlineBilder.push_back(datei);
+                continue;
+            }
+            if (m.einstellungen.stdMethod != KeineAnhaenge) {
+                if (elo::legeInEloAb(m.elo, datei, name, m.absender, m.hauptEmpfaenger, m.empfaenger, m.ccText,
+                                     m.bccText, m.datum, m.uhrzeit, m.marker, m.einstellungen, "", "", "",
+                                     m.anhangIds[i], "Mailanhang", m.automatisch, m.gesendet, m.benutzer,
+                                     EditFirst && m.erstesDokument, m.skript)) {
+                    if (m.einstellungen.stdMethod == MitStempel) {
+                        m.anhangNamen += name;
+                        m.anhangNamen += '\r';
+                    }
+                } else {
+                    meldeMailFehler(MailFehler::AnhangElo, m);
+                }
+            }
+        } catch (const std::exception&) {
+            meldeMailFehler(MailFehler::Lesen, m);
+            return false;
+        }
+        m.erstesDokument = false;
+        common::loescheDatei(datei);
+    }
+    return true;
+}
+
+std::filesystem::path exportiereEml(MailArbeit& m) {
+    // The export writes under a name of ours: reserved by creating the file,
+    // then freed for the export, inside the program's private folder.
+    std::filesystem::path datei = common::schreibeTempDatei("", "eml", m.tempFolder, m.automatisch, false);
+    if (!datei.empty()) {
+        m.tempDateien.push_back(datei);
+        common::loescheDatei(datei);
+    }
+    ObjectPtr mailItem;
+    try {
+        server::gibMailItem(TimerAttr.Account, mailItem, common::gibVerzeichnis(m.msgId), m.msgId + ".001");
+    } catch (const std::exception&) {
+        mailItem.reset();
+    }
+    if (datei.empty() || !mailItem || !common::speichereEml(mailItem, datei)) {
+        meldeMailFehler(MailFehler::Eml, m);
+        return {};
+    }
+    return datei;
+}
+
+std::filesystem::path speichereWebArchiv(MailArbeit& m, WebArchiv& web) {
+    std::filesystem::path datei = common::schreibeTempDatei("", "mht", m.tempFolder, m.automatisch, true);
+    if (datei.empty()) return {};
+    // Only a file the archive itself wrote is ours to delete afterwards; a
+    // failed save removes its own remains.
+    web.speichere(m.text, m.html, datei);
+    m.tempDateien.push_back(datei);
+    return datei;
+}
+
+}  // namespace zt::engine

@@ -1,0 +1,157 @@
+#include "zettory/engine/dialogs.h"
+
+#include <utility>
+
+#include "zettory/platform/text.h"
+#include "zettory/platform/ui.h"
+
+namespace zt::engine {
+
+using namespace zt::text::literals;
+
+std::string optionenTitel() { return ">zettory< for SarvoSoftware - Exportoptionen für ELOoffice"_w; }
+std::string fortschrittsTitel() { return "Übernahme des Archivs"_w; }
+std::string abbruchFrage() { return "Soll der Vorgang wirklich abgebrochen werden?"_w; }
+
+std::int32_t fortschrittInProzent(std::int32_t n, std::int32_t total) {
+    if (total == 0) return 0;
+    // In whole numbers, so that an exact half is recognised as one: n * 100
+    // cannot overflow 64 bits, and the quotient of two 32-bit values times
+    // 100 fits the result for every count the engine passes.
+    std::int64_t zaehler = static_cast<std::int64_t>(n) * 100;
+    std::int64_t nenner = total;
+    if (nenner < 0) {
+        zaehler = -zaehler;
+        nenner = -nenner;
+    }
+    const bool negativ = zaehler < 0;
+    if (negativ) zaehler = -zaehler;
+    std::int64_t quotient = zaehler / nenner;
+    const std::int64_t rest2 = 2 * (zaehler % nenner);
+    if (rest2 > nenner || (rest2 == nenner && quotient % 2 != 0)) ++quotient;
+    if (negativ) quotient = -quotient;
+    return static_cast<std::int32_t>(quotient);
+}
+
+std::string archivZeile(std::int32_t n, std::int32_t total) {
+    return std::to_string(n) + " von " + std::to_string(total) + " Archiven verarbeitet";
+}
+
+std::string nachrichtenZeile(std::int32_t n, std::int32_t total, std::string_view archiv) {
+    std::string zeile = std::to_string(n) + " von " + std::to_string(total) + " Nachrichten aus Archiv ";
+    zeile += archiv;
+    zeile += " verarbeitet";
+    return zeile;
+}
+
+// ---------------------------------------------------------------- the port
+
+std::shared_ptr<StrukturOptionenFenster> F_StructOpt;
+std::shared_ptr<FortschrittsFenster> F_Transfer;
+
+namespace {
+
+std::shared_ptr<Dialoge>& installierteDialoge() {
+    static std::shared_ptr<Dialoge> dialoge = std::make_shared<ScriptedDialoge>();
+    return dialoge;
+}
+
+}  // namespace
+
+Dialoge& dialoge() { return *installierteDialoge(); }
+
+void setzeDialoge(std::shared_ptr<Dialoge> dialoge) {
+    // Never leave the engine without dialogs: an empty pointer puts the
+    // scripted default back.
+    installierteDialoge() = dialoge ? std::move(dialoge) : std::make_shared<ScriptedDialoge>();
+}
+
+// ---------------------------------------------------------------- scripted
+
+ModalErgebnis ScriptedStrukturOptionen::zeigeModal() {
+    gezeigt_.push_back(optionen_);
+    const Antwort antwort = naechsteAntwort_ ? naechsteAntwort_() : Antwort{ModalErgebnis::Ok, std::nullopt};
+    // Only OK takes the boxes into the fields; every other close leaves the
+    // presets.
+    if (antwort.ergebnis == ModalErgebnis::Ok && antwort.eingabe) optionen_ = *antwort.eingabe;
+    return antwort.ergebnis;
+}
+
+void ScriptedFortschritt::setzeArchiv(std::string_view name) {
+    topArchiveName_ = name;
+    caption_ = fortschrittsTitel() + " " + topArchiveName_;
+}
+
+void ScriptedFortschritt::aktArchive(std::int32_t n) {
+    archivesDone_ = n;
+    archivLabel_ = archivZeile(n, archiveTotal_);
+    if (archiveTotal_ < n) archiveTotal_ = n;
+    archivBalken_ = fortschrittInProzent(n, archiveTotal_);
+}
+
+void ScriptedFortschritt::aktNachrichten(std::int32_t n) {
+    messagesDone_ = n;
+    nachrichtenLabel_ = nachrichtenZeile(n, messageTotal_, currentArchive_);
+    if (messageTotal_ < n) messageTotal_ = n;
+    nachrichtenBalken_ = fortschrittInProzent(n, messageTotal_);
+    if (nachAktNachrichten) nachAktNachrichten(*this);
+}
+
+void ScriptedFortschritt::schreibeLog(std::string_view zeile) {
+    if (!zeile.empty()) log_.emplace_back(zeile);
+}
+
+void ScriptedFortschritt::zeige() {
+    sichtbar_ = true;
+    ++malGezeigt_;
+}
+
+void ScriptedFortschritt::benutzerSchliesst() {
+    if (!sichtbar_) return;
+    const bool darfSchliessen = done_ || zt::platform::ui().confirmYesNo(abbruchFrage());
+    done_ = darfSchliessen;
+    if (darfSchliessen) sichtbar_ = false;
+}
+
+void ScriptedFortschritt::warteBisGeschlossen() {
+    benutzerSchliesst();
+    sichtbar_ = false;
+}
+
+ScriptedDialoge::~ScriptedDialoge() {
+    // The windows ask this object for their answers; one the engine still
+    // holds must not reach it after it is gone.
+    for (auto& fenster : strukturFenster_) fenster->naechsteAntwort_ = nullptr;
+}
+
+OptionenAntwort ScriptedDialoge::zeigeOptionen(const OptionenAnfrage& anfrage) {
+    optionenAnfragen_.push_back(anfrage);
+    OptionenSkript skript;
+    if (!optionenAntworten.empty()) {
+        skript = std::move(optionenAntworten.front());
+        optionenAntworten.pop_front();
+    }
+    return {skript.ergebnis, skript.rec ? *skript.rec : anfrage.rec};
+}
+
+std::shared_ptr<StrukturOptionenFenster> ScriptedDialoge::erzeugeStrukturOptionen() {
+    auto fenster = std::make_shared<ScriptedStrukturOptionen>();
+    fenster->naechsteAntwort_ = [this] {
+        StrukturSkript skript;
+        if (!strukturAntworten.empty()) {
+            skript = strukturAntworten.front();
+            strukturAntworten.pop_front();
+        }
+        return ScriptedStrukturOptionen::Antwort{skript.ergebnis, skript.eingabe};
+    };
+    strukturFenster_.push_back(fenster);
+    return fenster;
+}
+
+std::shared_ptr<FortschrittsFenster> ScriptedDialoge::erzeugeFortschritt() {
+    auto fenster = std::make_shared<ScriptedFortschritt>();
+    fortschrittsFenster_.push_back(fenster);
+    return fenster;
+}
+
+}  // namespace zt::engine

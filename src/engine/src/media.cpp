@@ -1,0 +1,206 @@
+// Filing fax, voice, video and audio messages: one ELO document made from a
+// copy of the message's stored file.
+#include "zettory/engine/media.h"
+
+#include <exception>
+
+#include "zettory/common/dates.h"
+#include "zettory/common/markers.h"
+#include "zettory/common/paths.h"
+#include "zettory/common/rules.h"
+#include "zettory/common/settings.h"
+#include "zettory/common/stored_files.h"
+#include "zettory/common/strings.h"
+#include "zettory/common/temp_files.h"
+#include "zettory/elo/elo.h"
+#include "zettory/engine/dialogs.h"
+#include "zettory/engine/dispatch.h"
+#include "zettory/engine/mail_filing.h"
+#include "zettory/engine/state.h"
+#include "zettory/platform/text.h"
+
+using namespace zt::text::literals;
+
+namespace zt::engine {
+
+using zt::automation::ObjectPtr;
+
+namespace {
+
+constexpr MedienArt Fax{"Fax", ".001", "tif", false};
+constexpr MedienArt Voice{"Voice", ".001", "wav", false};
+constexpr MedienArt Video{"Video", ".$01", "avi", true};
+constexpr MedienArt Audio{"Audio", ".$01", "wav", true};
+
+// The target of a folder chosen in ELO ("/R").
+constexpr std::int32_t ZielGewaehlterOrdner = -3;
+// Media messages carry no attachments of their own.
+constexpr std::int32_t KeineAnhaenge = 3;
+
+std::string feld(const ObjectPtr& fields, std::string_view name) {
+    return fields->call("Item", {automation::Value(name)}).asObject()->get("Value").asText();
+}
+
+void meldeLesefehler(const std::string& msgId) {
+    meldeUebernahmeFehler("Fehler beim Lesen der Nachricht aus Sarvo"_w,
+                          "Fehler beim Lesen der Nachricht aus Sarvo ("_w, msgId);
+}
+
+// The copy lives only for one filing attempt, whatever way the call is left.
+class TempKopie {
+public:
+    explicit TempKopie(std::filesystem::path pfad) : pfad_(std::move(pfad)) {}
+    ~TempKopie() {
+        if (!pfad_.empty()) zt::common::loescheDatei(pfad_);
+    }
+    TempKopie(const TempKopie&) = delete;
+    TempKopie& operator=(const TempKopie&) = delete;
+    const std::filesystem::path& pfad() const { return pfad_; }
+
+private:
+    std::filesystem::path pfad_;
+};
+
+// The message's fields as they are filed.
+struct MedienFelder {
+    std::string betreff, empfaenger, absender, datum, uhrzeit, marker, kommentar;
+};
+
+MedienFelder leseFelder(const ObjectPtr& fields, bool gesendet) {
+    MedienFelder f;
+    f.betreff = feld(fields, "Subject");
+    f.empfaenger = feld(fields, "SRTo");
+    f.absender = feld(fields, "SRFrom");
+    // The routing id names the other party when the server left it out.
+    if (gesendet) {
+        if (f.absender.empty()) f.absender = feld(fields, "RoutingID");
+    } else if (f.empfaenger.empty()) {
+        f.empfaenger = feld(fields, "RoutingID");
+    }
+    if (f.betreff.empty()) f.betreff = gesendet ? f.empfaenger : f.absender;
+    const std::string zeit = feld(fields, "StatusTime");
+    f.datum = zt::common::gibDatumsteil(zeit);
+    f.uhrzeit = zt::common::gibZeitteil(zeit);
+    f.marker = zt::common::gibMarkerName(
+        fields->call("Item", {automation::Value("SymNumber")}).asObject()->get("Value").asInt32());
+    f.kommentar = feld(fields, "Comment");
+    return f;
+}
+
+// In a structure transfer the options window may switch the rules off.
+bool regelnAnwenden() { return !(StructMode && F_StructOpt && !F_StructOpt->useRules()); }
+
+}  // namespace
+
+const MedienArt* gibMedienArt(std::uint8_t typ) {
+    switch (typ) {
+        case TypFax: return &Fax;
+        case TypVoice: return &Voice;
+        case TypVideo: return &Video;
+        case TypAudio: return &Audio;
+        default: return nullptr;
+    }
+}
+
+bool uebernehmeFax(ObjectPtr& elo, const ObjectPtr& fields, const ObjectPtr& /*entry*/,
+                   const std::filesystem::path& tempFolder, const std::string& msgId, std::uint8_t typ,
+                   bool automatic, std::int32_t target, std::int32_t status, bool& moveToTrash, bool& skipped,
+                   const zt::common::TBCCsList* /*bccList*/, bool selFolder, const std::string& script) {
+    const MedienArt* art = gibMedienArt(typ);
+    if (!art) return false;
+    bool ergebnis = true;
+    skipped = false;
+    const std::string uncPfad = zt::common::alsUncPfad(msgId);
+
+    std::string benutzer;
+    try {
+        benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
+    } catch (const std::exception&) {
+        meldeLesefehler(msgId);
+        return false;
+    }
+
+    const bool gesendet = target == ZielGesendet;
+    zt::common::TExportRec einstellungen =
+        zt::common::leseTyp(gesendet ? zt::common::OutboxSchluessel : zt::common::gibTypSchluessel(typ));
+    moveToTrash = einstellungen.MoveToTrash;
+    if (ersetztZiel(target)) einstellungen.stdDest = target;
+    if (selFolder) einstellungen.stdDest = ZielGewaehlterOrdner;
+    if (ersetztStatus(status)) einstellungen.Status = status;
+    // A media file is the document itself: no web page, no attachment note,
+    // no message text as additional text, nothing to attach.
+    einstellungen.HTML = false;
+    einstellungen.withStamp = false;
+    einstellungen.addMemo = false;
+    einstellungen.stdMethod = KeineAnhaenge;
+
+    MedienFelder f;
+    try {
+        f = leseFelder(fields, gesendet);
+    } catch (const std::exception&) {
+        meldeLesefehler(msgId);
+        return false;
+    }
+
+    if (!automatic) {
+        OptionenAnfrage anfrage;
+        anfrage.attCount = 0;
+        anfrage.rec = einstellungen;
+        anfrage.htmlEnabled = false;
+        anfrage.stampEnabled = false;
+        anfrage.memoEnabled = false;
+        anfrage.fixedTarget = selFolder;
+        OptionenAntwort antwort = dialoge().zeigeOptionen(anfrage);
+        if (antwort.ergebnis == ModalErgebnis::Abort) {
+            skipped = true;
+            return true;
+        }
+        // The close box files with the values shown, like OK.
+        einstellungen = antwort.rec;
+        if (selFolder) einstellungen.stdDest = ZielGewaehlterOrdner;
+    } else if (regelnAnwenden()) {
+        if (zt::common::pruefeRegeln(f.absender, f.empfaenger, f.betreff, "", "", f.marker, "", f.kommentar,
+                                     einstellungen.stdDest)) {
+            if (einstellungen.stdDest == -1) {
+                skipped = true;
+                return true;
+            }
+            // The rule decided the target: neither the sent-item folders nor
+            // the postbox refresh of the single message apply any more.
+            target = 0;
+        }
+    }
+
+    TempKopie kopie(zt::common::kopiereInTemp(msgId, uncPfad, art->quellEndung, art->zielEndung, tempFolder));
+
+    std::string zusatztext;
+    if (art->mitZusatztext) {
+        try {
+            zusatztext = zt::common::wandleDosZeichen(feld(fields, "Content"));
+        } catch (const std::exception&) {
+            // The additional text is a courtesy; the document is filed without it.
+            zusatztext.clear();
+        }
+    }
+
+    if (!kopie.pfad().empty()) {
+        std::int32_t neueId = 0;
+        if (!zt::elo::legeInEloAb(elo, kopie.pfad(), f.betreff, f.absender, f.empfaenger, f.empfaenger, "", "",
+                                  f.datum, f.uhrzeit, f.marker, einstellungen, f.kommentar, "", zusatztext, neueId,
+                                  art->dokumentTyp, automatic, target == ZielGesendet, benutzer, EditFirst,
+                                  script)) {
+            ergebnis = false;
+            meldeUebernahmeFehler("Fehler beim Speichern in ELO"_w, "Fehler beim Speichern in ELO ("_w, msgId);
+        }
+    } else {
+        ergebnis = false;
+        meldeUebernahmeFehler("Der Export konnte nicht durchgeführt werden!"_w,
+                              "Der Export konnte nicht durchgeführt werden ("_w, msgId);
+    }
+
+    if (!TimerMode && target == ZielEinzelnachricht && einstellungen.stdDest == 0)
+        zt::elo::aktualisierePostbox(elo);
+    return ergebnis;
+}
+
+}  // namespace zt::engine

@@ -1,0 +1,181 @@
+// The transfer run with its four phases.
+#include "zettory/engine/transfer_run.h"
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "zettory/common/paths.h"
+#include "zettory/elo/elo.h"
+#include "zettory/engine/dispatch.h"
+#include "zettory/engine/state.h"
+#include "zettory/engine/structure_transfer.h"
+#include "zettory/platform/ui.h"
+#include "zettory/server/server_access.h"
+
+namespace zt::engine {
+
+using zt::automation::ObjectPtr;
+
+namespace {
+
+bool laeuft = false;
+
+// Marks the run in progress for as long as it lasts, however it is left.
+class LaufMarke {
+public:
+    LaufMarke() { laeuft = true; }
+    ~LaufMarke() { laeuft = false; }
+    LaufMarke(const LaufMarke&) = delete;
+    LaufMarke& operator=(const LaufMarke&) = delete;
+};
+
+// The lists belong to one phase. A phase left by an error must not hand its
+// ids to the next listing, which appends: those messages would be filed a
+// second time within the same run.
+class PhasenListen {
+public:
+    explicit PhasenListen(zt::common::BccListHead& bcc) : bcc_(bcc) {}
+    ~PhasenListen() {
+        zt::common::gibMsgListFrei(MsgList);
+        zt::common::gibBccListFrei(bcc_);
+    }
+    PhasenListen(const PhasenListen&) = delete;
+    PhasenListen& operator=(const PhasenListen&) = delete;
+
+private:
+    zt::common::BccListHead& bcc_;
+};
+
+// What a phase hands to the filing of each of its messages.
+struct PhasenArgumente {
+    std::int32_t ziel;
+    std::int32_t status;
+    const std::string& skript;
+};
+
+// What the phase does with a message after its filing; false ends the phase.
+using Nachbehandlung = std::function<bool(const std::string& id, bool ok, bool moveToTrash, bool skipped)>;
+
+void entferneKopf() {
+    zt::common::MsgListHead rest = std::move(MsgList->next);
+    MsgList = std::move(rest);
+}
+
+// The message loop of phases A and B: before every message, the first
+// included, a stop or an open ELO edit dialog ends it.
+void verarbeiteListe(const PhasenArgumente& args, const zt::common::BccListHead& bcc, const Nachbehandlung& danach) {
+    auto& ta = TimerAttr;
+    while (MsgList && !StopFlag && !zt::elo::eloDialogOffen(ta.EloObjekt)) {
+        const std::string id = MsgList->value;
+        if (!id.empty()) {
+            bool moveToTrash = false;
+            bool skipped = false;
+            const bool ok = uebernehmeNachricht(ta.EloObjekt, ta.Account, id, ta.tempFolder, ta.noDialog, args.ziel,
+                                                args.status, moveToTrash, skipped, bcc.get(), ta.selFolder,
+                                                args.skript);
+            if (!danach(id, ok, moveToTrash, skipped)) break;
+        }
+        entferneKopf();
+        zt::platform::ui().processMessages();
+    }
+    zt::common::gibMsgListFrei(MsgList);
+}
+
+// Marks a filed message archived and, when asked, moves it to the trash.
+void markiereUndVerschiebe(const std::string& id, bool verschieben) {
+    auto& ta = TimerAttr;
+    const std::string archiv = zt::common::gibVerzeichnis(id + ".001");
+    zt::server::markiereArchiviert(ta.Account, id, archiv);
+    if (verschieben) zt::server::verschiebeInPapierkorb(ta.Account, id, archiv, ta.noDialog);
+}
+
+bool beideErreichbar() {
+    return zt::server::serverErreichbar(TimerAttr.Account) && zt::elo::eloErreichbar(TimerAttr.EloObjekt);
+}
+
+// A server or ELO that no longer answers ends the program once the run is
+// over; the run itself goes on, so that it still restores and logs off.
+void pruefeVerbindungen() {
+    if (!beideErreichbar()) zt::platform::ui().requestEnd();
+}
+
+void phaseA(zt::common::BccListHead& bcc, std::uint32_t& zaehler) {
+    auto& ta = TimerAttr;
+    PhasenListen listen(bcc);
+    if (!ta.useExchangeFolder ||
+        !zt::server::sammleNachrichten(ta.Account, ta.exSource, MsgList, bcc, false, false, zaehler, nullptr)) {
+        pruefeVerbindungen();
+        return;
+    }
+    verarbeiteListe({ta.exDest, ta.exStatus, ta.eloScript}, bcc,
+                    [&](const std::string& id, bool ok, bool, bool skipped) {
+                        if (!ok)
+                            pruefeVerbindungen();
+                        else if (!skipped)
+                            markiereUndVerschiebe(id, ta.exMoveToTrash);
+                        return true;
+                    });
+}
+
+void phaseB(zt::common::BccListHead& bcc, std::uint32_t& zaehler) {
+    auto& ta = TimerAttr;
+    PhasenListen listen(bcc);
+    if (!ta.useOutbox || !zt::server::sammleNachrichten(ta.Account, std::string(zt::server::GesendeteObjekte),
+                                                        MsgList, bcc, false, false, zaehler, nullptr))
+        return;
+    verarbeiteListe({ZielGesendet, StatusDesTyps, ScriptArg}, bcc,
+                    [&](const std::string& id, bool ok, bool moveToTrash, bool skipped) {
+                        // Here a lost connection ends only the sent items.
+                        if (!ok) return beideErreichbar();
+                        if (!skipped) markiereUndVerschiebe(id, moveToTrash);
+                        return true;
+                    });
+}
+
+void phaseC() {
+    auto& ta = TimerAttr;
+    if (!StopFlag && (ta.useWorkflow || ta.useWv) && zt::elo::pruefeEloVersion(ta.EloObjekt, true) &&
+        !zt::elo::eloDialogOffen(ta.EloObjekt))
+        zt::elo::exportiereWiedervorlagen(ta.EloObjekt, ta.useWorkflow, ta.useWv, ta.Account);
+}
+
+}  // namespace
+
+bool uebernahmeLaeuft() { return laeuft; }
+
+void uebernehmeNachrichten() {
+    if (laeuft) return;
+    LaufMarke marke;
+    auto& ta = TimerAttr;
+
+    // Every run after the first logs on anew: each run ends with a logoff.
+    if (!ta.Account) {
+        if (!zt::server::verbindeServer(ta.Account, true)) {
+            zt::platform::ui().requestEnd();
+            return;
+        }
+    }
+
+    const std::int32_t postboxZeile = zt::elo::gibPostboxZeile(ta.EloObjekt);
+    zt::common::BccListHead bcc;
+    std::uint32_t zaehler = 0;
+
+    phaseA(bcc, zaehler);
+    phaseB(bcc, zaehler);
+    phaseC();
+    if (StructMode) {
+        PhasenListen listen(bcc);
+        uebertrageStruktur(bcc, zaehler);
+    }
+
+    if (postboxZeile >= 0) zt::elo::waehlePostboxZeile(ta.EloObjekt, postboxZeile);
+    try {
+        ta.Account->call("Logoff");
+    } catch (const std::exception&) {
+        // A server that is gone has logged us off already.
+    }
+    ta.Account.reset();
+}
+
+}  // namespace zt::engine

@@ -1,0 +1,161 @@
+#include "mail_filing_fixture.h"
+
+using namespace zt::text::literals;
+
+namespace zt::engine::test {
+namespace {
+
+
+class Attachments : public MailWelt {
+protected:
+    void SetUp() override {
+        MailWelt::SetUp();
+        setzeZahl("email", "stdMethod", 1);
+        setzeSchalter("email", "HTML", false);
+    }
+    static standin::MessageIn mail(std::vector<standin::AttachmentIn> anhaenge) {
+        standin::MessageIn m;
+        m.subject = "Unterlagen";
+        m.srFrom = "anna@kunde.de";
+        m.to = {"bert@firma.de"};
+        m.content = "Text";
+        m.attachments = std::move(anhaenge);
+        return m;
+    }
+    std::vector<std::string> titel(std::string_view typ) {
+        std::vector<std::string> out;
+        for (const auto& d : dokumente())
+            if (d.attribs[0] == typ) out.push_back(d.shortName);
+        return out;
+    }
+    // Every file below the test's folder that is not part of a stand-in's state.
+    std::vector<std::string> dateienAusserhalb() {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir())) {
+            auto rel = std::filesystem::relative(e.path(), dir()).string();
+            if (rel.rfind("home", 0) == 0 || rel.rfind("run", 0) == 0) continue;
+            if (e.is_regular_file()) out.push_back(rel);
+        }
+        return out;
+    }
+};
+
+TEST_F(Attachments, NamesFromTheMessageAreTitlesAndNeverPathsOnDisk) {
+    auto m = mail({anhang("liesmich", "L"), anhang("../../boese.sh", "B"), anhang("..\\..\\win.bat", "W"),
+                   anhang("a.pdf", "1"), anhang("a.pdf", "2")});
+    EXPECT_TRUE(ablegen(liefere(m)).ok);
+    EXPECT_EQ(titel("Mailanhang"),
+              (std::vector<std::string>{"liesmich.txt", "../../boese.sh", "..\\..\\win.bat", "a.pdf", "a.pdf"}));
+    std::vector<std::string> inhalte;
+    for (const auto& d : dokumente())
+        if (d.attribs[0] == "Mailanhang") inhalte.push_back(inhalt(d));
+    EXPECT_EQ(inhalte, (std::vector<std::string>{"L", "B", "W", "1", "2"})) << "equal names do not overwrite";
+    EXPECT_TRUE(dateienAusserhalb().empty());
+    EXPECT_TRUE(tempInhalt().empty());
+}
+
+// Also in mode 3, where nothing is filed, every attachment is copied, so a
+// copy that fails is reported there too.
+TEST_F(Attachments, ACopyThatFailsEndsTheAttachmentsButNotTheMessage) {
+    for (std::int32_t modus : {1, 3}) {
+        SCOPED_TRACE(modus);
+        neuerFall();
+        standin::clearFaultRules(server->db());
+        brich("Attachment", "CopyOut", 1, 1);
+        setzeZahl("email", "stdMethod", modus);
+        ui = std::make_shared<platform::RecordingUi>();
+        platform::setUi(ui);
+        auto m = mail({anhang("eins.pdf"), anhang("zwei.pdf"), anhang("drei.pdf")});
+        std::int64_t item = liefere(m);
+        auto vorher = standin::readCallLog(server->db()).size();
+        EXPECT_FALSE(ablegen(item).ok);
+        EXPECT_EQ(titel("Mailanhang"), modus == 1 ? std::vector<std::string>{"eins.pdf"} : std::vector<std::string>{});
+        EXPECT_EQ(titel("eMail"), std::vector<std::string>{"Unterlagen"}) << "the message is still filed";
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Der Anhang konnte nicht übertragen werden"_w});
+        auto log = standin::readCallLog(server->db());
+        int kopiert = 0;
+        for (auto i = vorher; i < log.size(); ++i) kopiert += log[i].find("CopyOut") != std::string::npos;
+        EXPECT_EQ(kopiert, 2) << "the third attachment is not touched";
+        EXPECT_TRUE(tempInhalt().empty());
+    }
+}
+
+TEST_F(Attachments, AnAttachmentThatCannotBeFiledIsReportedAndTheNextFollows) {
+    brichElo("AddPostboxFile", 0, 1);
+    auto m = mail({anhang("eins.pdf"), anhang("zwei.pdf")});
+    EXPECT_FALSE(ablegen(liefere(m)).ok);
+    EXPECT_EQ(titel("Mailanhang"), std::vector<std::string>{"zwei.pdf"});
+    EXPECT_EQ(titel("eMail").size(), 1u);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Speichern der Anhänge in ELO"_w});
+    EXPECT_TRUE(tempInhalt().empty());
+}
+
+TEST_F(Attachments, AnAttachmentThatCannotBeReadEndsTheMessage) {
+    brich("Attachment", "Flags");
+    EXPECT_FALSE(ablegen(liefere(mail({anhang("eins.pdf"), anhang("zwei.pdf")}))).ok);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Lesen der Nachricht aus Sarvo"});
+    EXPECT_TRUE(dokumente().empty());
+    EXPECT_TRUE(tempInhalt().empty());
+}
+
+TEST_F(Attachments, EmlModeWithoutTheMailItemFilesNothing) {
+    setzeZahl("email", "stdMethod", 5);
+    brich("", "ItemFromID");
+    EXPECT_FALSE(ablegen(liefere(mail({anhang("eins.pdf")}))).ok);
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Speichern der .eml-Datei"});
+    EXPECT_TRUE(dokumente().empty());
+    EXPECT_TRUE(tempInhalt().empty());
+}
+
+TEST_F(Attachments, TheKeywordingDialogOpensForTheFirstDocumentOnly) {
+    EditFirst = true;
+    standin::setCallLogEnabled(eloStore->db(), true);
+    EXPECT_TRUE(ablegen(liefere(mail({anhang("eins.pdf"), anhang("zwei.pdf")}))).ok);
+    int geoeffnet = 0;
+    for (const auto& c : standin::readCallLog(eloStore->db())) geoeffnet += c.find("DoEditObjectEx") != std::string::npos;
+    EXPECT_EQ(geoeffnet, 1);
+}
+
+// Where an inline picture ends up: in the web archive when its HTML refers
+// to it, otherwise a document of its own, so it is never lost.
+TEST_F(Attachments, InlinePictures) {
+    struct Fall {
+        const char* name;
+        std::int32_t modus;
+        std::string html;
+        bool eingebettet;
+        std::vector<std::string> anhaenge;
+    };
+    const Fall faelle[] = {
+        {"referred to", 1, "<img src=\"cid:bild@x\">", true, {"b.pdf"}},
+        {"mode 3 still embeds", 3, "<img src=\"cid:bild@x\">", true, {}},
+        {"no cid in the HTML", 1, "<p>ohne Bild</p>", false, {"bild.jpg", "b.pdf"}},
+        {"a cid the server does not map", 1, "<img src=\"cid:fremd@x\">", false, {"bild.jpg", "b.pdf"}},
+        {"mode 4 saves no web archive", 4, "<img src=\"cid:bild@x\">", false, {"bild.jpg", "b.pdf"}},
+    };
+    setzeSchalter("email", "HTML", true);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neuerFall();
+        setzeZahl("email", "stdMethod", f.modus);
+        auto m = mail({anhang("bild.$01", kleinesJpeg(), 8, "bild@x"), anhang("b.pdf")});
+        m.html = f.html;
+        EXPECT_TRUE(ablegen(liefere(m)).ok);
+        EXPECT_EQ(titel("Mailanhang"), f.anhaenge);
+        auto haupt = dokumente();
+        std::erase_if(haupt, [](const auto& d) { return d.attribs[0] != "eMail"; });
+        if (f.modus != 4) {
+            ASSERT_EQ(haupt.size(), 1u);
+            std::string mht = inhalt(haupt[0]);
+            EXPECT_NE(mht.find("multipart/related"), std::string::npos);
+            EXPECT_EQ(mht.find("Content-Type: image/jpeg; name=bild.jpg") != std::string::npos, f.eingebettet) << mht;
+            EXPECT_EQ(mht.find("Content-Id: <bild@x>") != std::string::npos, f.eingebettet);
+        } else {
+            EXPECT_TRUE(haupt.empty());
+        }
+        EXPECT_TRUE(tempInhalt().empty());
+    }
+}
+
+}  // namespace
+}  // namespace zt::engine::test
