@@ -1,0 +1,80 @@
+// The rule list on the page "Allgemein": every edit changes the rule table
+// and the list together, so that line i always shows rule i.
+#include <QListWidget>
+#include <QPushButton>
+
+#include "zettory/config/store/settings_store.h"
+#include "zettory/config/ui/admin.h"
+#include "zettory/config/ui/dialog_port.h"
+#include "zettory/config/ui/rule_dialog.h"
+#include "zettory/shell/widget_text.h"
+
+namespace zt::config {
+
+using zt::shell::alsQString;
+
+void TFAdmin::setzeRegeln() {
+    for (const auto& regel : Regeln) LB_Regeln->addItem(alsQString(regel.Name));
+}
+
+void TFAdmin::aktButtons() {
+    const int i = LB_Regeln->currentRow();
+    const bool gewaehlt = LB_Regeln->count() > 0 && i >= 0;
+    ctl<QPushButton>(QStringLiteral("B_RDelete"))->setEnabled(gewaehlt);
+    ctl<QPushButton>(QStringLiteral("B_RChange"))->setEnabled(gewaehlt);
+    ctl<QPushButton>(QStringLiteral("B_RUp"))->setEnabled(gewaehlt && i > 0);
+    ctl<QPushButton>(QStringLiteral("B_RDown"))->setEnabled(gewaehlt && i < LB_Regeln->count() - 1);
+}
+
+bool TFAdmin::getRegel(const zt::common::TRegel& ein, zt::common::TRegel& aus) {
+    F_Regel->Regel = ein;
+    F_Regel->EloObjekt = EloObjekt;
+    if (konfigDialoge().zeigeModal(*F_Regel) != QDialog::Accepted) return false;
+    aus = F_Regel->Regel;
+    return true;
+}
+
+void TFAdmin::neueRegel() {
+    zt::common::TRegel regel;
+    initRegel(regel);
+    if (!getRegel(regel, regel)) return;
+    Regeln.push_back(regel);
+    LB_Regeln->addItem(alsQString(regel.Name));
+    LB_Regeln->setCurrentRow(LB_Regeln->count() - 1);
+    aktButtons();
+}
+
+void TFAdmin::aendereRegel() {
+    const int i = LB_Regeln->currentRow();
+    if (i < 0 || i >= static_cast<int>(Regeln.size())) return;
+    zt::common::TRegel regel;
+    if (!getRegel(Regeln[static_cast<std::size_t>(i)], regel)) return;
+    Regeln[static_cast<std::size_t>(i)] = regel;
+    LB_Regeln->item(i)->setText(alsQString(regel.Name));
+    aktButtons();
+}
+
+void TFAdmin::loescheRegel() {
+    const int i = LB_Regeln->currentRow();
+    if (i < 0 || i >= static_cast<int>(Regeln.size())) return;
+    const int letzte = LB_Regeln->count() - 1;
+    delete LB_Regeln->takeItem(i);
+    Regeln.erase(Regeln.begin() + i);
+    if (i < letzte) LB_Regeln->setCurrentRow(i);
+    else if (LB_Regeln->count() > 0) LB_Regeln->setCurrentRow(i - 1);
+    else LB_Regeln->setCurrentRow(-1);
+    aktButtons();
+}
+
+void TFAdmin::tauscheRegel(int richtung) {
+    const int i = LB_Regeln->currentRow();
+    const int j = i + richtung;
+    if (i < 0 || j < 0 || j >= LB_Regeln->count() || j >= static_cast<int>(Regeln.size())) return;
+    std::swap(Regeln[static_cast<std::size_t>(i)], Regeln[static_cast<std::size_t>(j)]);
+    LB_Regeln->item(i)->setText(alsQString(Regeln[static_cast<std::size_t>(i)].Name));
+    LB_Regeln->item(j)->setText(alsQString(Regeln[static_cast<std::size_t>(j)].Name));
+    LB_Regeln->setCurrentRow(j);
+    aktButtons();
+}
+
+}  // namespace zt::config
