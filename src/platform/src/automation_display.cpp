@@ -95,7 +95,7 @@ private:
             } else if (e == 'x' && pos_ + 2 <= s_.size()) {
                 unsigned byte = 0;
                 auto [end, ec] = std::from_chars(s_.data() + pos_, s_.data() + pos_ + 2, byte, 16);
-                if (ec != std::errc() || end != s_.data() + pos_ + 2) fail("ungültiges \\x");
+                if (ec != std::errc() || end != s_.data() + pos_ + 2) fail("ungültiges \\x"_w);
                 out += static_cast<char>(byte);
                 pos_ += 2;
             } else {

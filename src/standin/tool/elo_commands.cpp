@@ -219,7 +219,7 @@ void registerEloCommands(CommandTable& table) {
             for (const auto& v : a) states.push_back(id32(v, "Zustand"));
             s.setEditDialogStates(states);
         });
-    add(table, "elo-ansicht", "<archiv|postbox> [aktuelle ID] [ausgewählte ID]",
+    add(table, "elo-ansicht", "<archiv|postbox> [aktuelle ID] [ausgewählte ID]"_w,
         "Setzt die Ansicht von ELO und das aktuelle und ausgewählte Objekt."_w, 1, 3,
         [](se::EloStore& s, const Args& a, Output&) {
             if (a[0] != "archiv" && a[0] != "postbox") throw CommandError("Unbekannte Ansicht: "_w + a[0]);

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The main job: builds the programs, makes a small stand-in world (a
+# communication server whose exchange archive holds two e-mails, an SMS and
+# a fax; an archive client with a logged-on user, a mask and a folder),
+# writes the settings, lets zettory file the messages in one run of its
+# timer mode, and shows what arrived in the archive and how the server's
+# entries are marked.
+#
+# The world lives in $ZETTORY_HOME (default: build/demo-home, made anew on
+# every run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh
+bin=$PWD/build/release/bin
+if [ -z "${ZETTORY_HOME:-}" ]; then
+  export ZETTORY_HOME=$PWD/build/demo-home
+  rm -rf "$ZETTORY_HOME"
+fi
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+tool() { "$bin/ztstandin" "$@"; }
+
+echo "== The stand-in world"
+exchange='C:\Brisel\ARCHIVE\BENUTZER\Austausch'
+tool server-archiv 100 Austausch
+tool server-mail "$exchange" demo/angebot.eml
+tool server-mail "$exchange" demo/lieferung.eml
+tool server-text sms "$exchange" '+49 170 1234567' Benutzer 'Rückruf' 'Bitte um Rückruf wegen des Angebots.'
+fax=$(mktemp)
+printf 'II*\0demo fax' > "$fax"
+tool server-medien fax "$exchange" '+49 89 1234' "$fax" 'Bestellung per Fax'
+rm -f "$fax"
+tool elo-client professional
+tool elo-maske 1 E-Mail 0 Absender Empfänger Betreff
+folder=$(tool elo-ordner 1 Posteingang | sed -n 's/^Ordner \([0-9]*\):.*/\1/p')
+tool elo-anmelden Anna
+
+echo "== The settings (what zettorycfg would write)"
+# Phase A on, the exchange archive filed into the new folder, e-mails with
+# the mask and sender and recipient in its first two fields; no timer, so
+# zettory /T makes one run and ends.
+registry=$ZETTORY_HOME/registry/user.reg
+hex() { printf '%08x' "$1"; }
+cat >> "$registry" <<REG
+
+[Software\\\\Kelvorn\\\\zettory]
+"useExchangeFolder"="1"
+"useOutbox"="0"
+"useWv"="0"
+"TimerInt"=dword:00000000
+
+[Software\\\\Kelvorn\\\\zettory\\\\exchange]
+"Source"="C:\\\\Brisel\\\\ARCHIVE\\\\BENUTZER\\\\Austausch"
+"stdDest"=dword:$(hex "$folder")
+"Status"=dword:00000001
+"MoveToTrash"="0"
+
+[Software\\\\Kelvorn\\\\zettory\\\\email]
+"Mask"=dword:00000001
+"FromID"=dword:00000000
+"ToID"=dword:00000001
+REG
+echo "$registry"
+
+echo "== zettory /T"
+"$bin/zettory" /T 2>/dev/null
+
+echo "== The archive"
+tool elo-zeige
+echo "== The server's exchange archive"
+tool server-eintraege "$exchange"
