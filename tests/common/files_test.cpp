@@ -3,7 +3,6 @@
 #include <optional>
 #include <set>
 
-#include <jpeglib.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,7 @@
 #include "zettory/platform/files.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
+#include "zettory/test/pictures.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::common {
@@ -243,30 +243,6 @@ TEST_F(FilesTest, AFailedCopyOutLeavesNothingBehind) {
     EXPECT_TRUE(inhalt(folder).empty());
 }
 
-std::string jpegBytes() {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = 1;
-    c.image_height = 1;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    unsigned char pixel[3] = {255, 0, 0};
-    JSAMPROW row = pixel;
-    jpeg_write_scanlines(&c, &row, 1);
-    jpeg_finish_compress(&c);
-    std::string out(reinterpret_cast<char*>(buf), size);
-    jpeg_destroy_compress(&c);
-    std::free(buf);
-    return out;
-}
-
 std::string bitmapBytes() {
     std::string b(58, '\0');
     auto put = [&](std::size_t at, std::uint32_t v, int n) {
@@ -291,15 +267,15 @@ TEST_F(FilesTest, InlinePicturesGetTheExtensionOfTheirContent) {
         std::string name, content, expected;
     };
     const Case cases[] = {
-        {"image001.$01", jpegBytes(), "image001.jpg"},
+        {"image001.$01", zt::test::smallJpeg(), "image001.jpg"},
         {"bmp.$02", bitmapBytes(), "bmp.png"},
         {"png.$03", "\x89PNG\r\n\x1a\n rest", "png.gif"},
         {"gif.$04", "GIF89a rest", "gif.gif"},
         {"leer.$05", "", "leer.jpg"},
         {"ohnepunkt$06", "", "ohnepunktjpg"},
-        {"bild.$xy", jpegBytes(), "bild.$xy"},
+        {"bild.$xy", zt::test::smallJpeg(), "bild.$xy"},
         {"$1", "", "$1"},
-        {"bild.jpg", jpegBytes(), "bild.jpg"},
+        {"bild.jpg", zt::test::smallJpeg(), "bild.jpg"},
     };
     for (const auto& c : cases) {
         schreibe(folder / c.name, c.content);
@@ -312,7 +288,7 @@ TEST_F(FilesTest, InlinePicturesGetTheExtensionOfTheirContent) {
     // Taken names are passed over; a display name with the same ending follows.
     schreibe(folder / "taken.jpg", "alt");
     schreibe(folder / "taken.2.jpg", "alt");
-    schreibe(folder / "taken.$01", jpegBytes());
+    schreibe(folder / "taken.$01", zt::test::smallJpeg());
     fs::path name = "taken.$01";
     std::string display = "Bild Ä.$01"_w;
     korrigiereBildname(name, folder, &display);

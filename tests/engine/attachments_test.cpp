@@ -138,7 +138,7 @@ TEST_F(Attachments, InlinePictures) {
         SCOPED_TRACE(f.name);
         neuerFall();
         setzeZahl("email", "stdMethod", f.modus);
-        auto m = mail({anhang("bild.$01", kleinesJpeg(), 8, "bild@x"), anhang("b.pdf")});
+        auto m = mail({anhang("bild.$01", zt::test::smallJpeg(), 8, "bild@x"), anhang("b.pdf")});
         m.html = f.html;
         EXPECT_TRUE(ablegen(liefere(m)).ok);
         EXPECT_EQ(titel("Mailanhang"), f.anhaenge);

@@ -5,7 +5,6 @@
 // memory, a recording Ui, scripted filing options and ELO dialogs, and the
 // program's private temporary folder below the test's own.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +35,7 @@
 #include "zettory/standin/server.h"
 #include "zettory/standin/server_mime.h"
 #include "zettory/standin/server_store.h"
+#include "zettory/test/pictures.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::engine::test {
@@ -43,34 +43,6 @@ namespace zt::engine::test {
 namespace se = zt::standin::elo;
 using zt::automation::ObjectPtr;
 using zt::automation::Value;
-
-// A small grey JPEG made with libjpeg's compressor, which the picture-name
-// fix takes for what it is.
-inline std::string kleinesJpeg() {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 8;
-    cinfo.image_height = 8;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    unsigned char row[8] = {0, 32, 64, 96, 128, 160, 192, 224};
-    for (int y = 0; y < 8; ++y) {
-        JSAMPROW rows[] = {row};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string jpeg(reinterpret_cast<char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return jpeg;
-}
 
 // What one filing gave back.
 struct Ausgang {

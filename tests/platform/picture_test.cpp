@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include <jpeglib.h>
 
+#include "zettory/test/pictures.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::platform {
@@ -13,34 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-// A small grey JPEG made with libjpeg's compressor.
-std::string makeJpeg() {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 16;
-    cinfo.image_height = 16;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    unsigned char row[16];
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) row[x] = static_cast<unsigned char>(x * 16 + y);
-        JSAMPROW rows[] = {row};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::string jpeg(reinterpret_cast<char*>(buffer), size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return jpeg;
-}
 
 std::string le32(std::uint32_t v) {
     return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
@@ -78,7 +50,7 @@ protected:
 };
 
 TEST_F(PictureTest, TellsJpegAndBitmapFromTheRestWithoutEndingTheProcess) {
-    std::string jpeg = makeJpeg();
+    std::string jpeg = zt::test::smallJpeg(16);
     std::string bmp = makeBitmap();
     struct Case {
         const char* name;

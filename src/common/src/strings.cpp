@@ -9,22 +9,21 @@ namespace zt::common {
 
 using namespace zt::text::literals;
 
-namespace {
-
-// Source and target bytes of the code-page fix.
-constexpr unsigned char kDosPaare[47][2] = {
+const std::array<std::array<unsigned char, 2>, 47> DosPaare = {{
     {132, 228}, {153, 214}, {148, 246}, {154, 220}, {129, 252}, {225, 223}, {159, 131}, {173, 161},
     {156, 163}, {143, 197}, {146, 198}, {128, 199}, {144, 201}, {165, 209}, {227, 210}, {145, 230},
     {235, 217}, {157, 216}, {147, 244}, {237, 221}, {236, 253}, {133, 224}, {131, 226}, {134, 229},
     {135, 231}, {138, 232}, {130, 233}, {166, 170}, {248, 176}, {230, 181}, {168, 191}, {136, 234},
     {137, 235}, {141, 236}, {161, 237}, {140, 238}, {139, 239}, {164, 241}, {149, 242}, {162, 243},
-    {155, 248}, {151, 249}, {163, 250}, {150, 251}, {231, 254}, {127, 128}, {142, 196}};
+    {155, 248}, {151, 249}, {163, 250}, {150, 251}, {231, 254}, {127, 128}, {142, 196}}};
+
+namespace {
 
 // A lookup of all 256 bytes, so that no byte is translated twice.
 constexpr std::array<unsigned char, 256> dosTabelle() {
     std::array<unsigned char, 256> t{};
     for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
-    for (int i = 46; i >= 0; --i) t[kDosPaare[i][0]] = kDosPaare[i][1];
+    for (int i = 46; i >= 0; --i) t[DosPaare[i][0]] = DosPaare[i][1];
     return t;
 }
 constexpr auto kDosTabelle = dosTabelle();

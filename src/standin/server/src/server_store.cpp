@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "zettory/common/strings.h"
 #include "zettory/platform/files.h"
 #include "zettory/platform/paths.h"
 #include "zettory/platform/text.h"
@@ -67,16 +68,9 @@ std::string joinLines(const std::vector<std::string>& v) {
 // out as the byte it is produced from.
 const std::array<unsigned char, 256>& inverseTable() {
     static const std::array<unsigned char, 256> table = [] {
-        constexpr unsigned char pairs[47][2] = {
-            {132, 228}, {153, 214}, {148, 246}, {154, 220}, {129, 252}, {225, 223}, {159, 131}, {173, 161},
-            {156, 163}, {143, 197}, {146, 198}, {128, 199}, {144, 201}, {165, 209}, {227, 210}, {145, 230},
-            {235, 217}, {157, 216}, {147, 244}, {237, 221}, {236, 253}, {133, 224}, {131, 226}, {134, 229},
-            {135, 231}, {138, 232}, {130, 233}, {166, 170}, {248, 176}, {230, 181}, {168, 191}, {136, 234},
-            {137, 235}, {141, 236}, {161, 237}, {140, 238}, {139, 239}, {164, 241}, {149, 242}, {162, 243},
-            {155, 248}, {151, 249}, {163, 250}, {150, 251}, {231, 254}, {127, 128}, {142, 196}};
         std::array<unsigned char, 256> t{};
         for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
-        for (const auto& p : pairs) t[p[1]] = p[0];
+        for (const auto& p : common::DosPaare) t[p[1]] = p[0];
         return t;
     }();
     return table;

@@ -3,6 +3,7 @@
 // message texts, the picture references of an HTML text, the last occurrence
 // of a text, shortening, and the settings key of a message type. Texts are
 // Windows-1252 bytes; comparisons are exact unless said otherwise.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,9 @@ namespace zt::common {
 // "Content" into their Windows-1252 form (47 fixed byte pairs, byte 127 to the
 // euro sign); every other byte stays. Each byte is translated at most once.
 std::string wandleDosZeichen(std::string_view text);
+// The byte pairs of that conversion, {code page 850 byte, Windows-1252 byte};
+// where a byte appears twice as a source, its first pair counts.
+extern const std::array<std::array<unsigned char, 2>, 47> DosPaare;
 
 // The name of the per-type settings key of a server message type, or ''.
 std::string gibTypSchluessel(std::uint8_t typ);
