@@ -80,6 +80,34 @@ TEST_F(Lauf, PhaseTargetStatusAndTrashSwitches) {
     }
 }
 
+TEST_F(Lauf, TrashFollowsTheExchangeSwitchAndTheOutboxKeyNeverTheTypeKey) {
+    // The type key asks for the trash, the keys of the two phases do not.
+    setzeSchalter("fax", "MoveToTrash", true);
+    setzeSchalter("outbox", "MoveToTrash", false);
+    const auto eingegangen = liefere(medien(standin::kFax, "Fax rein"), exchange);
+    auto gf = medien(standin::kFax, "Fax raus");
+    gf.srFrom = "Benutzer";
+    const auto gesendetesFax = liefere(gf, gesendet());
+
+    uebernehmeNachrichten();
+
+    for (auto item : {eingegangen, gesendetesFax}) {
+        EXPECT_TRUE(markiert(item)) << item;
+        EXPECT_FALSE(imPapierkorb(item)) << item;
+    }
+
+    // A sent item that a rule holds back stays where it is, whatever "outbox" says.
+    setzeSchalter("outbox", "MoveToTrash", true);
+    regel(1, "Werbung", 4, -1);
+    common::leseRegeln();
+    auto werbung = medien(standin::kFax, "Werbung");
+    werbung.srFrom = "Benutzer";
+    const auto zurueck = liefere(werbung, gesendet());
+    uebernehmeNachrichten();
+    EXPECT_FALSE(markiert(zurueck));
+    EXPECT_FALSE(imPapierkorb(zurueck));
+}
+
 TEST_F(Lauf, RulesRouteOrHoldBackMessages) {
     fuelleWelt();
     const std::int32_t kunden = eloStore->addFolder(se::RootId, "Kunden");

@@ -51,6 +51,15 @@ TEST(StructureOptions, OpensOnItsDefaultsWithAbbrechenFocused) {
     fenster.show();
     QApplication::setActiveWindow(&fenster);
     EXPECT_EQ(fenster.focusWidget(), kind<QPushButton>(&fenster, "B_Abort"));
+
+    // A structure start by mistake is undone with Enter: it presses the
+    // focused "&Abbrechen", not "&OK".
+    auto port = zt::shell::QtDialoge().erzeugeStrukturOptionen();
+    zt::test::beiModalemFenster([](QWidget* w) {
+        QApplication::setActiveWindow(w);
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Return);
+    });
+    EXPECT_EQ(port->zeigeModal(), ModalErgebnis::Abort);
 }
 
 TEST(StructureOptions, OnlyOkKeepsTheEdits) {
