@@ -180,6 +180,20 @@ TEST_F(Fenster, TargetsWithoutAPathShowAsThePostbox) {
     EXPECT_EQ(gelesen.typen[Voice].stdDest, 0);
 }
 
+TEST_F(Fenster, StoredNumbersWithoutAnEntryKeepTheEarlierSelection) {
+    auto w = beispiel();
+    auto& v = w.typen[Voice];
+    v.TypeID = 2147483647;  // the largest number a stored field can hold
+    v.FromID = -5;
+    v.Status = 7;
+    v.Mask = 42;
+    speichere(w);
+    auto f = oeffne();
+    for (const char* n : {"CB_vTyp", "CB_vFrom"}) EXPECT_EQ(c<QComboBox>(*f, n)->currentIndex(), 0) << n;
+    EXPECT_EQ(c<QComboBox>(*f, "CB_vStatus")->currentIndex(), 1);
+    EXPECT_EQ(c<QComboBox>(*f, "CB_vMaske")->currentIndex(), -1);
+}
+
 TEST_F(Fenster, AttachmentModesAndThePostboxHoldEachOtherInLine) {
     auto f = mitBeispiel();
     struct Fall {

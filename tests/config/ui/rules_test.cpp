@@ -126,6 +126,30 @@ TEST_F(Regelliste, EditingKeepsTheFolderAcrossAnotherActionAndChangesTheLine) {
     EXPECT_EQ(f->Regeln[1].Dest, -1);
 }
 
+TEST_F(Regelliste, EditingANameKeepsEverythingElseOfTheRule) {
+    // The stored rules know no length limit; only typing stops at 255.
+    const std::string lang(300, 'x');
+    struct Fall {
+        const char* name;
+        bool minimieren;
+    };
+    for (const Fall& fall : {Fall{"restored from minimised", true}, Fall{"longer than typing allows", false}}) {
+        SCOPED_TRACE(fall.name);
+        auto f = mitRegeln({{lang, lang, 0, 0}});
+        liste(*f)->setCurrentRow(0);
+        spieleRegel([&](TF_Regel& d) {
+            feld(d, "E_Name")->setText(QStringLiteral("B"));
+            if (fall.minimieren) {
+                d.showMinimized();
+                d.showNormal();
+            }
+            ok(d);
+        });
+        knopf(*f, "B_RChange")->click();
+        EXPECT_EQ(f->Regeln[0], (TRegel{"B", lang, 0, 0}));
+    }
+}
+
 TEST_F(Regelliste, ADoubleClickWithoutASelectedLineOpensNothing) {
     auto f = mitRegeln({{"A", "a", 0, 0}});
     bool gezeigt = false;

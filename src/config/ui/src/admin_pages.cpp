@@ -54,7 +54,8 @@ void TFAdmin::setzeTypMaske(const zt::automation::ObjectPtr& elo, QChar l, const
     for (const auto& [suffix, k] : felder) {
         if (!mitAnhang(l) && (suffix == std::string_view("Cc") || suffix == std::string_view("Bcc"))) continue;
         auto* liste = ctl<QComboBox>(nm("CB_", l, suffix));
-        if (k >= 0 && k + 1 < liste->count()) liste->setCurrentIndex(k + 1);
+        // Compared without k + 1, which would overflow for the largest stored number.
+        if (k >= 0 && k < liste->count() - 1) liste->setCurrentIndex(k + 1);
     }
     if (r.Status >= 0 && r.Status <= 2) ctl<QComboBox>(nm("CB_", l, "Status"))->setCurrentIndex(r.Status);
 

@@ -1,11 +1,15 @@
 #include "zettory/config/ui/rule_dialog.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "zettory/config/ui/elo_lookups.h"
@@ -24,6 +28,8 @@ namespace {
 
 // The folder id an edit holds besides its text.
 constexpr const char* Tag = "tag";
+// The most characters the user can type into the name or the text.
+constexpr int MaxEingabe = 255;
 
 
 }  // namespace
@@ -46,7 +52,7 @@ void TF_Regel::baueSteuerelemente() {
     name(L_Name, "L_Name");
     E_Name = new QLineEdit(this);
     name(E_Name, "E_Name");
-    E_Name->setMaxLength(255);
+    E_Name->setMaxLength(MaxEingabe);
     E_Name->setToolTip(alsQString("Geben Sie hier den Namen ein, unter dem die Regel angezeigt werden soll"));
 
     L_Bedingung = new QLabel(alsQString("Bedingung der Regel:"), this);
@@ -63,7 +69,7 @@ void TF_Regel::baueSteuerelemente() {
     name(L_Text, "L_Text");
     E_Text = new QLineEdit(this);
     name(E_Text, "E_Text");
-    E_Text->setMaxLength(255);
+    E_Text->setMaxLength(MaxEingabe);
     E_Text->setToolTip(
         alsQString("Geben Sie hier den Text ein, der in der Nachricht enthalten sein muss damit diese Regel zutrifft"));
 
@@ -137,12 +143,20 @@ void TF_Regel::ordne() {
 
 void TF_Regel::showEvent(QShowEvent* ereignis) {
     QDialog::showEvent(ereignis);
+    // The window system's show after a restore from the task bar is no new
+    // showing; loading the rule again would throw away what the user typed.
+    if (ereignis->spontaneous()) return;
     zt::shell::imHandler([&] { FormShow(); });
 }
 
 void TF_Regel::FormShow() {
-    E_Name->setText(alsQString(Regel.Name));
-    E_Text->setText(alsQString(Regel.Text));
+    // Typing stops at 255 characters, but a longer name or text read from
+    // the settings is shown and kept whole rather than cut at that limit.
+    for (auto [feld, text] : {std::pair{E_Name, &Regel.Name}, std::pair{E_Text, &Regel.Text}}) {
+        const QString t = alsQString(*text);
+        feld->setMaxLength(std::max(MaxEingabe, static_cast<int>(t.size())));
+        feld->setText(t);
+    }
     RG_Quelle->setItemIndex(Regel.Condition);
     E_ELO->clear();
     CB_Ablage->setCurrentIndex(0);
