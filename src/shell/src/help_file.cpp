@@ -18,8 +18,7 @@ QString hilfedatei() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zettory.chm"));
 }
 
-void oeffneHilfedatei() {
-    const QString datei = hilfedatei();
+void oeffneHilfedatei(const QString& datei) {
     const std::string name = ausQString(QDir::toNativeSeparators(datei)).value_or("zettory.chm");
     // Only a regular file is handed on: the desktop would otherwise open a
     // folder or whatever else stands under that name.

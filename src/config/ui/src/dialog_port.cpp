@@ -1,14 +1,13 @@
 #include "zettory/config/ui/dialog_port.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
+#include "zettory/shell/help_file.h"
 #include "zettory/shell/widget_text.h"
 
 namespace zt::config {
@@ -72,15 +71,9 @@ std::optional<std::filesystem::path> QtKonfigDialoge::oeffneDatei(QWidget* paren
 int QtKonfigDialoge::zeigeModal(QDialog& dialog) { return dialog.exec(); }
 
 void QtKonfigDialoge::zeigeHilfe(const std::filesystem::path& datei, int /*kontext*/) {
-    // This system has no viewer of its own for the compiled help; the file
-    // is handed, as a file and never through a shell, to whatever the desktop
-    // opens it with. The context cannot be passed on that way.
-    std::error_code fehler;
-    if (std::filesystem::is_regular_file(datei, fehler) &&
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(datei.string()))))
-        return;
-    zt::platform::ui().message("Die Hilfe kann nicht angezeigt werden: Die Hilfedatei \"zettory.chm\" "
-                               "ist nicht vorhanden oder es ist kein Programm zum Anzeigen eingerichtet."_w);
+    // No viewer of our own for the compiled help: the file goes to the
+    // desktop, which cannot be told the context.
+    zt::shell::oeffneHilfedatei(QString::fromStdString(datei.string()));
 }
 
 KonfigDialoge& konfigDialoge() { return *aktuelle(); }

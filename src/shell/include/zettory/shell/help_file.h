@@ -10,6 +10,6 @@ namespace zt::shell {
 QString hilfedatei();
 // Opens the help file as a local file (never through a shell). A missing
 // file, or one the desktop cannot open, is reported in a message box.
-void oeffneHilfedatei();
+void oeffneHilfedatei(const QString& datei = hilfedatei());
 
 }  // namespace zt::shell
