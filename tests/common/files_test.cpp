@@ -3,7 +3,6 @@
 #include <optional>
 #include <set>
 
-
 #include <gtest/gtest.h>
 
 #include "zettory/common/client_library.h"
@@ -17,6 +16,7 @@
 #include "zettory/platform/files.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
+#include "zettory/test/files.h"
 #include "zettory/test/pictures.h"
 #include "zettory/test/scratch.h"
 
@@ -25,16 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace zt::text::literals;
-
-std::string lies(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void schreibe(const fs::path& file, std::string_view content) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-}
 
 std::set<std::string> inhalt(const fs::path& folder) {
     std::set<std::string> names;
@@ -127,17 +117,17 @@ TEST_F(FilesTest, WithoutTheEnvironmentTheUserChoosesOrNothingIsFound) {
 TEST_F(FilesTest, TemporaryFilesTakeTheFirstFreeNumberPerExtension) {
     fs::path folder = privateFolder();
     ASSERT_FALSE(folder.empty());
-    schreibe(folder / "klmsg1.txt", "x");
-    schreibe(folder / "klmsg2.txt", "x");
+    zt::test::writeFile(folder / "klmsg1.txt", "x");
+    zt::test::writeFile(folder / "klmsg2.txt", "x");
     // Someone else's link in the folder is passed over, never written through.
-    schreibe(dir() / "fremd.txt", "fremd");
+    zt::test::writeFile(dir() / "fremd.txt", "fremd");
     fs::create_symlink(dir() / "fremd.txt", folder / "klmsg3.txt");
 
     const std::string text = "Grüße\r\nZeile 2"_w;
     fs::path name = schreibeTempDatei(text, "txt", folder, true, false);
     EXPECT_EQ(name, folder / "klmsg4.txt");
-    EXPECT_EQ(lies(name), text);
-    EXPECT_EQ(lies(dir() / "fremd.txt"), "fremd");
+    EXPECT_EQ(zt::test::readFile(name), text);
+    EXPECT_EQ(zt::test::readFile(dir() / "fremd.txt"), "fremd");
 
     EXPECT_EQ(schreibeTempDatei("", "eml", folder, true, false), folder / "klmsg1.eml");
     EXPECT_TRUE(fs::is_regular_file(folder / "klmsg1.eml"));
@@ -172,7 +162,7 @@ TEST_F(FilesTest, AFailedWriteAsksForAnotherFolderOrGivesUp) {
     ASSERT_FALSE(name.empty());
     EXPECT_EQ(f.parent_path(), other);
     EXPECT_EQ(name, f / "klmsg1.txt");
-    EXPECT_EQ(lies(name), "text");
+    EXPECT_EQ(zt::test::readFile(name), "text");
     EXPECT_TRUE(inhalt(folder).empty()) << "nothing half written stays behind";
 
     // Cancelled after a failure: empty.
@@ -206,7 +196,7 @@ TEST_F(FilesTest, HostileAndCollidingAttachmentNamesStayInsideTheFolder) {
     const std::string hostile[] = {"../../evil.txt", "..\\..\\evil.txt", "/etc/passwd", "sub/dir/x.pdf",
                                    "C:\\Windows\\win.ini", ".", "..", "", "klmsg1.txt", "Bericht.pdf",
                                    "Bericht.pdf", "Ärger\x01.doc"_w};
-    schreibe(folder / "klmsg1.txt", "Nachricht");
+    zt::test::writeFile(folder / "klmsg1.txt", "Nachricht");
     const auto before = inhalt(dir());
 
     std::vector<zt::platform::DiskName> saved;
@@ -218,13 +208,13 @@ TEST_F(FilesTest, HostileAndCollidingAttachmentNamesStayInsideTheFolder) {
         EXPECT_FALSE(d.disk.has_parent_path()) << d.disk;
         ASSERT_EQ(attachment->calls.size(), 1u);
         EXPECT_EQ(attachment->calls[0][0].asPath().path, folder);
-        EXPECT_EQ(lies(folder / d.disk), "Inhalt " + name);
+        EXPECT_EQ(zt::test::readFile(folder / d.disk), "Inhalt " + name);
         saved.push_back(d);
     }
     std::set<fs::path> distinct;
     for (const auto& d : saved) distinct.insert(d.disk);
     EXPECT_EQ(distinct.size(), std::size(hostile));
-    EXPECT_EQ(lies(folder / "klmsg1.txt"), "Nachricht");
+    EXPECT_EQ(zt::test::readFile(folder / "klmsg1.txt"), "Nachricht");
     EXPECT_EQ(inhalt(dir()), before);
 
     for (const auto& d : saved) EXPECT_TRUE(loescheDatei(folder / d.disk));
@@ -278,30 +268,30 @@ TEST_F(FilesTest, InlinePicturesGetTheExtensionOfTheirContent) {
         {"bild.jpg", zt::test::smallJpeg(), "bild.jpg"},
     };
     for (const auto& c : cases) {
-        schreibe(folder / c.name, c.content);
+        zt::test::writeFile(folder / c.name, c.content);
         fs::path name = c.name;
         korrigiereBildname(name, folder);
         EXPECT_EQ(name, fs::path(c.expected)) << c.name;
-        EXPECT_EQ(lies(folder / c.expected), c.content) << c.name;
+        EXPECT_EQ(zt::test::readFile(folder / c.expected), c.content) << c.name;
     }
 
     // Taken names are passed over; a display name with the same ending follows.
-    schreibe(folder / "taken.jpg", "alt");
-    schreibe(folder / "taken.2.jpg", "alt");
-    schreibe(folder / "taken.$01", zt::test::smallJpeg());
+    zt::test::writeFile(folder / "taken.jpg", "alt");
+    zt::test::writeFile(folder / "taken.2.jpg", "alt");
+    zt::test::writeFile(folder / "taken.$01", zt::test::smallJpeg());
     fs::path name = "taken.$01";
     std::string display = "Bild Ä.$01"_w;
     korrigiereBildname(name, folder, &display);
     EXPECT_EQ(name, fs::path("taken.3.jpg"));
     EXPECT_EQ(display, "Bild Ä.3.jpg"_w);
-    EXPECT_EQ(lies(folder / "taken.jpg"), "alt");
+    EXPECT_EQ(zt::test::readFile(folder / "taken.jpg"), "alt");
     EXPECT_FALSE(fs::exists(folder / "taken.$01"));
 
     // A rename that fails leaves the old name.
     auto failing = std::make_shared<zt::platform::FailingFiles>();
     failing->addFault({zt::platform::FileOp::Rename, 0, "", -1, std::errc::permission_denied});
     zt::platform::setFiles(failing);
-    schreibe(folder / "fest.$01", "");
+    zt::test::writeFile(folder / "fest.$01", "");
     name = "fest.$01";
     korrigiereBildname(name, folder);
     EXPECT_EQ(name, fs::path("fest.$01"));
@@ -309,18 +299,18 @@ TEST_F(FilesTest, InlinePicturesGetTheExtensionOfTheirContent) {
 }
 
 TEST_F(FilesTest, StoredFilesAreCopiedFromTheFirstPathThatExists) {
-    schreibe(home() / "drives.map", "C:\tdrive_c\n\\\\C\tunc_c\n");
-    schreibe(home() / "drive_c" / "msgs" / "0001.001", "erster");
-    schreibe(home() / "unc_c" / "msgs" / "0001.001", "zweiter");
-    schreibe(home() / "unc_c" / "msgs" / "0002.$01", "nur zweiter");
+    zt::test::writeFile(home() / "drives.map", "C:\tdrive_c\n\\\\C\tunc_c\n");
+    zt::test::writeFile(home() / "drive_c" / "msgs" / "0001.001", "erster");
+    zt::test::writeFile(home() / "unc_c" / "msgs" / "0001.001", "zweiter");
+    zt::test::writeFile(home() / "unc_c" / "msgs" / "0002.$01", "nur zweiter");
     fs::path folder = privateFolder();
 
     fs::path copy = kopiereInTemp("C:\\msgs\\0001", "\\\\C\\\\msgs\\0001", ".001", "tif", folder);
     EXPECT_EQ(copy, folder / "klmsg1.tif");
-    EXPECT_EQ(lies(copy), "erster");
+    EXPECT_EQ(zt::test::readFile(copy), "erster");
     copy = kopiereInTemp("C:\\msgs\\0002", "\\\\C\\\\msgs\\0002", ".$01", "wav", folder);
     EXPECT_EQ(copy, folder / "klmsg1.wav");
-    EXPECT_EQ(lies(copy), "nur zweiter");
+    EXPECT_EQ(zt::test::readFile(copy), "nur zweiter");
     EXPECT_EQ(kopiereInTemp("C:\\msgs\\0001", "", ".001", "tif", folder), folder / "klmsg2.tif");
     EXPECT_EQ(kopiereInTemp("C:\\msgs\\0003", "\\\\C\\\\msgs\\0003", ".001", "tif", folder), fs::path());
     // Outside the mapped roots nothing is read.
@@ -337,7 +327,7 @@ TEST_F(FilesTest, EmlExportMovesTheLibrarysFileToTheTarget) {
     fs::path folder = privateFolder();
     const fs::path target = folder / "klmsg1.eml";
     auto item = std::make_shared<FakeMailItem>();
-    schreibe(target, "alt");
+    zt::test::writeFile(target, "alt");
     EXPECT_FALSE(speichereEml(item, target));
     EXPECT_FALSE(speichereEml(item, target)) << "every time";
 
@@ -345,12 +335,12 @@ TEST_F(FilesTest, EmlExportMovesTheLibrarysFileToTheTarget) {
     zt::automation::ObjectPtr seen;
     setzeEmlFromMailItem([&](const zt::automation::ObjectPtr& mail) -> std::optional<fs::path> {
         seen = mail;
-        schreibe(libraryFolder / "export.eml", "From: a\r\n\r\nText");
+        zt::test::writeFile(libraryFolder / "export.eml", "From: a\r\n\r\nText");
         return libraryFolder / "export.eml";
     });
     EXPECT_TRUE(speichereEml(item, target));
     EXPECT_EQ(seen, item);
-    EXPECT_EQ(lies(target), "From: a\r\n\r\nText");
+    EXPECT_EQ(zt::test::readFile(target), "From: a\r\n\r\nText");
     EXPECT_FALSE(fs::exists(libraryFolder / "export.eml"));
     EXPECT_FALSE(speichereEml(item, fs::path()));
 
@@ -363,7 +353,7 @@ TEST_F(FilesTest, EmlExportMovesTheLibrarysFileToTheTarget) {
     EXPECT_FALSE(speichereEml(item, target));
 
     // A link in place of the library's file is not carried into the archive.
-    schreibe(dir() / "geheim.txt", "geheim");
+    zt::test::writeFile(dir() / "geheim.txt", "geheim");
     fs::create_symlink(dir() / "geheim.txt", libraryFolder / "link.eml");
     setzeEmlFromMailItem([&](const zt::automation::ObjectPtr&) -> std::optional<fs::path> {
         return libraryFolder / "link.eml";
@@ -375,7 +365,7 @@ TEST_F(FilesTest, EmlExportMovesTheLibrarysFileToTheTarget) {
 TEST_F(FilesTest, MarkerNamesAreReadFromTheServersMarkerFile) {
     const fs::path file = home() / "drive_c" / "Brisel" / "Clients" / "Windows" / "sarvo!.ger";
     const std::string path = "C:\\Brisel\\" + std::string(MarkerDatei);
-    schreibe(file, "[MarkFlags]\r\nFlag01=(Ohne)\r\nFlag02=Wichtig\r\nFlag04=Vier\r\n");
+    zt::test::writeFile(file, "[MarkFlags]\r\nFlag01=(Ohne)\r\nFlag02=Wichtig\r\nFlag04=Vier\r\n");
     leseMarker(path);
     EXPECT_EQ(MarkerListe, (std::vector<std::string>{"", "Wichtig"}));
     EXPECT_EQ(gibMarkerName(0), "");
@@ -387,7 +377,7 @@ TEST_F(FilesTest, MarkerNamesAreReadFromTheServersMarkerFile) {
     for (int k = 3; k <= 12; ++k)
         many += (k < 10 ? "Flag0" : "Flag") + std::to_string(k) + "=M" + std::to_string(k) + "\r\n";
     many += "Flag13=Grün\r\n"_w;
-    schreibe(file, many);
+    zt::test::writeFile(file, many);
     leseMarker(path);
     ASSERT_EQ(MarkerListe.size(), 13u);
     EXPECT_EQ(MarkerListe[0], "Erste");

@@ -3,22 +3,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "zettory/engine/web_archive.h"
 #include "zettory/platform/text.h"
+#include "zettory/test/files.h"
 #include "zettory/test/scratch.h"
 
 using namespace zt::text::literals;
 
 namespace zt::engine::test {
 namespace {
-
-std::string lies(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The saved file parsed back, for looking at its tree.
 class Gelesen {
@@ -86,7 +81,7 @@ TEST_F(WebArchivTest, TheTreeHeadersAndEncodingsAreThoseOfAWebArchive) {
     w.fuegeBildHinzu(datei("b.gif", "GIF89a"), "Bild ü.gif"_w, "bild2@x");
     auto ziel = tmp() / "archiv.mht";
     w.speichere("Grüße\r\nZeile 2 €"_w, "<p>Grüße</p>"_w, ziel);
-    std::string bytes = lies(ziel);
+    std::string bytes = zt::test::readFile(ziel);
 
     // Every line ends in CR LF; the preamble stands in front of the first part.
     for (std::size_t p = bytes.find('\n'); p != std::string::npos; p = bytes.find('\n', p + 1))
@@ -155,7 +150,7 @@ TEST_F(WebArchivTest, EmptyTextsGiveEmptyPartsAndLineBreaksOfEveryKindBecomeCrLf
     auto ziel = tmp() / "leer.mht";
     std::filesystem::create_directories(tmp());
     w.speichere("", "a\rb\nc\r\nd\n\re", ziel);
-    Gelesen g(lies(ziel));
+    Gelesen g(zt::test::readFile(ziel));
     GMimeObject* alt = kind(kind(g.teil(), 0), 0);
     EXPECT_EQ(inhaltVon(kind(alt, 0)), "");
     // LF CR is two breaks, as a string list reads it.
@@ -171,7 +166,7 @@ TEST_F(WebArchivTest, ValuesFromTheMessageCannotAddHeadersOrParts) {
     w.fuegeBildHinzu(datei("p.gif", "GIF89a"), "p\r\nX-Boese: 4.gif", "id@x\r\nX-Boese: 5");
     auto ziel = tmp() / "b.mht";
     w.speichere("t", "h", ziel);
-    std::string bytes = lies(ziel);
+    std::string bytes = zt::test::readFile(ziel);
     EXPECT_EQ(bytes.find("\r\nX-Boese"), std::string::npos) << bytes;
     Gelesen g(bytes);
     ASSERT_NE(g.msg(), nullptr);
@@ -182,7 +177,7 @@ TEST_F(WebArchivTest, AnArchiveIsNeverWrittenOverAnExistingFile) {
     auto ziel = datei("da.mht", "fremd");
     WebArchiv w(kopf());
     EXPECT_THROW(w.speichere("t", "h", ziel), std::system_error);
-    EXPECT_EQ(lies(ziel), "fremd");
+    EXPECT_EQ(zt::test::readFile(ziel), "fremd");
     EXPECT_THROW(w.fuegeBildHinzu(tmp() / "fehlt.gif", "fehlt.gif", "c@x"), std::system_error);
 }
 

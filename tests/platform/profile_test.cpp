@@ -1,13 +1,13 @@
 #include "zettory/platform/profile.h"
 
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "zettory/platform/text.h"
+#include "zettory/test/files.h"
 #include "zettory/test/scratch.h"
 
 using namespace zt::platform;
@@ -15,13 +15,6 @@ using namespace zt::text::literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void spit(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
@@ -40,7 +33,7 @@ TEST_F(ProfileFile, AnExportWrittenKeyByKeyThenOneValueChangedInPlace) {
     };
     for (const auto& w : writes) profile->writeString(file(), w.section, w.key, w.value);
     profile->writeString(file(), "common", "USEOUTBOX", "0");
-    EXPECT_EQ(slurp(file()),
+    EXPECT_EQ(zt::test::readFile(file()),
               "[COMMON]\r\nuseExchangeFolder=0\r\nuseOutbox=0\r\nTimerInt=600000\r\nuseWv=1\r\n"
               "[EXCHANGE]\r\nMoveToTrash=0\r\nSource=\\\\brisel\\Ablage K\xF6ln\r\n"
               "[RULES]\r\nName1=Rechnung\r\nText1=  \"Gesch\xE4" "ftlich\" \r\n");
@@ -65,7 +58,7 @@ TEST_F(ProfileFile, AWriteTouchesNothingButItsOwnLine) {
     profile->writeString(file(), "COMMON", "useWv", "1");
     profile->writeString(file(), "RULES", "Name2", "b");
     profile->writeString(file(), "NEU", "x", "");
-    EXPECT_EQ(slurp(file()),
+    EXPECT_EQ(zt::test::readFile(file()),
               "; von Hand\n"
               "[COMMON]\n"
               "useOutbox =0\n"
@@ -152,7 +145,7 @@ TEST_F(ProfileFile, RefusedWritesRaiseAndLeaveNoTrace) {
     };
     for (const auto& w : unfit)
         EXPECT_THROW(profile->writeString(file(), w.section, w.key, w.value), ProfileWriteError) << w.key;
-    EXPECT_EQ(slurp(file()), "[RULES]\r\nName1=a\r\n");
+    EXPECT_EQ(zt::test::readFile(file()), "[RULES]\r\nName1=a\r\n");
 
     if (::geteuid() != 0) {  // root may write anything
         ::chmod(file().c_str(), 0444);
@@ -160,7 +153,7 @@ TEST_F(ProfileFile, RefusedWritesRaiseAndLeaveNoTrace) {
         ::chmod(file().c_str(), 0000);
         EXPECT_THROW(profile->writeString(file(), "RULES", "Name2", "b"), ProfileWriteError);
         ::chmod(file().c_str(), 0644);
-        EXPECT_EQ(slurp(file()), "[RULES]\r\nName1=a\r\n");
+        EXPECT_EQ(zt::test::readFile(file()), "[RULES]\r\nName1=a\r\n");
     }
 }
 
@@ -170,7 +163,7 @@ TEST_F(ProfileFile, AWriteReplacesTheFileSafelyAndKeepsItsModeAndLink) {
     fs::create_symlink("real.zt", file());
     profile->writeString(file(), "A", "k", "2");
     EXPECT_TRUE(fs::is_symlink(file()));
-    EXPECT_EQ(slurp(dir() / "real.zt"), "[A]\r\nk=2\r\n");
+    EXPECT_EQ(zt::test::readFile(dir() / "real.zt"), "[A]\r\nk=2\r\n");
     EXPECT_EQ(fs::status(dir() / "real.zt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     for (const auto& e : fs::directory_iterator(dir()))
@@ -183,7 +176,7 @@ TEST_F(ProfileFile, DeletingKeys) {
     profile->deleteKey(file(), "rules", "Name9");
     profile->deleteKey(file(), "missing", "Name1");
     profile->deleteKey(dir() / "none.zt", "RULES", "Name1");
-    EXPECT_EQ(slurp(file()), "[RULES]\nText1=b\n[OTHER]\nName1=c\n");
+    EXPECT_EQ(zt::test::readFile(file()), "[RULES]\nText1=b\n[OTHER]\nName1=c\n");
     EXPECT_FALSE(fs::exists(dir() / "none.zt"));
     EXPECT_TRUE(profile->keys(file(), "missing").empty());
 }
@@ -199,7 +192,7 @@ TEST_F(ProfileFile, TheFailingWrapperRefusesWritesOnly) {
     onlyThis->writeString(dir() / "other.zt", "A", "k", "3");
     EXPECT_EQ(profile->readString(dir() / "other.zt", "A", "k", ""), "3");
     EXPECT_THROW(failingProfile(profile)->writeString(dir() / "other.zt", "A", "k", "4"), ProfileWriteError);
-    EXPECT_EQ(slurp(file()), "[A]\r\nk=1\r\n");
+    EXPECT_EQ(zt::test::readFile(file()), "[A]\r\nk=1\r\n");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The registry file: its text form, what it refuses, and two programs using
 // it at once.
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 
 #include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
+#include "zettory/test/files.h"
 #include "zettory/test/scratch.h"
 
 using namespace zt::platform;
@@ -17,13 +17,6 @@ using namespace zt::text::literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 void spit(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -42,7 +35,7 @@ TEST_F(RegistryFile, IsWrittenInTheTextFormWithItsEscapes) {
     key->writeValue("Path", RegValue{RegType::ExpandString, "%TEMP%", 0, {}});
     key->writeValue("", RegValue{RegType::Other, {}, 0, "\x01\xAB", 3});
     key->writeValue("List", RegValue{RegType::Other, {}, 0, "a", 7});
-    EXPECT_EQ(slurp(file()),
+    EXPECT_EQ(zt::test::readFile(file()),
               "WINE REGISTRY Version 2\n"
               ";; All keys relative to \\\\User\n"
               "\n[Software]\n"
@@ -67,7 +60,7 @@ TEST_F(RegistryFile, EveryByteSurvivesInNamesAndData) {
     key->writeValue("Expand" + all, RegValue{RegType::ExpandString, all, 0, {}});
     key->writeValue("Raw", RegValue{RegType::Other, {}, 0, all, 0x4242});
 
-    std::string text = slurp(file());
+    std::string text = zt::test::readFile(file());
     EXPECT_TRUE(zt::text::fromUtf8(text).has_value()) << "the file is UTF-8 text";
     auto back = fileRegistry()->openKey("SOFTWARE\\" + keyName, false);
     ASSERT_NE(back, nullptr);
@@ -138,7 +131,7 @@ TEST_F(RegistryFile, ACorruptFileIsReportedAndLeftAlone) {
         auto registry = fileRegistry();
         EXPECT_THROW(registry->openKey("Software", true), RegistryError) << text;
         EXPECT_THROW(registry->openKey("Software\\New", true), RegistryError) << text;
-        EXPECT_EQ(slurp(file()), text);
+        EXPECT_EQ(zt::test::readFile(file()), text);
     }
 }
 

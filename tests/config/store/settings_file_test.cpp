@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "zettory/platform/profile.h"
 #include "zettory/platform/text.h"
+#include "zettory/test/files.h"
 #include "zettory/test/scratch.h"
 
 namespace {
@@ -23,18 +22,6 @@ using zt::common::TExportRec;
 using zt::common::TRegel;
 using namespace zt::text::literals;
 namespace fs = std::filesystem;
-
-std::string lies(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return std::move(out).str();
-}
-
-void schreibe(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
-}
 
 std::string zeilen(std::initializer_list<std::string> lines) {
     std::string out;
@@ -131,7 +118,7 @@ TEST_F(SettingsFile, ExportWritesTheSectionsAndKeysInOrderAsWindowsBytes) {
         typ("SARVOMAIL", "5", "1", false, "") + typ("SMS", "5", "1", false, "") +
         typ("VOICE", "5", "1", false, "") + typ("VIDEO", "5", "1", false, "") +
         zeilen({"[RULES]", "Name1=Gr\xFC\xDF" "e", "Text1=M\xFCller", "Condition1=3", "Dest1=4711"});
-    EXPECT_EQ(lies(datei()), erwartet);
+    EXPECT_EQ(zt::test::readFile(datei()), erwartet);
 }
 
 TEST_F(SettingsFile, ExportThenImportGivesBackEveryValue) {
@@ -191,7 +178,7 @@ TEST_F(SettingsFile, ExportedTextsComeBackWithoutSurroundingBlanksOrQuotes) {
 }
 
 TEST_F(SettingsFile, AFileAsWindowsWritesItImports) {
-    schreibe(datei(),
+    zt::test::writeFile(datei(),
              "; von Hand bearbeitet\r\n"
              "[common]\r\n"
              "useOutbox = 1\r\n"
@@ -257,7 +244,7 @@ TEST_F(SettingsFile, ImportedValuesTakeTheirDefaultsWhereTheFileHasNone) {
         {"switch quoted", "useOutbox=\"1\"\r\n", 2, true},
     };
     for (const Fall& f : faelle) {
-        schreibe(datei(), f.common.empty() ? "" : "[COMMON]\r\n" + f.common);
+        zt::test::writeFile(datei(), f.common.empty() ? "" : "[COMMON]\r\n" + f.common);
         TAllgemeinWerte w;
         w.useOutbox = true;
         w.TimerInt = 12345;
@@ -268,7 +255,7 @@ TEST_F(SettingsFile, ImportedValuesTakeTheirDefaultsWhereTheFileHasNone) {
 
     // An empty file and a file that is no INI file at all: every default.
     for (std::string inhalt : {std::string(), std::string("\x7F" "ELF\0\x01\x02]]==[[\n", 14)}) {
-        schreibe(datei(), inhalt);
+        zt::test::writeFile(datei(), inhalt);
         TEinstellungen w = beispiel();
         importiereEinstellungen(datei(), w);
         EXPECT_EQ(w.allgemein.useWv, true);
@@ -312,7 +299,7 @@ TEST_F(SettingsFile, ImportChecksEveryRuleAndStopsAtTheFirstGap) {
         {"no rule 2: the gap ends the reading", "Text2=b\r\nCondition2=1\r\nDest2=5\r\n", {eins}},
     };
     for (const Fall& f : faelle) {
-        schreibe(datei(), "[RULES]\r\n" + regel(1, "eins", "a", "1", "10") + f.zwei + regel(3, "drei", "c", "0", "-1"));
+        zt::test::writeFile(datei(), "[RULES]\r\n" + regel(1, "eins", "a", "1", "10") + f.zwei + regel(3, "drei", "c", "0", "-1"));
         std::vector<TRegel> regeln = {{"alt", "alt", 1, 1}};
         leseRegelnIni(datei(), regeln);
         EXPECT_EQ(regeln, f.erwartet) << f.what;
@@ -320,7 +307,7 @@ TEST_F(SettingsFile, ImportChecksEveryRuleAndStopsAtTheFirstGap) {
 }
 
 TEST_F(SettingsFile, AnExportLeavesNoRuleOfAnEarlierLongerExportBehind) {
-    schreibe(datei(), "; eigene Notiz\r\n[EIGEN]\r\nWert=1\r\n");
+    zt::test::writeFile(datei(), "; eigene Notiz\r\n[EIGEN]\r\nWert=1\r\n");
     TEinstellungen w = beispiel();
     w.regeln.push_back({"fünf"_w, "5", 5, 5});
     ASSERT_EQ(w.regeln.size(), 5u);
@@ -329,7 +316,7 @@ TEST_F(SettingsFile, AnExportLeavesNoRuleOfAnEarlierLongerExportBehind) {
     w.regeln.resize(2);
     exportiereEinstellungen(datei(), w);
 
-    const std::string inhalt = lies(datei());
+    const std::string inhalt = zt::test::readFile(datei());
     for (std::string key : {"Name3", "Text3", "Condition4", "Dest5", "Name5"})
         EXPECT_EQ(inhalt.find(key + "="), std::string::npos) << key;
     EXPECT_EQ(inhalt.rfind("; eigene Notiz\r\n[EIGEN]\r\nWert=1\r\n", 0), 0u) << "the rest of the file stays";
@@ -359,7 +346,7 @@ TEST_F(SettingsFile, ARefusedWriteEndsTheExportWithThePathInTheMessage) {
 
     // A file the profile functions refuse: nothing in it changes.
     const std::string vorher = zeilen({"[COMMON]", "useOutbox=0"});
-    schreibe(datei(), vorher);
+    zt::test::writeFile(datei(), vorher);
     auto verweigert = zt::platform::failingProfile(zt::platform::fileProfile(), datei());
     try {
         exportiereEinstellungen(datei(), beispiel(), *verweigert);
@@ -367,7 +354,7 @@ TEST_F(SettingsFile, ARefusedWriteEndsTheExportWithThePathInTheMessage) {
     } catch (const ExportFehler& e) {
         EXPECT_EQ(std::string(e.what()), "In " + datei().string() + " kann nicht geschrieben werden");
     }
-    EXPECT_EQ(lies(datei()), vorher);
+    EXPECT_EQ(zt::test::readFile(datei()), vorher);
 }
 
 TEST_F(SettingsFile, ATextWithALineBreakIsRefusedBeforeAnythingIsWritten) {
