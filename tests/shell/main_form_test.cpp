@@ -23,7 +23,7 @@
 #include "zettory/platform/instance.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 #include "zettory/test/scratch.h"
 
 using namespace zt::text::literals;
@@ -144,7 +144,7 @@ TEST_F(MainForm, ShowsTheNamesAndTextsOfTheSystem) {
     EXPECT_EQ(form->windowTitle(), "zettory - professionelles Kommunikationsmanagement");
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->trayIcon()->toolTip(), "zettory - professionelles Kommunikationsmanagement");
-    EXPECT_EQ(zt::shell::alsQString(zt::shell::anwendungsTitel()), ">zettory< for SarvoSoftware");
+    EXPECT_EQ(zt::gui::alsQString(zt::shell::anwendungsTitel()), ">zettory< for SarvoSoftware");
     EXPECT_EQ(menuText("men_Timer"), "Timer &stoppen");
     EXPECT_EQ(menuText("men_Export"), QString::fromUtf8("&Nachrichten jetzt übernehmen"));
     EXPECT_TRUE(aktion("men_Strich")->isSeparator());
