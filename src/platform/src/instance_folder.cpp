@@ -16,8 +16,8 @@ namespace zt::platform::instance_detail {
 
 using namespace zt::text::literals;
 
-RuntimeFolder::RuntimeFolder() {
-    path_ = runtimeFolder().string();
+RuntimeFolder::RuntimeFolder(Missing missing) {
+    path_ = (missing == Missing::Create ? runtimeFolder() : runtimeFolderLocation()).string();
     fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
         throw std::runtime_error("Der Laufzeitordner "_w + text::fromUtf8Lossy(path_) +

@@ -13,7 +13,10 @@ namespace zt::platform::instance_detail {
 // the bus trusts every socket and lock file in it.
 class RuntimeFolder {
 public:
-    RuntimeFolder();
+    enum class Missing { Create, Fail };
+    // A sender opens it with Missing::Fail: a folder that does not exist
+    // means that nobody listens, and a sender leaves no trace.
+    explicit RuntimeFolder(Missing missing = Missing::Create);
     ~RuntimeFolder();
     RuntimeFolder(const RuntimeFolder&) = delete;
     RuntimeFolder& operator=(const RuntimeFolder&) = delete;

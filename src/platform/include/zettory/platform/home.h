@@ -1,14 +1,23 @@
 #pragma once
 // The home of the stand-in world: $ZETTORY_HOME, or "zettory" below the
-// user's data folder ($XDG_DATA_HOME or ~/.local/share). The registry file,
-// the runtime folder (unless $ZETTORY_RUNTIME names one) and the stand-ins'
-// folders live there. Folders are created (mode 0700) on first use.
+// user's data folder ($XDG_DATA_HOME or ~/.local/share). The registry file
+// and the stand-ins' folders live there. Folders are created (mode 0700) on
+// first use.
+//
+// The runtime folder, where the running programs of the user meet (the
+// sockets of the instance bus, the lock files of named mutexes):
+// $ZETTORY_RUNTIME when set; else "zettory" in the session's runtime folder
+// ($XDG_RUNTIME_DIR) when that is a private folder of this user; else "run"
+// in the home.
 #include <filesystem>
 
 namespace zt::platform {
 
 std::filesystem::path homeFolder();
+// Creates the runtime folder (and the home below it) when missing.
 std::filesystem::path runtimeFolder();
+// Where the runtime folder is, without creating anything.
+std::filesystem::path runtimeFolderLocation();
 // A folder below the home, created when missing ("registry", "server", "elo").
 std::filesystem::path homeSubfolder(const char* name);
 
