@@ -111,6 +111,26 @@ TEST_F(Start, GivingUpTheWaitFilesNothing) {
     EXPECT_EQ(TimerInterval, 0u);
 }
 
+TEST_F(Start, AStopDuringTheWaitGivesItUp) {
+    // The box is closed as by its default button (OK), which would look
+    // again and ask again for as long as ELO's dialog stays open.
+    struct EndendeUi : platform::RecordingUi {
+        bool confirmOkCancel(std::string_view text, std::string_view caption) override {
+            requestEnd();
+            return RecordingUi::confirmOkCancel(text, caption);
+        }
+    };
+    auto endend = std::make_shared<EndendeUi>();
+    ui = endend;
+    platform::setUi(ui);
+    eloStore->setEditDialogStates({1});
+    const auto item = liefere(medien(standin::kVoice, "Anruf"));
+    starte({id(item)});
+    EXPECT_EQ(wartefragen(), 1);
+    EXPECT_TRUE(dialoge->optionenAnfragen().empty());
+    EXPECT_FALSE(markiert(item));
+}
+
 TEST_F(Start, SelectedFolderActsOnTheSingleMessageOnly) {
     const auto gewaehlt = eloStore->addFolder(se::RootId, "Gewählt"_w);
     eloStore->setSelectedObject(gewaehlt);

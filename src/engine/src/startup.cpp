@@ -31,10 +31,12 @@ Rundruf& rundruf() {
 }
 
 // Asks the user to close ELO's edit dialog for as long as it is open. false
-// when the user gave the wait up.
+// when the user gave the wait up, or the program is told to end: its box
+// then answers as by its default button, which would ask again at once.
 bool warteAufEloDialoge(const ObjectPtr& elo) {
     while (zt::elo::eloDialogOffen(elo)) {
-        if (!zt::platform::ui().confirmOkCancel("Bitte schließen Sie alle Dialoge in ELO!"_w, "Bestätigung"_w))
+        if (!zt::platform::ui().confirmOkCancel("Bitte schließen Sie alle Dialoge in ELO!"_w, "Bestätigung"_w) ||
+            zt::platform::ui().endRequested())
             return false;
     }
     return true;
