@@ -14,6 +14,7 @@
 #include "zettory/platform/ui.h"
 #include "zettory/shell/main_form.h"
 #include "zettory/shell/qt_dialoge.h"
+#include "zettory/gui/program_icon.h"
 #include "zettory/gui/qt_ui.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/server.h"
@@ -27,7 +28,11 @@ int main(int argc, char** argv) {
     // dialog must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto ui = std::make_shared<zt::gui::QtUi>(zt::shell::anwendungsTitel());
+    QApplication::setWindowIcon(zt::gui::programmSymbol());
+
+    // The boxes leave the tray icon and its menu usable: "Be&enden" must
+    // reach a program that shows a box.
+    auto ui = std::make_shared<zt::gui::QtUi>(zt::shell::anwendungsTitel(), zt::gui::QtUi::AndereFenster::Bedienbar);
     zt::platform::setUi(ui);
     // The filing options, the structure-transfer windows and the archive
     // client's folder and keywording dialogs as Qt forms.
@@ -35,14 +40,11 @@ int main(int argc, char** argv) {
     zt::standin::registerServerStandin();
     zt::standin::elo::registerEloStandin();
 
-    // The program's ear for the stop message. Without it the program still
-    // works; it just cannot be told to end from outside.
-    std::unique_ptr<zt::platform::InstanceListener> bus;
-    try {
-        bus = std::make_unique<zt::platform::InstanceListener>();
-    } catch (const std::exception& e) {
-        std::cerr << zt::text::toUtf8(e.what()) << '\n';
-    }
+    // The program's ears for the stop message of other programs and for the
+    // system's request to end. Without the first it still works; it just
+    // cannot be told to end by them (timer mode says so).
+    auto anschluesse = zt::shell::Anschluesse::oeffne();
+    if (anschluesse.bus == nullptr) std::cerr << zt::text::toUtf8(anschluesse.busFehler) << '\n';
     // The start-up's broadcast passes over this program's own socket: it is
     // sent before the message loop runs, so we could not answer ourselves.
     zt::engine::setzeRundruf([](std::uint32_t nachricht, std::int64_t fenster, std::int64_t wert) {
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     {
-        zt::shell::TF_zettory F_zettory(zt::shell::Engine::echt(), std::move(bus));
+        zt::shell::TF_zettory F_zettory(zt::shell::Engine::echt(), std::move(anschluesse));
         rc = ui->exec();
     }
     zt::engine::gibEngineFrei();

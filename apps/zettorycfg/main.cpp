@@ -11,12 +11,14 @@
 #include "zettory/config/ui/single_instance.h"
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/ui.h"
+#include "zettory/gui/program_icon.h"
 #include "zettory/gui/qt_ui.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/server.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(zt::gui::programmSymbol());
     auto ui = std::make_shared<zt::gui::QtUi>(zt::config::anwendungsTitel());
     zt::platform::setUi(ui);
 
