@@ -408,6 +408,19 @@ TEST_F(Fenster, ATimerTooLargeForTheIntervalSavesNothing) {
     EXPECT_EQ(ladeEinstellungen().allgemein.TimerInt, 2147460000);
 }
 
+TEST_F(Fenster, ATimerTooLargeForTheIntervalExportsNothing) {
+    auto f = mitBeispiel();
+    const auto datei = dir() / "einstellungen.zt";
+    dialoge->datei = datei;
+    c<TimerFeld>(*f, "SE_Timer")->setText("35792");
+    c<QAction>(*f, "MMExportieren")->trigger();
+    ASSERT_FALSE(ui->messages().empty());
+    EXPECT_NE(ui->messages().back().find("35791"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(datei));
+    EXPECT_TRUE(f->IniDatei.empty());
+    EXPECT_TRUE(f->isVisible());
+}
+
 TEST_F(Fenster, LeavingTheTimerFieldBringsItIntoRange) {
     auto f = mitBeispiel();
     auto* timer = c<TimerFeld>(*f, "SE_Timer");
