@@ -52,8 +52,8 @@ Engine Engine::echt() {
 
 Anschluesse Anschluesse::oeffne() {
     Anschluesse a;
-    // The signals first: once the program can be seen on the bus, a signal
-    // must no longer end it at once.
+    // The signals first: whoever sees the program on the bus may already
+    // send it one, and it must then end in its own steps, not at once.
     try {
         a.signale = std::make_unique<zt::platform::TerminationSignals>();
     } catch (const std::exception&) {
@@ -185,6 +185,11 @@ void TF_zettory::FormCreate() {
 
 void TF_zettory::FormDestroy() {
     if (icon_) icon_->hide();
+    // Their descriptors close with the members, before the form's children go.
+    delete busMelder_;
+    busMelder_ = nullptr;
+    delete signalMelder_;
+    signalMelder_ = nullptr;
 }
 
 std::int64_t TF_zettory::fensterHandle() const { return bus_ ? static_cast<std::int64_t>(bus_->id()) : 0; }
