@@ -50,7 +50,7 @@ TEST_F(Home, FallsBackToTheUsersDataFolder) {
 }
 
 TEST_F(Home, TheRuntimeFolderIsTheSessionsWhenItIsPrivate) {
-    const std::string user = at("user"), session = at("session"), open = at("open");
+    const std::string user = at("user"), session = at("session"), open = at("open"), missing = at("missing");
     fs::create_directories(session);
     fs::permissions(session, fs::perms::owner_all, fs::perm_options::replace);
     fs::create_directories(open);
@@ -60,7 +60,7 @@ TEST_F(Home, TheRuntimeFolderIsTheSessionsWhenItIsPrivate) {
         {session.c_str(), session + "/zettory"},
         {open.c_str(), fallback},               // others may enter it
         {"relative/run", fallback},             // not a valid runtime folder
-        {at("missing").c_str(), fallback},
+        {missing.c_str(), fallback},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xdg);
