@@ -65,8 +65,10 @@ public:
         auto deadline = Clock::now() + within;
         for (;;) {
             pollfd p{read_, POLLIN, 0};
+            // What has arrived is read even when the time is up: a line is
+            // never cut in two.
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
+            if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return std::nullopt;
             char c;
             if (::read(read_, &c, 1) != 1) return std::nullopt;
             if (c == '\n') return line;
