@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test twice:
 # in the normal build and under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Between the two it builds the Debian package from the normal build and
+# tries the unpacked package out (scripts/package.sh, scripts/check-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,4 +15,11 @@ for variant in release asan; do
   cmake --build "$dir" -j "$jobs"
   echo "== tests ($variant)"
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  if [ "$variant" = release ]; then
+    # The package comes from the release build just tested; the check runs
+    # the unpacked programs from a scratch root, away from the build tree.
+    echo "== package"
+    scripts/package.sh
+    scripts/check-package.sh build/release/zettory_*.deb
+  fi
 done
