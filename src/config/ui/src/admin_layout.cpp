@@ -310,8 +310,14 @@ void TFAdmin::baueMenue() {
     aktion(datei, "MMueber", "Einstellungen ü&bernehmen"_w, QKeySequence(Qt::CTRL | Qt::Key_S), &TFAdmin::BB_ueberClick);
     aktion(datei, "MMEnde", "Be&enden", QKeySequence(Qt::CTRL | Qt::Key_B), &TFAdmin::MMEndeClick);
     QMenu* hilfe = MM_Menue->addMenu(alsQString("&Hilfe"));
-    aktion(hilfe, "MMHilfe", "Inha&lt", QKeySequence(Qt::Key_F1), &TFAdmin::MMHilfeClick);
+    aktion(hilfe, "MMHilfe", "Inha&lt", QKeySequence(), &TFAdmin::MMHilfeClick);
     aktion(hilfe, "MMInfo", "&Info", QKeySequence(), &TFAdmin::MMInfoClick);
+    // "Inhalt" opens the help's index, F1 the help of the page in front.
+    auto* f1 = benannt(new QAction(this), QStringLiteral("F1Hilfe"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    f1->setShortcutContext(Qt::WindowShortcut);
+    addAction(f1);
+    connect(f1, &QAction::triggered, this, [this] { imHandler([this] { zeigeSeitenhilfe(); }); });
 }
 
 void TFAdmin::verbinde() {
