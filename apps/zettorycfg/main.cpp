@@ -1,6 +1,7 @@
 // zettorycfg: the configuration program. One window edits every setting of
 // the current user; the archive client and the communication server are
 // reached through their stand-ins.
+#include <iostream>
 #include <memory>
 
 #include <QApplication>
@@ -11,14 +12,16 @@
 #include "zettory/config/ui/single_instance.h"
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/ui.h"
-#include "zettory/gui/program_icon.h"
+#include "zettory/gui/program_identity.h"
 #include "zettory/gui/qt_ui.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/server.h"
 
 int main(int argc, char** argv) {
+    using zt::gui::Anwendung;
+    if (const auto ende = zt::gui::beantworteAuskunft(Anwendung::Konfiguration, argc, argv, std::cout)) return *ende;
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(zt::gui::programmSymbol());
+    zt::gui::richteAnwendungEin(Anwendung::Konfiguration);
     auto ui = std::make_shared<zt::gui::QtUi>(zt::config::anwendungsTitel());
     zt::platform::setUi(ui);
 

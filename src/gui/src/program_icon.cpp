@@ -1,40 +1,55 @@
 #include "zettory/gui/program_icon.h"
 
-#include <QColor>
-#include <QFont>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
+
+#include "zettory/gui/data_folder.h"
+#include "zettory/gui/symbol_shape.h"
 
 namespace zt::gui {
 
 namespace {
 
-QIcon gezeichnetesSymbol() {
-    QIcon symbol;
-    for (int groesse : {16, 22, 32, 48, 64}) {
-        QPixmap bild(groesse, groesse);
-        bild.fill(Qt::transparent);
-        QPainter maler(&bild);
-        maler.setRenderHint(QPainter::Antialiasing);
-        maler.setBrush(QColor(255, 102, 51));
-        maler.setPen(Qt::NoPen);
-        const qreal rand = groesse / 32.0;
-        maler.drawRoundedRect(QRectF(rand, rand, groesse - 2 * rand, groesse - 2 * rand), groesse / 5.0,
-                              groesse / 5.0);
-        maler.setPen(Qt::white);
-        QFont schrift = maler.font();
-        schrift.setBold(true);
-        schrift.setPixelSize(groesse * 11 / 16);
-        maler.setFont(schrift);
-        maler.drawText(bild.rect(), Qt::AlignCenter, QStringLiteral("z"));
-        maler.end();
-        symbol.addPixmap(bild);
+// The PNG files below the data root, every size that is there. The SVG
+// beside them is for the desktop: Qt reads it only with a plug-in that the
+// programs do not need otherwise.
+QIcon mitgelieferteDateien() {
+    QIcon icon;
+    const QString thema = datenPfad(QStringLiteral("icons/hicolor"));
+    for (const int groesse : symbol::Groessen) {
+        const QString png = thema + QStringLiteral("/%1x%1/apps/zettory.png").arg(groesse);
+        if (QFileInfo(png).isFile()) icon.addFile(png, QSize(groesse, groesse));
     }
-    return symbol;
+    return icon;
 }
 
 }  // namespace
 
-QIcon programmSymbol() { return QIcon::fromTheme(QStringLiteral("zettory"), gezeichnetesSymbol()); }
+QPixmap gezeichnetesSymbol(int groesse) {
+    QPixmap bild(groesse, groesse);
+    bild.fill(Qt::transparent);
+    QPainter maler(&bild);
+    maler.setRenderHint(QPainter::Antialiasing);
+    maler.scale(groesse / symbol::Feld, groesse / symbol::Feld);
+    maler.setPen(Qt::NoPen);
+    maler.setBrush(QColor(symbol::Grund.r, symbol::Grund.g, symbol::Grund.b));
+    maler.drawRoundedRect(QRectF(symbol::Rand, symbol::Rand, symbol::Seite, symbol::Seite), symbol::Ecke,
+                          symbol::Ecke);
+    QPolygonF zett;
+    for (const auto& p : symbol::Zett) zett << QPointF(p.x, p.y);
+    maler.setBrush(QColor(symbol::Zeichen.r, symbol::Zeichen.g, symbol::Zeichen.b));
+    maler.drawPolygon(zett);
+    return bild;
+}
+
+QIcon programmSymbol() {
+    QIcon dateien = mitgelieferteDateien();
+    if (dateien.isNull()) {
+        for (const int groesse : {16, 32, 64}) dateien.addPixmap(gezeichnetesSymbol(groesse));
+    }
+    return QIcon::fromTheme(QStringLiteral("zettory"), dateien);
+}
 
 }  // namespace zt::gui

@@ -30,7 +30,8 @@ namespace zt::shell {
 using zt::gui::alsQString;
 using zt::gui::imHandler;
 using zt::gui::TF_Info;
-using zt::gui::oeffneHilfedatei;
+using zt::gui::oeffneHilfe;
+using zt::gui::oeffneHilfeInhalt;
 
 using namespace zt::text::literals;
 
@@ -158,11 +159,14 @@ void TF_Options::baueMenue() {
     MInfo->setObjectName(QStringLiteral("MInfo"));
     MInhalt = MMHilfe->addAction(QStringLiteral("Inha&lt"));
     MInhalt->setObjectName(QStringLiteral("MInhalt"));
-    MInhalt->setShortcut(QKeySequence(Qt::Key_F1));
-    // F1 works wherever the focus is in the window, also with the menu
-    // closed.
-    MInhalt->setShortcutContext(Qt::WindowShortcut);
-    addAction(MInhalt);
+    // "Inhalt" opens the help's index, F1 the help of this dialog. F1 works
+    // wherever the focus is in the window, also with the menu closed.
+    auto* f1 = new QAction(this);
+    f1->setObjectName(QStringLiteral("F1Hilfe"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    f1->setShortcutContext(Qt::WindowShortcut);
+    addAction(f1);
+    connect(f1, &QAction::triggered, this, [] { imHandler([] { oeffneHilfe(zt::gui::hilfe::Exportoptionen); }); });
 }
 
 void TF_Options::verbinde() {
@@ -255,7 +259,7 @@ void TF_Options::MInfoClick() {
     zt::gui::zeigeModal(info, QDialog::Rejected);
 }
 
-void TF_Options::MInhaltClick() { oeffneHilfedatei(); }
+void TF_Options::MInhaltClick() { oeffneHilfeInhalt(); }
 
 void TF_Options::done(int ergebnis) {
     imHandler([this] { leseWerte(); });

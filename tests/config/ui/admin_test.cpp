@@ -1,5 +1,8 @@
 // The settings window over a stand-in world: loading, the pages' reactions,
 // the checks, saving, export and import, and the start without ELO or server.
+#include <filesystem>
+
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -7,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "config_fixture.h"
@@ -443,12 +447,33 @@ TEST_F(Fenster, EndingAsksWhetherToSave) {
     EXPECT_EQ(ladeEinstellungen(), vorher);
 }
 
-TEST_F(Fenster, HelpOpensTheHelpFileBesideTheProgramAtItsContents) {
+TEST_F(Fenster, InhaltOpensTheHelpIndexAndF1TheHelpOfThePageInFront) {
     auto f = mitBeispiel();
-    f->MMHilfeClick();
+    QApplication::setActiveWindow(f.get());
+    auto* seiten = f->ctl<QTabWidget>(QStringLiteral("PC_Seiten"));
+    // Every page: its own context number, or the window's help page for
+    // the two pages that have none.
+    const std::vector<std::pair<int, std::string>> erwartet{
+        {TFAdmin::SeiteAllgemein, "kontext-1000.html"},  {TFAdmin::SeiteAustausch, "kontext-1002.html"},
+        {TFAdmin::SeiteEMail, "kontext-1004.html"},      {TFAdmin::SeiteFax, "kontext-1005.html"},
+        {TFAdmin::SeiteSarvoMail, "kontext-1006.html"},  {TFAdmin::SeiteSms, "kontext-1007.html"},
+        {TFAdmin::SeiteVoice, "kontext-1008.html"},      {TFAdmin::SeiteVideo, "einstellungen.html"},
+        {TFAdmin::SeitePostausgang, "kontext-1009.html"}, {TFAdmin::SeiteArchivstruktur, "einstellungen.html"},
+    };
+    for (const auto& [seite, datei] : erwartet) {
+        seiten->setTabVisible(seite, true);
+        seiten->setCurrentIndex(seite);
+        dialoge->hilfe.clear();
+        QTest::keyClick(seiten->currentWidget(), Qt::Key_F1);
+        ASSERT_EQ(dialoge->hilfe.size(), 1u) << seite;
+        EXPECT_EQ(dialoge->hilfe[0].filename(), datei) << seite;
+        EXPECT_TRUE(std::filesystem::is_regular_file(dialoge->hilfe[0])) << dialoge->hilfe[0];
+    }
+    dialoge->hilfe.clear();
+    f->findChild<QAction*>(QStringLiteral("MMHilfe"))->trigger();
     ASSERT_EQ(dialoge->hilfe.size(), 1u);
-    EXPECT_EQ(dialoge->hilfe[0].first.filename(), "zettory.chm");
-    EXPECT_EQ(dialoge->hilfe[0].second, 1010);
+    EXPECT_EQ(dialoge->hilfe[0].filename(), "index.html");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dialoge->hilfe[0])) << dialoge->hilfe[0];
 }
 
 // --- start without ELO or without the server ------------------------------------------

@@ -253,8 +253,8 @@ QWidget* TFAdmin::baueTypSeite(QChar l) {
     raster->addWidget(statusListe(seite, nm("CB_", l, "Status")), zeile++, 1, 1, 2);
     raster->addWidget(benannt(new QLabel(alsQString("Ablagemaske:"), seite), nm("L_", l, "Maske")), zeile, 0);
     raster->addWidget(liste(seite, nm("CB_", l, "Maske")), zeile++, 1, 1, 2);
-    std::vector<Indexzeile> felder{{"Typ", "Indexfeld Service:"}, {"From", "Indexfeld Absender:"},
-                                   {"To", "Indexfeld Empfänger:"_w}};
+    const std::string empfaenger = "Indexfeld Empfänger:"_w;
+    std::vector<Indexzeile> felder{{"Typ", "Indexfeld Service:"}, {"From", "Indexfeld Absender:"}, {"To", empfaenger}};
     if (mitAnhang) {
         felder.push_back({"Cc", "Indexfeld CC:"});
         felder.push_back({"Bcc", "Indexfeld BCC:"});
@@ -310,8 +310,14 @@ void TFAdmin::baueMenue() {
     aktion(datei, "MMueber", "Einstellungen ü&bernehmen"_w, QKeySequence(Qt::CTRL | Qt::Key_S), &TFAdmin::BB_ueberClick);
     aktion(datei, "MMEnde", "Be&enden", QKeySequence(Qt::CTRL | Qt::Key_B), &TFAdmin::MMEndeClick);
     QMenu* hilfe = MM_Menue->addMenu(alsQString("&Hilfe"));
-    aktion(hilfe, "MMHilfe", "Inha&lt", QKeySequence(Qt::Key_F1), &TFAdmin::MMHilfeClick);
+    aktion(hilfe, "MMHilfe", "Inha&lt", QKeySequence(), &TFAdmin::MMHilfeClick);
     aktion(hilfe, "MMInfo", "&Info", QKeySequence(), &TFAdmin::MMInfoClick);
+    // "Inhalt" opens the help's index, F1 the help of the page in front.
+    auto* f1 = benannt(new QAction(this), QStringLiteral("F1Hilfe"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    f1->setShortcutContext(Qt::WindowShortcut);
+    addAction(f1);
+    connect(f1, &QAction::triggered, this, [this] { imHandler([this] { zeigeSeitenhilfe(); }); });
 }
 
 void TFAdmin::verbinde() {

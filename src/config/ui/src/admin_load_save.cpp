@@ -3,7 +3,6 @@
 // and the export, and the buttons and the menu.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +22,7 @@
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/gui/handler_guard.h"
+#include "zettory/gui/help_file.h"
 #include "zettory/gui/info_dialog.h"
 #include "zettory/gui/widget_text.h"
 
@@ -362,9 +362,29 @@ void TFAdmin::MMEndeClick() {
     }
 }
 
-void TFAdmin::MMHilfeClick() {
-    const std::filesystem::path ordner = QCoreApplication::applicationDirPath().toStdString();
-    konfigDialoge().zeigeHilfe(ordner / "zettory.chm", 1010);
+void TFAdmin::MMHilfeClick() { konfigDialoge().zeigeHilfe(zt::gui::hilfeInhalt().toStdString()); }
+
+std::optional<int> TFAdmin::hilfeKontext(int seite) {
+    namespace hilfe = zt::gui::hilfe;
+    switch (seite) {
+        case SeiteAllgemein: return hilfe::Allgemein;
+        case SeiteAustausch: return hilfe::Austauschordner;
+        case SeiteEMail: return hilfe::EMail;
+        case SeiteFax: return hilfe::Fax;
+        case SeiteSarvoMail: return hilfe::SarvoMail;
+        case SeiteSms: return hilfe::SMS;
+        case SeiteVoice: return hilfe::Voice;
+        case SeitePostausgang: return hilfe::Postausgang;
+        default: return std::nullopt;
+    }
+}
+
+void TFAdmin::zeigeSeitenhilfe() {
+    // The pages without a number of their own have their part on the
+    // window's help page like the others; F1 there opens that page.
+    const auto kontext = hilfeKontext(PC_Seiten->currentIndex());
+    const QString datei = kontext ? zt::gui::hilfeDatei(*kontext) : zt::gui::hilfeSeite(QStringLiteral("einstellungen.html"));
+    konfigDialoge().zeigeHilfe(datei.toStdString());
 }
 
 void TFAdmin::MMInfoClick() { konfigDialoge().zeigeModal(*F_Info); }

@@ -1,12 +1,14 @@
 #pragma once
-// The programs' icon: the tray icon of the main program and the icon of
-// every window of both programs.
+// The program's icon for its windows and the notification area.
 #include <QIcon>
 
 namespace zt::gui {
 
-// The icon "zettory" of the desktop's icon theme, where one is installed;
-// else one drawn here, so a program run from its build folder has one too.
+// The icon "zettory" of the desktop's icon theme; else the icon files that
+// came with the program (below the data root, in the theme's layout); else
+// the same picture drawn here, so a program without its files still has it.
 QIcon programmSymbol();
+// The picture drawn in code at the given square size.
+QPixmap gezeichnetesSymbol(int groesse);
 
 }  // namespace zt::gui

@@ -11,6 +11,7 @@
 // user. The loading relies on this.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -127,7 +128,11 @@ public:
     void MMExportierenClick();
     void MMImportierenClick();
     void MMEndeClick();
+    // "Inhalt": the help's index.
     void MMHilfeClick();
+    // F1: the help of the page in front, at the page's context number.
+    void zeigeSeitenhilfe();
+    static std::optional<int> hilfeKontext(int seite);
     void MMInfoClick();
     void SE_TimerExit();
 
