@@ -457,7 +457,7 @@ TEST_F(MainForm, TimerStartenDuringARunFromTheMenuKeepsTheTimerRunning) {
     erzeuge();
     aktion("men_Timer")->trigger();  // "Timer &stoppen"
     ASSERT_FALSE(timerAn());
-    fake.waehrendLauf = [this] {
+    fake.waehrendLauf = [] {
         aktion("men_Timer")->trigger();  // "Timer &starten"
         EXPECT_FALSE(engine::StopFlag);
     };
@@ -472,7 +472,7 @@ TEST_F(MainForm, TimerStartenDuringARunFromTheMenuKeepsTheTimerRunning) {
 
 TEST_F(MainForm, ARunAskedForDuringTheStartUpFollowsIt) {
     // Before the start-up is done there is no run context to work on.
-    fake.beimStart = [this] { aktion("men_Export")->trigger(); };
+    fake.beimStart = [] { aktion("men_Export")->trigger(); };
     erzeuge();
     EXPECT_EQ(fake.laeufe, 0);
     QCoreApplication::processEvents();
