@@ -11,12 +11,15 @@
 #include "zettory/config/ui/single_instance.h"
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/ui.h"
+#include "zettory/gui/qt_translation.h"
 #include "zettory/gui/qt_ui.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/server.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt's own texts (file dialogs, context menus, key names) in German.
+    zt::gui::ladeQtUebersetzung();
     auto ui = std::make_shared<zt::gui::QtUi>(zt::config::anwendungsTitel());
     zt::platform::setUi(ui);
 
