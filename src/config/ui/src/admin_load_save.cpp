@@ -25,6 +25,7 @@
 #include "zettory/gui/handler_guard.h"
 #include "zettory/gui/info_dialog.h"
 #include "zettory/gui/widget_text.h"
+#include "zettory/gui/window_geometry.h"
 
 namespace zt::config {
 
@@ -68,6 +69,8 @@ void TFAdmin::showEvent(QShowEvent* ereignis) {
     // Restoring a minimised window shows it again; only the first showing counts.
     if (!ersteAnzeige_) return;
     ersteAnzeige_ = false;
+    // Centred with the size the pages took with the desktop's font.
+    zt::gui::zentriere(this);
     zt::gui::imHandler([&] { FormShow(); });
 }
 

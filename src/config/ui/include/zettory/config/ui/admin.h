@@ -103,6 +103,8 @@ public:
 
     // Rules.
     void setzeRegeln();
+    // The selected line of the rule list; -1 when none is selected.
+    int gewaehlteRegel() const;
     void aktButtons();
     void neueRegel();
     void aendereRegel();
@@ -136,6 +138,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     void baueSteuerelemente();
