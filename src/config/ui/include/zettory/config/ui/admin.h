@@ -170,6 +170,8 @@ private:
     TimerFeld* SE_Timer = nullptr;
     QTreeWidget* TV_aOrdner = nullptr;
     bool ersteAnzeige_ = true;
+    // The server answered and its archive tree was built whole.
+    bool serverErreicht_ = false;
 };
 
 }  // namespace zt::config
