@@ -665,9 +665,9 @@ TEST_F(Fenster, ImportingAFileWithoutSettingsOrThatCannotBeReadIsRefusedBeforeTh
     zt::test::writeFile(fremd, "[ANDERES]\r\nuseOutbox=0\r\n[COMMON]\r\n");
     const auto ordner = dir() / "ordner.zt";
     std::filesystem::create_directory(ordner);
-    for (const auto& [datei, grund] :
-         std::vector<std::pair<std::filesystem::path, std::string>>{{fremd, " enthält keine Einstellungen von zettory."_w},
-                                                                    {ordner, " kann nicht gelesen werden."}}) {
+    const std::string keine = " enthält keine Einstellungen von zettory."_w;
+    for (const auto& [datei, grund] : std::vector<std::pair<std::filesystem::path, std::string>>{
+             {fremd, keine}, {ordner, " kann nicht gelesen werden."}}) {
         SCOPED_TRACE(datei.filename().string());
         vergiss();
         dialoge->datei = datei;

@@ -299,8 +299,8 @@ QWidget* TFAdmin::baueTypSeite(QChar l) {
     }
     raster->addWidget(benannt(new QLabel(alsQString("Ablagemaske:"), seite), nm("L_", l, "Maske")), zeile, 0);
     raster->addWidget(namensListe(seite, nm("CB_", l, "Maske")), zeile++, 1, 1, 2);
-    std::vector<Indexzeile> felder{{"Typ", "Indexfeld Service:"}, {"From", "Indexfeld Absender:"},
-                                   {"To", "Indexfeld Empfänger:"_w}};
+    const std::string empfaenger = "Indexfeld Empfänger:"_w;
+    std::vector<Indexzeile> felder{{"Typ", "Indexfeld Service:"}, {"From", "Indexfeld Absender:"}, {"To", empfaenger}};
     if (mitAnhang) {
         felder.push_back({"Cc", "Indexfeld CC:"});
         felder.push_back({"Bcc", "Indexfeld BCC:"});
