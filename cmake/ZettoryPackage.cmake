@@ -6,7 +6,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zettory)
 set(CPACK_PACKAGE_VENDOR Kelvorn)
-set(CPACK_PACKAGE_CONTACT "zettory maintainers <maintainers@users.noreply.c-seed-17b262d0.example>")
+set(CPACK_PACKAGE_CONTACT "zettory maintainers <maintainers@zettory.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "legt die Nachrichten des Kommunikationsservers im Dokumentenarchiv ab")
 set(CPACK_PACKAGE_DESCRIPTION [=[zettory legt die Nachrichten eines Kommunikationsservers (E-Mail, Fax, SMS,
 Voice, Video, Audio, Postausgang) im Dokumentenarchiv ab: einzeln, im
@@ -26,9 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries' packages (Qt 6, GMime, SQLite, libjpeg-turbo) come
 # from dpkg-shlibdeps; what the programs only load at run time is named
 # here: Qt's platform plug-ins (without them no window opens), the desktop's
-# opener for the help pages, Qt's German texts.
+# opener for the help pages (recommended), Qt's German texts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 
 include(CPack)

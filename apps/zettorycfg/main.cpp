@@ -5,7 +5,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QScreen>
 
 #include "elo_folder_dialog.h"
 #include "zettory/config/ui/admin.h"
@@ -13,6 +12,7 @@
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/ui.h"
 #include "zettory/gui/program_identity.h"
+#include "zettory/gui/qt_translation.h"
 #include "zettory/gui/qt_ui.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/server.h"
@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     if (const auto ende = zt::gui::beantworteAuskunft(Anwendung::Konfiguration, argc, argv, std::cout)) return *ende;
     QApplication app(argc, argv);
     zt::gui::richteAnwendungEin(Anwendung::Konfiguration);
+    // Qt's own texts (file dialogs, context menus, key names) in German.
+    zt::gui::ladeQtUebersetzung();
     auto ui = std::make_shared<zt::gui::QtUi>(zt::config::anwendungsTitel());
     zt::platform::setUi(ui);
 
@@ -32,12 +34,8 @@ int main(int argc, char** argv) {
     zt::standin::elo::registerEloStandin();
     zt::platform::setArchiveDialogs(std::make_shared<EloOrdnerDialoge>());
 
+    // The window centres itself once its layout has settled.
     zt::config::TFAdmin FAdmin;
-    if (const QScreen* bildschirm = FAdmin.screen()) {
-        QRect rahmen = FAdmin.frameGeometry();
-        rahmen.moveCenter(bildschirm->availableGeometry().center());
-        FAdmin.move(rahmen.topLeft());
-    }
     FAdmin.show();
     return ui->exec();
 }

@@ -178,6 +178,28 @@ TEST_F(OptionsDialog, FillsFromTheRecordAndHandsBackTheEdits) {
     EXPECT_EQ(antwort.rec, erwartet);  // Mask and the other fields pass unchanged
 }
 
+TEST_F(OptionsDialog, TabLandsOnTheSelectedItemOfEachGroupAndTheArrowsChoose) {
+    // The dialog opens on mode 3 and the postbox, chosen by the program.
+    std::string wo;
+    const OptionenAntwort antwort = zeige(anfrage(1, 3, 0), [&](QWidget* f) {
+        QApplication::setActiveWindow(f);
+        auto fokus = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        kind<QCheckBox>(f, "CBHtml")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        wo += fokus().toStdString() + " ";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        wo += fokus().toStdString() + " ";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        wo += fokus().toStdString() + " ";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        wo += fokus().toStdString();
+        klicke(f, "BBOK");
+    });
+    EXPECT_EQ(wo, "RGArt_3 RGArt_2 RGZiel_0 RGZiel_1");
+    EXPECT_EQ(antwort.rec.stdMethod, 2);
+    EXPECT_EQ(antwort.rec.stdDest, -1);
+}
+
 TEST_F(OptionsDialog, SwitchingToMode0LocksTheTargetUntilSwitchedBack) {
     struct Zustand {
         int ziel;

@@ -104,6 +104,8 @@ public:
 
     // Rules.
     void setzeRegeln();
+    // The selected line of the rule list; -1 when none is selected.
+    int gewaehlteRegel() const;
     void aktButtons();
     void neueRegel();
     void aendereRegel();
@@ -141,6 +143,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     void baueSteuerelemente();
@@ -172,6 +175,8 @@ private:
     TimerFeld* SE_Timer = nullptr;
     QTreeWidget* TV_aOrdner = nullptr;
     bool ersteAnzeige_ = true;
+    // The server answered and its archive tree was built whole.
+    bool serverErreicht_ = false;
 };
 
 }  // namespace zt::config
