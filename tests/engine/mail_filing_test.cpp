@@ -425,7 +425,9 @@ TEST_F(MailFiling, UnreadableFieldsOrUserGiveUpTheMessage) {
     EXPECT_TRUE(dokumente().empty());
 }
 
-TEST_F(MailFiling, AMainDocumentThatCannotBeWrittenIsReportedAndAttachmentsStay) {
+// The main document is written before anything is filed: a message whose
+// text cannot be written files nothing, not even its attachments.
+TEST_F(MailFiling, AMainDocumentThatCannotBeWrittenIsReportedAndNothingIsFiled) {
     setzeZahl("email", "stdMethod", 1);
     setzeSchalter("email", "HTML", false);
     auto m = mail();
@@ -435,9 +437,7 @@ TEST_F(MailFiling, AMainDocumentThatCannotBeWrittenIsReportedAndAttachmentsStay)
     platform::setFiles(files);
     EXPECT_FALSE(ablegen(liefere(m)).ok);
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"Der Export konnte nicht durchgeführt werden!"_w});
-    auto docs = dokumente();
-    ASSERT_EQ(docs.size(), 1u);
-    EXPECT_EQ(docs[0].attribs[0], "Mailanhang");
+    EXPECT_TRUE(dokumente().empty());
     EXPECT_TRUE(tempInhalt().empty());
 }
 
