@@ -199,6 +199,7 @@ TEST_F(MailFiling, TheMetaTextIsDeletedOnceAndOnlyInItsExactForm) {
 
 TEST_F(MailFiling, LongAddressTextsAreCutForTheIndexFieldsAfterTheRulesSawThemWhole) {
     auto m = mail();
+    m.html = "<p>Hallo</p>";
     m.to.clear();
     for (int i = 0; i < 10; ++i) m.to.push_back("empfaenger" + std::to_string(i) + "@firma.de");
     m.cc = m.to;
@@ -213,6 +214,13 @@ TEST_F(MailFiling, LongAddressTextsAreCutForTheIndexFieldsAfterTheRulesSawThemWh
     EXPECT_EQ(docs[0].attribs[2], ganz.substr(0, 125) + "...");
     EXPECT_EQ(docs[0].attribs[3], ganz.substr(0, 125) + "...");
     EXPECT_EQ(docs[0].parent, ablage);
+    // The web archive's headers name every address whole.
+    const std::string mht = inhalt(docs[0]);
+    const auto cc = mht.find("\r\nCc:");
+    ASSERT_NE(cc, std::string::npos) << mht;
+    const std::string kopf = mht.substr(cc, mht.find("\r\n", mht.find("empfaenger9@firma.de", cc)) - cc);
+    for (const auto& t : m.to) EXPECT_NE(kopf.find("<" + t + ">"), std::string::npos) << t << kopf;
+    EXPECT_EQ(kopf.find("..."), std::string::npos) << kopf;
 }
 
 TEST_F(MailFiling, RulesDecideInTheAutomaticModes) {
