@@ -42,7 +42,8 @@ public:
     Anweisung& operator=(const Anweisung&) = delete;
 
     Anweisung& text(int i, std::string_view t) {
-        sqlite3_bind_blob(s_, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        // An empty text is an empty blob, never NULL.
+        sqlite3_bind_blob(s_, i, t.empty() ? "" : t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Anweisung& zahl(int i, std::int64_t z) {
