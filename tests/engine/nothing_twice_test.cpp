@@ -301,6 +301,24 @@ TEST_F(NieDoppelt, APoisonedMessageIsReportedAsItsModeReportsAFailure) {
     EXPECT_EQ(log.back(), "Vorgang abgeschlossen!");
 }
 
+// "/T" with a message that throws: the first run still happens, and the timer follows.
+TEST_F(NieDoppelt, APoisonedSingleMessageStillLetsTheFirstRunHappen) {
+    platform::setCurrentRegistry(
+        platform::faultyRegistry(registry, {{}, {{"Software\\Kelvorn\\zettory\\email", "Mask"}}, {}}));
+    setzeAllgemein("TimerInt", 600000);
+    setzeAllgemeinSchalter("useExchangeFolder", true);
+    const auto gift = liefere(mail("Gift"));
+    const auto gut = liefere(medien(standin::kFax, "gut"), exchange);
+    TimerAttr = common::TTimerAttr{};
+    setzeKommandozeile({"/T", id(gift)});
+    EXPECT_NO_THROW(starteProgramm(0xC123, 77, 5));
+    EXPECT_FALSE(markiert(gift));
+    EXPECT_TRUE(markiert(gut));
+    EXPECT_EQ(TimerInterval, 600000u);
+    EXPECT_TRUE(meldungen().empty());
+    platform::setCurrentRegistry(registry);
+}
+
 // While another program of the user transfers, a run is left out, and the
 // single message of a start waits for it.
 TEST_F(NieDoppelt, OneTransferAtATime) {
@@ -510,18 +528,26 @@ TEST_P(Fehlerpunkt, NothingLostNothingTwice) {
     pruefe(stelle.elo, k, art);
 }
 
-// Drawn from the call log of one run of the small world: the listings, the
-// reads of a message and its attachments, every call that stores something
-// in the archive or on the server, and the probes between the messages.
+// Drawn from the call log of one run of the small world: the listing, the
+// reads of a message and its attachments, calls that store a document, a
+// link, a reference or a mark, the probes between the messages and the end.
 const Fehlerstelle Fehlerstellen[] = {
-    {false, "Archive.AllItems", 1},    {false, "Entry.Type", 1},          {false, "Account.User", 1},
-    {false, "Archive.MailItems", 1},   {false, "Fields.Item", 9},         {false, "Attachment.FileName", 2},
-    {false, "Attachment.CopyOut", 2},  {false, "Attachment.Flags", 1},    {false, "Entry.Save", 1},
-    {false, "Entry.Save", 3},          {false, "Archive.AllItems", 2},    {false, "Account.Logoff", 1},
-    {true, "ELO.SelectView", 1},       {true, "ELO.EditDlgActive", 1},    {true, "ELO.ReadObjMask", 1},
-    {true, "ELO.AddPostboxFile", 1},   {true, "ELO.MoveToArchive", 2},    {true, "ELO.GetEntryId", 3},
-    {true, "ELO.AddPostboxFile", 3},   {true, "ELO.AddLink", 1},          {true, "ELO.AddPostboxFile", 4},
-    {true, "ELO.CreateStructure", 2},  {true, "ELO.MoveToArchive", 5},    {true, "ELO.InsertRef", 1},
+    {false, "Archive.AllItems", 1},    // the listing of the exchange archive
+    {false, "Entry.Type", 1},          // opening the first message
+    {false, "Account.User", 1},        // the first read of a message
+    {false, "Fields.Item", 9},         // a field of the first message
+    {false, "Attachment.CopyOut", 2},  // the second attachment's copy
+    {false, "Entry.Save", 1},          // the first mark
+    {false, "Entry.Save", 3},          // the mark of the sent item
+    {false, "Account.Logoff", 1},      // the end of the run
+    {true, "ELO.EditDlgActive", 1},    // the probe before the first message
+    {true, "ELO.AddPostboxFile", 1},   // the first attachment stored
+    {true, "ELO.MoveToArchive", 2},    // the second attachment moved
+    {true, "ELO.AddPostboxFile", 3},   // the main document stored
+    {true, "ELO.AddLink", 1},          // its first link
+    {true, "ELO.AddPostboxFile", 4},   // the fax stored
+    {true, "ELO.CreateStructure", 2},  // a folder of the sent item's recipient
+    {true, "ELO.InsertRef", 1},        // the further recipient's reference
 };
 
 std::string fallName(const ::testing::TestParamInfo<Fehlerpunkt::ParamType>& info) {

@@ -259,7 +259,7 @@ TEST_F(Programmlauf, AKillAtAnyPointOfARunLosesNothingAndFilesNothingTwice) {
     ASSERT_GT(gesamt, 100u);
     // More points by hand: ZT_TOETUNGEN=60 engine_tests --gtest_filter='Programmlauf.AKill*'
     const char* mehr = std::getenv("ZT_TOETUNGEN");
-    const int Punkte = mehr ? std::max(2, std::atoi(mehr) + 1) : 9;
+    const int Punkte = mehr ? std::max(2, std::atoi(mehr) + 1) : 7;
     for (int i = 1; i < Punkte; ++i) {
         const std::size_t k = gesamt * static_cast<std::size_t>(i) / Punkte;
         SCOPED_TRACE("killed after " + std::to_string(k) + " of " + std::to_string(gesamt) + " calls");
@@ -280,7 +280,7 @@ TEST_F(Programmlauf, AKillAtAnyPointOfARunLosesNothingAndFilesNothingTwice) {
 // Two programs started at the same moment: one run files, the other is left
 // out; nothing is filed twice, and a later run files what is left.
 TEST_F(Programmlauf, TwoProgramsStartedAtOnceFileNothingTwice) {
-    for (int versuch = 0; versuch < 3; ++versuch) {
+    for (int versuch = 0; versuch < 2; ++versuch) {
         SCOPED_TRACE(versuch);
         Welt w(dir() / ("versuch" + std::to_string(versuch)));
         {

@@ -176,8 +176,10 @@ void uebernehmeNachrichten() {
     if (laeuft) return;
     LaufMarke marke;
     // Another program of the user transfers now: it files what is due, and
-    // this program's next run finds the rest.
-    Uebernahmesperre sperre(Uebernahmesperre::Art::Versuchen);
+    // this program's next run finds the rest. The structure transfer the
+    // user asked for waits for it instead (the program it found running was
+    // told to end after its message).
+    Uebernahmesperre sperre(StructMode ? Uebernahmesperre::Art::Warten : Uebernahmesperre::Art::Versuchen);
     if (!sperre.gehalten()) return;
     auto& ta = TimerAttr;
 

@@ -17,8 +17,9 @@ namespace zt::engine {
 // Runs never nest: a run asked for while one is in progress (the tray menu
 // during a run that lets input be handled) is refused and does nothing; the
 // messages it would have taken are met by the next run. Nor do the runs of
-// two programs of the user: while another program transfers, the run is
-// left out (the run lock, zettory/engine/run_lock.h).
+// two programs of the user: while another program transfers, a run of timer
+// mode is left out, and a structure transfer waits for it (the run lock,
+// zettory/engine/run_lock.h).
 // A message whose filing fails, also by an error, ends only itself; a run
 // that logged on gives ELO's postbox selection back and logs off on every
 // way out, after a failed logon excepted.
