@@ -4,7 +4,6 @@
 #include <exception>
 #include <string>
 
-#include "zettory/common/paths.h"
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dialogs.h"
 #include "zettory/engine/dispatch.h"

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "zettory/common/paths.h"
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dispatch.h"
 #include "zettory/engine/run_lock.h"
