@@ -3,6 +3,7 @@
 
 #include "transfer_fixture.h"
 #include "zettory/engine/command_line.h"
+#include "zettory/platform/instance.h"
 
 namespace zt::engine::test {
 namespace {
@@ -129,6 +130,17 @@ TEST_F(Start, AStopDuringTheWaitGivesItUp) {
     EXPECT_EQ(wartefragen(), 1);
     EXPECT_TRUE(dialoge->optionenAnfragen().empty());
     EXPECT_FALSE(markiert(item));
+}
+
+TEST_F(Start, AStopWhileAnotherProgramFilesEndsTheWaitForIt) {
+    // Another program's run holds the lock; the user ends this one meanwhile.
+    platform::NamedMutex anderer("zettory Übernahme"_w);
+    ASSERT_FALSE(anderer.alreadyExisted());
+    ui->onProcessMessages = [this] { ui->requestEnd(); };
+    const auto item = liefere(medien(standin::kFax, "wartet"));
+    starte({"/H", id(item)});
+    EXPECT_FALSE(markiert(item));
+    EXPECT_TRUE(dokumente().empty());
 }
 
 TEST_F(Start, SelectedFolderActsOnTheSingleMessageOnly) {

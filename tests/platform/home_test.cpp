@@ -44,6 +44,7 @@ TEST_F(Home, FallsBackToTheUsersDataFolder) {
         setCurrentEnvironment(c.env);
         EXPECT_EQ(homeFolder(), c.home);
         EXPECT_EQ(runtimeFolder(), c.runtime);
+        EXPECT_EQ(lockFolder(), c.runtime);
         EXPECT_EQ(mode(c.home), fs::perms::owner_all) << c.home;
         EXPECT_EQ(mode(c.runtime), fs::perms::owner_all) << c.runtime;
     }
@@ -70,7 +71,10 @@ TEST_F(Home, TheRuntimeFolderIsTheSessionsWhenItIsPrivate) {
         EXPECT_FALSE(fs::exists(c.runtime));
         EXPECT_EQ(runtimeFolder(), c.runtime);
         EXPECT_EQ(mode(c.runtime), fs::perms::owner_all);
+        // The locks stay with the home: they hold for all who work on it.
+        EXPECT_EQ(lockFolder(), fallback);
         fs::remove_all(c.runtime);
+        fs::remove_all(fallback);
     }
     // The chosen one comes first.
     setCurrentEnvironment(fixedEnvironment({{"XDG_RUNTIME_DIR", session.c_str()}, {"ZETTORY_RUNTIME", at("rt").c_str()}}));

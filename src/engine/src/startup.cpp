@@ -50,6 +50,7 @@ void uebernehmeEinzelnachricht(ObjectPtr& elo, const ObjectPtr& account, const s
                                const std::filesystem::path& tempOrdner, bool automatisch, bool gewaehlterOrdner) {
     // A run of another program may be filing the same message just now.
     Uebernahmesperre sperre(Uebernahmesperre::Art::Warten);
+    if (!sperre.gehalten()) return;
     Ablageauftrag auftrag;
     auftrag.tempFolder = tempOrdner;
     auftrag.automatisch = automatisch;

@@ -85,6 +85,13 @@ fs::path runtimeFolder() {
     return runtime;
 }
 
+fs::path lockFolder() {
+    auto chosen = setPath("ZETTORY_RUNTIME");
+    fs::path locks = chosen ? fs::absolute(*chosen) : homeWithoutCreating() / "run";
+    ensureFolder(locks);
+    return locks;
+}
+
 fs::path homeSubfolder(const char* name) {
     fs::path folder = homeFolder() / name;
     ensureFolder(folder);

@@ -4,11 +4,14 @@
 // and the stand-ins' folders live there. Folders are created (mode 0700) on
 // first use.
 //
-// The runtime folder, where the running programs of the user meet (the
-// sockets of the instance bus, the lock files of named mutexes):
-// $ZETTORY_RUNTIME when set; else "zettory" in the session's runtime folder
-// ($XDG_RUNTIME_DIR) when that is a private folder of this user; else "run"
-// in the home.
+// The runtime folder, where the running programs of the user meet on the
+// instance bus (their sockets): $ZETTORY_RUNTIME when set; else "zettory" in
+// the session's runtime folder ($XDG_RUNTIME_DIR) when that is a private
+// folder of this user; else "run" in the home.
+//
+// The lock folder, where the lock files of named mutexes live:
+// $ZETTORY_RUNTIME when set, else "run" in the home, so that a lock holds
+// for every program that works on the home.
 #include <filesystem>
 
 namespace zt::platform {
@@ -18,6 +21,8 @@ std::filesystem::path homeFolder();
 std::filesystem::path runtimeFolder();
 // Where the runtime folder is, without creating anything.
 std::filesystem::path runtimeFolderLocation();
+// Creates the lock folder (and the home below it) when missing.
+std::filesystem::path lockFolder();
 // A folder below the home, created when missing ("registry", "server", "elo").
 std::filesystem::path homeSubfolder(const char* name);
 

@@ -107,7 +107,7 @@ private:
     bool polling_ = false;
 };
 
-// A named mutex, as a lock file (flock) in the runtime folder. The process
+// A named mutex, as a lock file (flock) in the lock folder (home.h). The process
 // that opened it first owns it until it destroys it or ends; any later
 // opening, in this or another process of the user, finds that it already
 // existed.
