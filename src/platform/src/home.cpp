@@ -65,6 +65,8 @@ fs::path runtimeFolder() {
     return runtime;
 }
 
+fs::path homeSubfolderPath(const char* name) { return homeWithoutCreating() / name; }
+
 fs::path homeSubfolder(const char* name) {
     fs::path folder = homeFolder() / name;
     ensureFolder(folder);

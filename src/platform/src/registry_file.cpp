@@ -1,14 +1,19 @@
-// The registry of this machine: one text file, read whole at every open and
-// replaced whole at every write. Writers serialise on a lock file that is
-// never replaced (the registry file itself is, so a lock on it would be lost
-// with the old inode), re-read under the lock and rename a finished copy
-// over the file: a reader sees either the old or the new file, never half.
+// The registry of this machine: one text file, read whole when it changed and
+// replaced whole at every write (or batch of writes). Writers serialise on a
+// lock file that is never replaced (the registry file itself is, so a lock on
+// it would be lost with the old inode), re-read under the lock and rename a
+// finished copy over the file: a reader sees either the old or the new file,
+// never half.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
+#include <memory>
+#include <mutex>
 
 #include "registry_format.h"
 #include "registry_tree.h"
@@ -58,16 +63,40 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-Node readTree(const fs::path& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return Node{};
-        failOn(file, "gelesen"_w, errno);
+// What tells one version of the file from another. Every save makes a new
+// file (a new inode); an edit in place changes the time stamps or the size.
+struct FileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static FileIdentity of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+        return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime.tv_sec == b.mtime.tv_sec &&
+               a.mtime.tv_nsec == b.mtime.tv_nsec && a.ctime.tv_sec == b.ctime.tv_sec &&
+               a.ctime.tv_nsec == b.ctime.tv_nsec;
     }
+};
+
+// Time stamps advance in steps of the file system's clock (up to two seconds
+// on some file systems), so two edits in place within one step, of the same
+// size, would look alike. A file changed that recently is not trusted to be
+// the one read; it is read again until it has aged.
+bool changedTooRecently(const FileIdentity& id) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long age = (static_cast<long long>(now.tv_sec) - id.mtime.tv_sec) * 1000000000LL +
+                          (now.tv_nsec - id.mtime.tv_nsec);
+    return age < 2100000000LL;
+}
+
+std::string readAll(int fd, const fs::path& file) {
     std::string text;
     char buf[65536];
     while (true) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             failOn(file, "gelesen"_w, errno);
@@ -75,11 +104,81 @@ Node readTree(const fs::path& file) {
         if (n == 0) break;
         text.append(buf, static_cast<std::size_t>(n));
     }
-    if (text.empty()) return Node{};
-    return registry_detail::parseRegistry(text, shown(file));
+    return text;
 }
 
-void writeTree(const fs::path& file, const Node& root) {
+const std::shared_ptr<const Node>& emptyTree() {
+    static const std::shared_ptr<const Node> empty = std::make_shared<const Node>();
+    return empty;
+}
+
+// The file's tree as last read (or written) by this program, with the
+// identity of the file it came from: the main program reads a message
+// type's settings for every message, and the file is parsed again only when
+// it changed. A file that was refused stays refused until it changes.
+class ParsedFile {
+public:
+    std::shared_ptr<const Node> read(const fs::path& file) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return emptyTree();
+            failOn(file, "gelesen"_w, errno);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (file_ == file && trusted_ && id_ == FileIdentity::of(st)) return answer();
+        }
+        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            if (errno == ENOENT) return emptyTree();
+            failOn(file, "gelesen"_w, errno);
+        }
+        // The identity of the file actually read, not of the one looked at.
+        if (::fstat(fd.get(), &st) != 0) failOn(file, "gelesen"_w, errno);
+        const FileIdentity id = FileIdentity::of(st);
+        std::string text = readAll(fd.get(), file);
+        std::shared_ptr<const Node> tree;
+        std::string refusal;
+        try {
+            tree = text.empty() ? emptyTree() : std::make_shared<const Node>(registry_detail::parseRegistry(text, shown(file)));
+        } catch (const RegistryError& e) {
+            refusal = e.what();
+        }
+        std::lock_guard lock(mutex_);
+        remember(file, id, tree, refusal);
+        return answer();
+    }
+
+    // The tree just written into the file of that identity.
+    void wrote(const fs::path& file, const FileIdentity& id, std::shared_ptr<const Node> tree) {
+        std::lock_guard lock(mutex_);
+        remember(file, id, std::move(tree), {});
+    }
+
+private:
+    void remember(const fs::path& file, const FileIdentity& id, std::shared_ptr<const Node> tree,
+                  std::string refusal) {
+        file_ = file;
+        id_ = id;
+        trusted_ = !changedTooRecently(id);
+        tree_ = std::move(tree);
+        refusal_ = std::move(refusal);
+    }
+
+    std::shared_ptr<const Node> answer() const {
+        if (!refusal_.empty()) throw RegistryError(refusal_);
+        return tree_;
+    }
+
+    std::mutex mutex_;
+    fs::path file_;
+    FileIdentity id_;
+    bool trusted_ = false;
+    std::shared_ptr<const Node> tree_;
+    std::string refusal_;
+};
+
+FileIdentity writeTree(const fs::path& file, const Node& root) {
     std::string text = registry_detail::formatRegistry(root);
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
@@ -87,7 +186,6 @@ void writeTree(const fs::path& file, const Node& root) {
     if (fd.get() < 0) failOn(file, "geschrieben"_w, errno);
     bool ok = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
     int err = errno;
-    ok = ::close(fd.release()) == 0 && ok;
     if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
         ok = false;
         err = errno;
@@ -96,9 +194,15 @@ void writeTree(const fs::path& file, const Node& root) {
         ::unlink(temp.c_str());
         failOn(file, "geschrieben"_w, err);
     }
+    // Taken after the rename, which may touch the file's own time stamps.
+    struct stat st {};
+    FileIdentity id;
+    if (::fstat(fd.get(), &st) == 0) id = FileIdentity::of(st);
+    if (::close(fd.release()) != 0) failOn(file, "geschrieben"_w, errno);
     // The rename itself must reach the disk, or a crash could bring back the old file.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+    return id;
 }
 
 // Holds an exclusive flock on "<file>.lock" for its lifetime.
@@ -119,28 +223,44 @@ class FileRegistry : public registry_detail::TreeRegistry {
 public:
     explicit FileRegistry(fs::path file) : fixed_(std::move(file)) {}
 
-    Node load() override { return readTree(file()); }
+protected:
+    std::shared_ptr<const Node> stored() override { return parsed_.read(file(false)); }
 
-    Node modify(const std::function<bool(Node&)>& change) override {
-        fs::path f = file();
-        WriteLock lock(f);
-        Node tree = readTree(f);
-        if (change(tree)) writeTree(f, tree);
-        return tree;
-    }
+    std::unique_ptr<Change> beginChange() override { return std::make_unique<FileChange>(*this, file(true)); }
 
 private:
-    // Without a fixed path the file follows the home, which tests move.
-    fs::path file() const {
+    class FileChange : public Change {
+    public:
+        FileChange(FileRegistry& owner, fs::path file) : owner_(owner), file_(std::move(file)), lock_(file_) {
+            // Read again under the lock: another program may have saved
+            // between our last look and taking the lock.
+            tree = std::make_shared<Node>(*owner_.parsed_.read(file_));
+        }
+        std::shared_ptr<const Node> store() override {
+            std::shared_ptr<const Node> done = tree;
+            owner_.parsed_.wrote(file_, writeTree(file_, *done), done);
+            return done;
+        }
+
+    private:
+        FileRegistry& owner_;
+        fs::path file_;
+        WriteLock lock_;
+    };
+
+    // Without a fixed path the file follows the home, which tests move; its
+    // folder is made only for a write.
+    fs::path file(bool forWriting) const {
         if (!fixed_.empty()) return fixed_;
         try {
-            return homeSubfolder("registry") / "user.reg";
+            return (forWriting ? homeSubfolder("registry") : homeSubfolderPath("registry")) / "user.reg";
         } catch (const std::exception& e) {
             throw RegistryError("Der Ordner der Registrierungsdatei fehlt: "_w + zt::text::fromUtf8Lossy(e.what()));
         }
     }
 
     fs::path fixed_;
+    ParsedFile parsed_;
 };
 
 }  // namespace
