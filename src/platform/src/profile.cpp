@@ -155,12 +155,9 @@ public:
         auto it = sec->keys.find(folded(key));
         if (it == sec->keys.end()) return false;
         auto line = it->second.first;
-        if (it->second.more.empty()) {
-            sec->keys.erase(it);
-        } else {
-            it->second.first = it->second.more.front();
-            it->second.more.erase(it->second.more.begin());
-        }
+        KeyLines& lines = it->second;
+        if (lines.next < lines.more.size()) lines.first = lines.more[lines.next++];
+        else sec->keys.erase(it);
         if (line == sec->lastKey) {
             // The key before it, if any, is the last one now.
             sec->lastKey = sec->lines.end();
@@ -182,6 +179,7 @@ private:
     struct KeyLines {
         std::list<Line>::iterator first;
         std::vector<std::list<Line>::iterator> more;
+        std::size_t next = 0;  // the first of more not yet taken up
     };
 
     struct Section {
