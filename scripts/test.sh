@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test twice:
-# in the normal build and under AddressSanitizer + UndefinedBehaviorSanitizer.
+# in the normal build (g++) and under AddressSanitizer +
+# UndefinedBehaviorSanitizer (clang), so both compilers keep the code clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
-for variant in release asan; do
+for variant in release sanitize; do
   dir=build/$variant
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZETTORY_WERROR=ON)
-  [ "$variant" = asan ] && flags=(-DCMAKE_BUILD_TYPE=Debug -DZETTORY_SANITIZE=ON -DZETTORY_WERROR=ON)
+  [ "$variant" = sanitize ] &&
+    flags=(-DCMAKE_BUILD_TYPE=Debug -DZETTORY_SANITIZE=ON -DZETTORY_WERROR=ON -DCMAKE_CXX_COMPILER=clang++)
   cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== tests ($variant)"

@@ -14,7 +14,7 @@
 #include "zettory/platform/ui.h"
 #include "zettory/shell/main_form.h"
 #include "zettory/shell/qt_dialoge.h"
-#include "zettory/shell/qt_ui.h"
+#include "zettory/gui/qt_ui.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/server.h"
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     // dialog must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto ui = std::make_shared<zt::shell::QtUi>(zt::shell::anwendungsTitel());
+    auto ui = std::make_shared<zt::gui::QtUi>(zt::shell::anwendungsTitel());
     zt::platform::setUi(ui);
     // The filing options, the structure-transfer windows and the archive
     // client's folder and keywording dialogs as Qt forms.

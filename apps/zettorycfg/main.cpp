@@ -11,13 +11,13 @@
 #include "zettory/config/ui/single_instance.h"
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/qt_ui.h"
+#include "zettory/gui/qt_ui.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/server.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    auto ui = std::make_shared<zt::shell::QtUi>(zt::config::anwendungsTitel());
+    auto ui = std::make_shared<zt::gui::QtUi>(zt::config::anwendungsTitel());
     zt::platform::setUi(ui);
 
     const auto KonfigMutex = zt::config::pruefeEinzigeInstanz();

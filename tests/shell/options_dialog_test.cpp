@@ -20,13 +20,13 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "modal.h"
+#include "zettory/test/modal.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/help_file.h"
-#include "zettory/shell/info_dialog.h"
+#include "zettory/gui/help_file.h"
+#include "zettory/gui/info_dialog.h"
 #include "zettory/shell/qt_dialoge.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ TEST_F(OptionsDialog, InfoShowsTheVersionBox) {
         EXPECT_EQ(kind<QAction>(f, "MInhalt")->text(), "Inha&lt");
         zt::test::beiModalemFenster([&](QWidget* info) {
             infoTitel = info->windowTitle();
-            EXPECT_NE(qobject_cast<zt::shell::TF_Info*>(info), nullptr);
+            EXPECT_NE(qobject_cast<zt::gui::TF_Info*>(info), nullptr);
             klicke(info, "B_OK");
         });
         kind<QAction>(f, "MInfo")->trigger();
@@ -275,7 +275,7 @@ public slots:
 };
 
 TEST_F(OptionsDialog, F1OpensTheHelpFileOrSaysItIsMissing) {
-    const std::filesystem::path datei = zt::shell::hilfedatei().toStdString();
+    const std::filesystem::path datei = zt::gui::hilfedatei().toStdString();
     // The test puts its own file next to the program; a real one stays.
     if (std::filesystem::exists(datei)) GTEST_SKIP() << "a help file is installed";
     Betrachter betrachter;
@@ -287,7 +287,7 @@ TEST_F(OptionsDialog, F1OpensTheHelpFileOrSaysItIsMissing) {
     };
 
     zeige(anfrage(1, 2, 0), druecktF1);
-    const auto name = zt::shell::ausQString(zt::shell::hilfedatei()).value();
+    const auto name = zt::gui::ausQString(zt::gui::hilfedatei()).value();
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"Die Hilfedatei „"_w + name + "“ wurde nicht gefunden."_w});
     EXPECT_TRUE(betrachter.geoeffnet.isEmpty());
 
@@ -295,7 +295,7 @@ TEST_F(OptionsDialog, F1OpensTheHelpFileOrSaysItIsMissing) {
     zeige(anfrage(1, 2, 0), druecktF1);
     std::filesystem::remove(datei);
     QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(betrachter.geoeffnet, QList<QUrl>{QUrl::fromLocalFile(zt::shell::hilfedatei())});
+    EXPECT_EQ(betrachter.geoeffnet, QList<QUrl>{QUrl::fromLocalFile(zt::gui::hilfedatei())});
     EXPECT_EQ(ui->messages().size(), 1u);
 }
 

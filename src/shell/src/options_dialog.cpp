@@ -18,13 +18,18 @@
 #include <QVBoxLayout>
 
 #include "zettory/platform/text.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/help_file.h"
-#include "zettory/shell/info_dialog.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/help_file.h"
+#include "zettory/gui/info_dialog.h"
 #include "zettory/shell/modal_result.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::shell {
+
+using zt::gui::alsQString;
+using zt::gui::imHandler;
+using zt::gui::TF_Info;
+using zt::gui::oeffneHilfedatei;
 
 using namespace zt::text::literals;
 

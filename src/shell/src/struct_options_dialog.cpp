@@ -6,11 +6,14 @@
 #include <QVBoxLayout>
 
 #include "zettory/platform/text.h"
-#include "zettory/shell/handler_guard.h"
+#include "zettory/gui/handler_guard.h"
 #include "zettory/shell/modal_result.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::shell {
+
+using zt::gui::alsQString;
+using zt::gui::imHandler;
 
 using namespace zt::text::literals;
 

@@ -12,10 +12,13 @@
 
 #include "zettory/engine/dialogs.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::shell {
+
+using zt::gui::alsQString;
+using zt::gui::imHandler;
 
 TF_Transfer::TF_Transfer(QWidget* parent) : QDialog(parent) {
     baueSteuerelemente();

@@ -22,7 +22,7 @@
 #include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/server.h"

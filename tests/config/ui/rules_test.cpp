@@ -12,7 +12,7 @@ namespace {
 
 using zt::common::TRegel;
 
-std::string text(const QString& s) { return zt::shell::ausQString(s).value_or("?"); }
+std::string text(const QString& s) { return zt::gui::ausQString(s).value_or("?"); }
 
 class Regelliste : public KonfigTest {
 protected:

@@ -22,15 +22,15 @@
 #include "zettory/config/ui/rule_dialog.h"
 #include "zettory/config/ui/timer_field.h"
 #include "zettory/platform/text.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/info_dialog.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/info_dialog.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::config {
 
 using namespace zt::text::literals;
-using zt::shell::alsQString;
-using zt::shell::imHandler;
+using zt::gui::alsQString;
+using zt::gui::imHandler;
 
 namespace {
 
@@ -94,7 +94,7 @@ TFAdmin::TFAdmin(QWidget* parent) : QDialog(parent) {
     // The rule dialog and the version box come after the window, as the
     // program creates its forms in this order.
     F_Regel = new TF_Regel(this);
-    F_Info = new zt::shell::TF_Info(zt::shell::TF_Info::Programm::Konfiguration, this);
+    F_Info = new zt::gui::TF_Info(zt::gui::TF_Info::Programm::Konfiguration, this);
 }
 
 TFAdmin::~TFAdmin() { FormDestroy(); }
@@ -253,8 +253,8 @@ QWidget* TFAdmin::baueTypSeite(QChar l) {
     raster->addWidget(statusListe(seite, nm("CB_", l, "Status")), zeile++, 1, 1, 2);
     raster->addWidget(benannt(new QLabel(alsQString("Ablagemaske:"), seite), nm("L_", l, "Maske")), zeile, 0);
     raster->addWidget(liste(seite, nm("CB_", l, "Maske")), zeile++, 1, 1, 2);
-    std::vector<Indexzeile> felder{{"Typ", "Indexfeld Service:"}, {"From", "Indexfeld Absender:"},
-                                   {"To", "Indexfeld Empfänger:"_w}};
+    const std::string empfaenger = "Indexfeld Empfänger:"_w;
+    std::vector<Indexzeile> felder{{"Typ", "Indexfeld Service:"}, {"From", "Indexfeld Absender:"}, {"To", empfaenger}};
     if (mitAnhang) {
         felder.push_back({"Cc", "Indexfeld CC:"});
         felder.push_back({"Bcc", "Indexfeld BCC:"});

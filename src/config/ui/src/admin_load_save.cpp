@@ -22,15 +22,15 @@
 #include "zettory/common/settings.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/info_dialog.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/info_dialog.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::config {
 
 using namespace zt::text::literals;
 using zt::common::TExportRec;
-using zt::shell::alsQString;
+using zt::gui::alsQString;
 
 namespace {
 
@@ -55,7 +55,7 @@ struct IniDateiZuruecksetzen {
 }  // namespace
 
 void TFAdmin::FormCreate() {
-    zt::shell::imHandler([&] { Initialisiere(true); });
+    zt::gui::imHandler([&] { Initialisiere(true); });
     setWindowTitle(alsQString(">zettory< for SarvoSoftware Standardeinstellungen für ELOoffice"_w));
 }
 
@@ -68,7 +68,7 @@ void TFAdmin::showEvent(QShowEvent* ereignis) {
     // Restoring a minimised window shows it again; only the first showing counts.
     if (!ersteAnzeige_) return;
     ersteAnzeige_ = false;
-    zt::shell::imHandler([&] { FormShow(); });
+    zt::gui::imHandler([&] { FormShow(); });
 }
 
 void TFAdmin::FormShow() {

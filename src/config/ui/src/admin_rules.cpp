@@ -7,11 +7,11 @@
 #include "zettory/config/ui/admin.h"
 #include "zettory/config/ui/dialog_port.h"
 #include "zettory/config/ui/rule_dialog.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::config {
 
-using zt::shell::alsQString;
+using zt::gui::alsQString;
 
 void TFAdmin::setzeRegeln() {
     for (const auto& regel : Regeln) LB_Regeln->addItem(alsQString(regel.Name));

@@ -33,7 +33,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 
-namespace zt::shell {
+namespace zt::gui {
 class TF_Info;
 }
 
@@ -132,7 +132,7 @@ public:
     void SE_TimerExit();
 
     TF_Regel* F_Regel = nullptr;
-    zt::shell::TF_Info* F_Info = nullptr;
+    zt::gui::TF_Info* F_Info = nullptr;
 
 protected:
     void showEvent(QShowEvent* ereignis) override;

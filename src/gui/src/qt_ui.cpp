@@ -1,4 +1,4 @@
-#include "zettory/shell/qt_ui.h"
+#include "zettory/gui/qt_ui.h"
 
 #include <initializer_list>
 #include <utility>
@@ -9,10 +9,10 @@
 #include <QPushButton>
 
 #include "zettory/platform/text.h"
-#include "zettory/shell/temp_folder_dialog.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/temp_folder_dialog.h"
+#include "zettory/gui/widget_text.h"
 
-namespace zt::shell {
+namespace zt::gui {
 
 using namespace zt::text::literals;
 
@@ -88,4 +88,4 @@ int QtUi::exec() {
     return QApplication::exec();
 }
 
-}  // namespace zt::shell
+}  // namespace zt::gui

@@ -9,7 +9,7 @@ class QFileSystemModel;
 class QPushButton;
 class QTreeView;
 
-namespace zt::shell {
+namespace zt::gui {
 
 // The folder chosen in the last dialog confirmed with OK (Windows-1252);
 // '' when none. Cleared whenever a TFTempordner is created.
@@ -34,4 +34,4 @@ private:
     QPushButton* BB_OK = nullptr;
 };
 
-}  // namespace zt::shell
+}  // namespace zt::gui

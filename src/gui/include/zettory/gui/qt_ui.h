@@ -7,7 +7,7 @@
 
 #include "zettory/platform/ui.h"
 
-namespace zt::shell {
+namespace zt::gui {
 
 class QtUi : public zt::platform::Ui {
 public:
@@ -32,4 +32,4 @@ private:
     bool endeAngefordert_ = false;
 };
 
-}  // namespace zt::shell
+}  // namespace zt::gui

@@ -1,4 +1,4 @@
-#include "zettory/shell/temp_folder_dialog.h"
+#include "zettory/gui/temp_folder_dialog.h"
 
 #include <filesystem>
 #include <memory>
@@ -9,18 +9,18 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "modal.h"
+#include "zettory/test/modal.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/qt_ui.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/qt_ui.h"
+#include "zettory/gui/widget_text.h"
 #include "zettory/test/scratch.h"
 
 namespace {
 
 using namespace zt::text::literals;
-using zt::shell::GewaehlterOrdner;
-using zt::shell::TFTempordner;
+using zt::gui::GewaehlterOrdner;
+using zt::gui::TFTempordner;
 using zt::test::kind;
 
 class TempFolderDialog : public zt::test::Scratch {
@@ -92,7 +92,7 @@ TEST_F(TempFolderDialog, FolderWhoseNameTheSystemCannotHoldIsRefused) {
 }
 
 TEST_F(TempFolderDialog, QtUiAsksWithTheDialog) {
-    zt::shell::QtUi qtUi(">zettory< for SarvoSoftware");
+    zt::gui::QtUi qtUi(">zettory< for SarvoSoftware");
     const auto ordner = dir() / "temp";
     zt::test::beiModalemFenster([&](QWidget* fenster) {
         ASSERT_NE(qobject_cast<TFTempordner*>(fenster), nullptr);

@@ -4,7 +4,7 @@
 // whatever the user has associated with it.
 #include <QString>
 
-namespace zt::shell {
+namespace zt::gui {
 
 // The help file's full path: the folder of the running program file.
 QString hilfedatei();
@@ -12,4 +12,4 @@ QString hilfedatei();
 // file, or one the desktop cannot open, is reported in a message box.
 void oeffneHilfedatei(const QString& datei = hilfedatei());
 
-}  // namespace zt::shell
+}  // namespace zt::gui

@@ -6,7 +6,7 @@
 #include <utility>
 
 
-namespace zt::shell {
+namespace zt::gui {
 
 namespace detail {
 void zeigeFehler(const char* what) noexcept;
@@ -23,4 +23,4 @@ void imHandler(F&& arbeit) noexcept {
     }
 }
 
-}  // namespace zt::shell
+}  // namespace zt::gui

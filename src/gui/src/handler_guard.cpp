@@ -1,11 +1,11 @@
-#include "zettory/shell/handler_guard.h"
+#include "zettory/gui/handler_guard.h"
 
 #include <string>
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 
-namespace zt::shell::detail {
+namespace zt::gui::detail {
 
 using namespace zt::text::literals;
 
@@ -19,4 +19,4 @@ void zeigeFehler(const char* what) noexcept {
     }
 }
 
-}  // namespace zt::shell::detail
+}  // namespace zt::gui::detail

@@ -1,4 +1,4 @@
-#include "zettory/shell/handler_guard.h"
+#include "zettory/gui/handler_guard.h"
 
 #include <memory>
 #include <stdexcept>
@@ -13,10 +13,10 @@ namespace {
 TEST(HandlerGuard, AFailureIsShownAndDoesNotLeaveTheHandler) {
     auto ui = std::make_shared<zt::platform::RecordingUi>();
     zt::platform::setUi(ui);
-    zt::shell::imHandler([] { throw zt::automation::RangeError("Bereich"); });
-    zt::shell::imHandler([] { throw 42; });
+    zt::gui::imHandler([] { throw zt::automation::RangeError("Bereich"); });
+    zt::gui::imHandler([] { throw 42; });
     bool gelaufen = false;
-    zt::shell::imHandler([&] { gelaufen = true; });
+    zt::gui::imHandler([&] { gelaufen = true; });
     zt::platform::setUi(nullptr);
 
     EXPECT_TRUE(gelaufen);

@@ -1,4 +1,4 @@
-#include "zettory/shell/info_dialog.h"
+#include "zettory/gui/info_dialog.h"
 
 #include <array>
 #include <charconv>
@@ -17,14 +17,14 @@
 
 #include "zettory/platform/clock.h"
 #include "zettory/platform/text.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/widget_text.h"
 
 #ifndef ZETTORY_VERSION
 #error "ZETTORY_VERSION must name the build's version"
 #endif
 
-namespace zt::shell {
+namespace zt::gui {
 
 using namespace zt::text::literals;
 
@@ -204,4 +204,4 @@ void TF_Info::L_LinkClick() {
         QDesktopServices::openUrl(adresse);
 }
 
-}  // namespace zt::shell
+}  // namespace zt::gui

@@ -9,7 +9,7 @@
 
 #include "zettory/platform/text.h"
 
-namespace zt::shell {
+namespace zt::gui {
 
 // Windows-1252 -> QString. Never fails.
 inline QString alsQString(std::string_view w1252) {
@@ -21,4 +21,4 @@ inline std::optional<std::string> ausQString(const QString& s) {
     return zt::text::fromUtf8(s.toUtf8().toStdString());
 }
 
-}  // namespace zt::shell
+}  // namespace zt::gui

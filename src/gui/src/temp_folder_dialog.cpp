@@ -1,4 +1,4 @@
-#include "zettory/shell/temp_folder_dialog.h"
+#include "zettory/gui/temp_folder_dialog.h"
 
 #include <QDir>
 #include <QFileSystemModel>
@@ -11,10 +11,10 @@
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/widget_text.h"
 
-namespace zt::shell {
+namespace zt::gui {
 
 using namespace zt::text::literals;
 
@@ -104,4 +104,4 @@ void TFTempordner::BB_OKClick() {
     accept();
 }
 
-}  // namespace zt::shell
+}  // namespace zt::gui

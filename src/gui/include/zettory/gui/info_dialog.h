@@ -9,7 +9,7 @@
 class QLabel;
 class QPushButton;
 
-namespace zt::shell {
+namespace zt::gui {
 
 // The maker's web page: the link's text and where a click leads.
 inline constexpr std::string_view HerstellerAdresse = "https://zettory.invalid/";
@@ -55,4 +55,4 @@ private:
     QPushButton* B_OK = nullptr;
 };
 
-}  // namespace zt::shell
+}  // namespace zt::gui

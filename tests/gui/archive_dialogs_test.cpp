@@ -7,10 +7,10 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "modal.h"
+#include "zettory/test/modal.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/qt_dialoge.h"
+#include "zettory/gui/archive_dialogs.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using namespace zt::text::literals;
 using zt::test::kind;
 
 TEST(ArchiveFolderDialog, GivesTheFolderIdTypedOrNothing) {
-    zt::shell::QtArchiveDialogs dialoge;
+    zt::gui::QtArchiveDialogs dialoge;
     QString titel;
     zt::test::beiModalemFenster([&](QWidget* f) {
         titel = f->windowTitle();
@@ -46,7 +46,7 @@ TEST(ArchiveKeywordDialog, AsksThroughTheUi) {
     auto ui = std::make_shared<zt::platform::RecordingUi>();
     zt::platform::setUi(ui);
     ui->confirmations = {true, false};
-    zt::shell::QtArchiveDialogs dialoge;
+    zt::gui::QtArchiveDialogs dialoge;
     EXPECT_TRUE(dialoge.editKeywords(12));
     EXPECT_FALSE(dialoge.editKeywords(12));
     ASSERT_EQ(ui->events().size(), 2u);

@@ -1,4 +1,4 @@
-#include "zettory/shell/help_file.h"
+#include "zettory/gui/help_file.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -8,9 +8,9 @@
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
-namespace zt::shell {
+namespace zt::gui {
 
 using namespace zt::text::literals;
 
@@ -31,4 +31,4 @@ void oeffneHilfedatei(const QString& datei) {
         zt::platform::ui().message("Die Hilfedatei „"_w + name + "“ konnte nicht geöffnet werden."_w);
 }
 
-}  // namespace zt::shell
+}  // namespace zt::gui

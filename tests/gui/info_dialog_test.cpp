@@ -1,4 +1,4 @@
-#include "zettory/shell/info_dialog.h"
+#include "zettory/gui/info_dialog.h"
 
 #include <memory>
 
@@ -10,15 +10,15 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "modal.h"
+#include "zettory/test/modal.h"
 #include "zettory/platform/clock.h"
 #include "zettory/platform/text.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
 namespace {
 
 using namespace zt::text::literals;
-using zt::shell::TF_Info;
+using zt::gui::TF_Info;
 using zt::test::kind;
 
 // Stands in for the desktop's browser.
@@ -55,13 +55,13 @@ TEST(VersionLine, FromTheBuildsVersionText) {
         {"1.2-rc", "Version:"},
         {"-1.0", "Version:"},
     };
-    for (const auto& [version, zeile] : faelle) EXPECT_EQ(zt::shell::versionsZeile(version), zeile) << version;
+    for (const auto& [version, zeile] : faelle) EXPECT_EQ(zt::gui::versionsZeile(version), zeile) << version;
 }
 
 TEST(CopyrightLine, NamesTheYearsSince2002) {
-    EXPECT_EQ(zt::shell::copyrightZeile(2002), "© 2002"_w);
-    EXPECT_EQ(zt::shell::copyrightZeile(2003), "© 2002 - 2003"_w);
-    EXPECT_EQ(zt::shell::copyrightZeile(2026), "© 2002 - 2026"_w);
+    EXPECT_EQ(zt::gui::copyrightZeile(2002), "© 2002"_w);
+    EXPECT_EQ(zt::gui::copyrightZeile(2003), "© 2002 - 2003"_w);
+    EXPECT_EQ(zt::gui::copyrightZeile(2026), "© 2002 - 2026"_w);
 }
 
 TEST_F(InfoDialog, ShowsPictureVersionYearsAndLink) {

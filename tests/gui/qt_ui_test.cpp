@@ -1,4 +1,4 @@
-#include "zettory/shell/qt_ui.h"
+#include "zettory/gui/qt_ui.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -7,13 +7,13 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "modal.h"
+#include "zettory/test/modal.h"
 #include "zettory/platform/text.h"
 
 namespace {
 
 using namespace zt::text::literals;
-using zt::shell::QtUi;
+using zt::gui::QtUi;
 
 const std::string Titel = ">zettory< for SarvoSoftware";
 
