@@ -108,20 +108,22 @@ void run(std::size_t n, bool nurLesen, const fs::path& root) {
     zt::platform::setCurrentRegistry(nullptr);  // the real file registry, in this home
     writeFile(home / "registry" / "user.reg", registryText(n));
     writeFile(home / "drive_c" / "Brisel" / "Clients" / "Windows" / "sarvo!.ger", markerText(n));
-    // A file changed within the last two seconds is read anew at every look
-    // (its time stamp cannot yet tell one edit from the next); the programs
-    // meet a registry saved earlier than that.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-
+    // Each program starts with a registry it has not read yet.
     zt::config::TEinstellungen werte;
     measure("Konfiguration: Einstellungen laden", n, [&] { werte = zt::config::ladeEinstellungen(); });
     if (werte.regeln.size() != n) std::fprintf(stderr, "  %zu Regeln gelesen, erwartet %zu\n", werte.regeln.size(), n);
+    // A file changed within the last two seconds is read and compared at
+    // every look (its time stamp cannot yet tell one edit from the next);
+    // after that a look at its time stamp is enough.
+    measure("Hauptprogramm: leseTyp, Datei eben geschrieben", n, [] { (void)zt::common::leseTyp("email"); }, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    zt::platform::setCurrentRegistry(nullptr);
     measure("Hauptprogramm: Regeln und Allgemeines lesen", n, [&] {
         zt::common::Regeln.clear();
         zt::common::leseRegeln();
         (void)zt::common::leseAllgemein();
     });
-    measure("Hauptprogramm: leseTyp je Nachricht", n, [] { (void)zt::common::leseTyp("email"); }, 200);
+    measure("Hauptprogramm: leseTyp je Nachricht", n, [] { (void)zt::common::leseTyp("email"); }, 1000);
     measure("Hauptprogramm: Markerdatei lesen", n,
             [] { zt::common::leseMarker("C:\\Brisel\\Clients\\Windows\\sarvo!.ger"); });
     if (zt::common::MarkerListe.size() != n)

@@ -182,6 +182,17 @@ TEST_F(RegistryFile, ABatchReplacesTheFileOnceAtItsEnd) {
     EXPECT_EQ(again->openKey("Software\\Kelvorn\\zettory\\email", false)->readInteger("Mask"), 1);
 }
 
+TEST_F(RegistryFile, AWriteThroughAnotherRegistryInsideABatchFailsInsteadOfWaitingForItself) {
+    auto registry = fileRegistry();
+    registry->batch([&](Registry& inBatch) {
+        inBatch.openKey("Software\\A", true);
+        EXPECT_THROW(fileRegistry()->openKey("Software\\B", true), RegistryError);
+        EXPECT_FALSE(fileRegistry()->keyExists("Software\\A")) << "reading needs no lock";
+    });
+    EXPECT_TRUE(fileRegistry()->keyExists("Software\\A"));
+    EXPECT_FALSE(fileRegistry()->keyExists("Software\\B"));
+}
+
 TEST_F(RegistryFile, ReadingMakesNoFolders) {
     auto registry = fileRegistry();
     EXPECT_EQ(registry->openKey("Software", false), nullptr);

@@ -11,9 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "registry_format.h"
 #include "registry_tree.h"
@@ -113,9 +116,11 @@ const std::shared_ptr<const Node>& emptyTree() {
 }
 
 // The file's tree as last read (or written) by this program, with the
-// identity of the file it came from: the main program reads a message
-// type's settings for every message, and the file is parsed again only when
-// it changed. A file that was refused stays refused until it changes.
+// identity and the bytes of the file it came from: the main program reads a
+// message type's settings for every message, and the file is parsed again
+// only when it changed. While its identity cannot be trusted yet, the file is
+// read and compared, which costs far less than parsing it. A file that was
+// refused stays refused until it changes.
 class ParsedFile {
 public:
     std::shared_ptr<const Node> read(const fs::path& file) {
@@ -137,30 +142,39 @@ public:
         if (::fstat(fd.get(), &st) != 0) failOn(file, "gelesen"_w, errno);
         const FileIdentity id = FileIdentity::of(st);
         std::string text = readAll(fd.get(), file);
+        {
+            std::lock_guard lock(mutex_);
+            if (file_ == file && text == text_) {
+                remember(file, id, std::move(text), tree_, refusal_);
+                return answer();
+            }
+        }
         std::shared_ptr<const Node> tree;
         std::string refusal;
         try {
-            tree = text.empty() ? emptyTree() : std::make_shared<const Node>(registry_detail::parseRegistry(text, shown(file)));
+            tree = text.empty() ? emptyTree()
+                                : std::make_shared<const Node>(registry_detail::parseRegistry(text, shown(file)));
         } catch (const RegistryError& e) {
             refusal = e.what();
         }
         std::lock_guard lock(mutex_);
-        remember(file, id, tree, refusal);
+        remember(file, id, std::move(text), std::move(tree), std::move(refusal));
         return answer();
     }
 
-    // The tree just written into the file of that identity.
-    void wrote(const fs::path& file, const FileIdentity& id, std::shared_ptr<const Node> tree) {
+    // The tree just written, as text, into the file of that identity.
+    void wrote(const fs::path& file, const FileIdentity& id, std::string text, std::shared_ptr<const Node> tree) {
         std::lock_guard lock(mutex_);
-        remember(file, id, std::move(tree), {});
+        remember(file, id, std::move(text), std::move(tree), {});
     }
 
 private:
-    void remember(const fs::path& file, const FileIdentity& id, std::shared_ptr<const Node> tree,
+    void remember(const fs::path& file, const FileIdentity& id, std::string text, std::shared_ptr<const Node> tree,
                   std::string refusal) {
         file_ = file;
         id_ = id;
         trusted_ = !changedTooRecently(id);
+        text_ = std::move(text);
         tree_ = std::move(tree);
         refusal_ = std::move(refusal);
     }
@@ -174,12 +188,12 @@ private:
     fs::path file_;
     FileIdentity id_;
     bool trusted_ = false;
+    std::string text_;
     std::shared_ptr<const Node> tree_;
     std::string refusal_;
 };
 
-FileIdentity writeTree(const fs::path& file, const Node& root) {
-    std::string text = registry_detail::formatRegistry(root);
+FileIdentity writeTree(const fs::path& file, const std::string& text) {
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600: the settings are the user's alone
@@ -205,17 +219,34 @@ FileIdentity writeTree(const fs::path& file, const Node& root) {
     return id;
 }
 
+// The lock files this thread holds. A flock belongs to an open file, not to
+// the process, so a second lock on the same file by the same thread (another
+// registry object written to inside a batch) would wait for itself for ever.
+thread_local std::vector<std::string> heldLocks;
+
 // Holds an exclusive flock on "<file>.lock" for its lifetime.
 class WriteLock {
 public:
-    explicit WriteLock(const fs::path& file) : fd_(::open((file.string() + ".lock").c_str(),
-                                                          O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    explicit WriteLock(const fs::path& file)
+        : path_(notHeldYet(file)), fd_(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (fd_.get() < 0) failOn(file, "gesperrt"_w, errno);
         while (::flock(fd_.get(), LOCK_EX) != 0)
             if (errno != EINTR) failOn(file, "gesperrt"_w, errno);
+        heldLocks.push_back(path_);
     }
+    ~WriteLock() { std::erase(heldLocks, path_); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
 
 private:
+    static std::string notHeldYet(const fs::path& file) {
+        std::string path = file.string() + ".lock";
+        if (std::find(heldLocks.begin(), heldLocks.end(), path) != heldLocks.end())
+            failOn(file, "gesperrt"_w, EDEADLK);
+        return path;
+    }
+
+    std::string path_;
     Fd fd_;
 };
 
@@ -238,7 +269,9 @@ private:
         }
         std::shared_ptr<const Node> store() override {
             std::shared_ptr<const Node> done = tree;
-            owner_.parsed_.wrote(file_, writeTree(file_, *done), done);
+            std::string text = registry_detail::formatRegistry(*done);
+            const FileIdentity id = writeTree(file_, text);
+            owner_.parsed_.wrote(file_, id, std::move(text), done);
             return done;
         }
 
