@@ -86,7 +86,7 @@ struct FileIdentity {
 // Time stamps advance in steps of the file system's clock (up to two seconds
 // on some file systems), so two edits in place within one step, of the same
 // size, would look alike. A file changed that recently is not trusted to be
-// the one read; it is read again until it has aged.
+// the one read; it is read and compared again until it has aged.
 bool changedTooRecently(const FileIdentity& id) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -126,7 +126,7 @@ public:
     std::shared_ptr<const Node> read(const fs::path& file) {
         struct stat st {};
         if (::stat(file.c_str(), &st) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return emptyTree();
+            if (errno == ENOENT) return emptyTree();
             failOn(file, "gelesen"_w, errno);
         }
         {
@@ -200,6 +200,7 @@ FileIdentity writeTree(const fs::path& file, const std::string& text) {
     if (fd.get() < 0) failOn(file, "geschrieben"_w, errno);
     bool ok = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
     int err = errno;
+    ok = ::close(fd.release()) == 0 && ok;
     if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
         ok = false;
         err = errno;
@@ -208,11 +209,12 @@ FileIdentity writeTree(const fs::path& file, const std::string& text) {
         ::unlink(temp.c_str());
         failOn(file, "geschrieben"_w, err);
     }
-    // Taken after the rename, which may touch the file's own time stamps.
+    // Taken after the rename, which may touch the file's own time stamps; the
+    // writers' lock keeps every other writer away meanwhile. Without it, the
+    // next read compares the file instead.
     struct stat st {};
     FileIdentity id;
-    if (::fstat(fd.get(), &st) == 0) id = FileIdentity::of(st);
-    if (::close(fd.release()) != 0) failOn(file, "geschrieben"_w, errno);
+    if (::stat(file.c_str(), &st) == 0) id = FileIdentity::of(st);
     // The rename itself must reach the disk, or a crash could bring back the old file.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
