@@ -2,6 +2,8 @@
 # Installs what is missing, builds everything, and runs every test twice:
 # in the normal build (g++) and under AddressSanitizer +
 # UndefinedBehaviorSanitizer (clang), so both compilers keep the code clean.
+# Between the two it builds the Debian package from the normal build and
+# tries the unpacked package out (scripts/package.sh, scripts/check-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,4 +17,11 @@ for variant in release sanitize; do
   cmake --build "$dir" -j "$jobs"
   echo "== tests ($variant)"
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  if [ "$variant" = release ]; then
+    # The package comes from the release build just tested; the check runs
+    # the unpacked programs from a scratch root, away from the build tree.
+    echo "== package"
+    scripts/package.sh
+    scripts/check-package.sh build/release/zettory_*.deb
+  fi
 done

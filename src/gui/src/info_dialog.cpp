@@ -146,7 +146,9 @@ void TF_Info::ordne() {
     setzeText(L_Link, L_Link->text(), RechtsUeberBild);
     L_copyright->move(0, 264);
     setzeText(L_copyright, L_copyright->text(), RechtsUnterBild);
-    B_OK->setGeometry(533, hoehe - 36, 75, 25);
+    // The button grows with the desktop's font; its right edge stays.
+    const QSize knopf = QSize(75, 25).expandedTo(B_OK->sizeHint());
+    B_OK->setGeometry(RechtsUnterBild - knopf.width(), hoehe - 11 - knopf.height(), knopf.width(), knopf.height());
 }
 
 void TF_Info::FormCreate() {

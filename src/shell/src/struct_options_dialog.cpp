@@ -9,6 +9,7 @@
 #include "zettory/gui/handler_guard.h"
 #include "zettory/shell/modal_result.h"
 #include "zettory/gui/widget_text.h"
+#include "zettory/gui/window_geometry.h"
 
 namespace zt::shell {
 
@@ -67,7 +68,7 @@ void TF_StructOpt::ordne() {
     fenster->addWidget(CB_ignoreFlag);
     fenster->addStretch();
     fenster->addLayout(knoepfe);
-    setFixedSize(341, 144);
+    zt::gui::festeGroesse(this, QSize(341, 144));
 }
 
 void TF_StructOpt::FormCreate() {

@@ -70,9 +70,7 @@ std::optional<std::filesystem::path> QtKonfigDialoge::oeffneDatei(QWidget* paren
 
 int QtKonfigDialoge::zeigeModal(QDialog& dialog) { return dialog.exec(); }
 
-void QtKonfigDialoge::zeigeHilfe(const std::filesystem::path& datei, int /*kontext*/) {
-    // No viewer of our own for the compiled help: the file goes to the
-    // desktop, which cannot be told the context.
+void QtKonfigDialoge::zeigeHilfe(const std::filesystem::path& datei) {
     zt::gui::oeffneHilfedatei(QString::fromStdString(datei.string()));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,11 +13,13 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "zettory/config/ui/dialog_port.h"
 #include "zettory/config/ui/elo_lookups.h"
 #include "zettory/config/ui/radio_group.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/gui/handler_guard.h"
+#include "zettory/gui/help_file.h"
 #include "zettory/gui/widget_text.h"
 
 namespace zt::config {
@@ -108,6 +111,15 @@ void TF_Regel::verbinde() {
     connect(B_ELO, &QPushButton::clicked, this, [this] { zt::gui::imHandler([&] { B_ELOClick(); }); });
     connect(B_OK, &QPushButton::clicked, this, [this] { zt::gui::imHandler([&] { B_OKClick(); }); });
     connect(B_Abbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    // F1: the help of the rule dialog.
+    auto* f1 = new QAction(this);
+    f1->setObjectName(QStringLiteral("F1Hilfe"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    f1->setShortcutContext(Qt::WindowShortcut);
+    addAction(f1);
+    connect(f1, &QAction::triggered, this, [] {
+        zt::gui::imHandler([] { konfigDialoge().zeigeHilfe(zt::gui::hilfeDatei(zt::gui::hilfe::Ablageregel).toStdString()); });
+    });
 }
 
 void TF_Regel::ordne() {
