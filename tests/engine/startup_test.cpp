@@ -229,9 +229,18 @@ TEST_F(Start, TimerIntervalOutOfRangeLeavesTheStartUp) {
     setzeSchalter("", "useExchangeFolder", true);
     setzeAllgemein("TimerInt", INT32_MIN);  // 2^31 ms
     const auto wartet = liefere(medien(standin::kFax, "wartet"), exchange);
-    EXPECT_THROW(starte({"/T"}), automation::RangeError);
+    try {
+        starte({"/T"});
+        ADD_FAILURE() << "the start-up took the interval";
+    } catch (const automation::RangeError& e) {
+        const std::string meldung = e.what();
+        EXPECT_NE(meldung.find("\"TimerInt\" hat den Wert 2147483648"), std::string::npos) << meldung;
+        EXPECT_NE(meldung.find("0 bis 2147483647 Millisekunden"), std::string::npos) << meldung;
+    }
     EXPECT_EQ(TimerInterval, 0u);
     EXPECT_FALSE(markiert(wartet));
+    // A timer-mode program without an interval would idle for ever: it ends.
+    EXPECT_TRUE(ui->endRequested());
 }
 
 TEST_F(Start, StructureModeWinsOverTimerMode) {

@@ -14,6 +14,7 @@
 #include "zettory/engine/run_lock.h"
 #include "zettory/engine/state.h"
 #include "zettory/engine/transfer_run.h"
+#include "zettory/platform/automation.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/server/server_access.h"
@@ -99,6 +100,19 @@ void strukturModus(const zt::common::TAllgemein& allgemein, const std::string& a
     if (F_StructOpt->zeigeModal() == ModalErgebnis::Ok) uebernehmeNachrichten();
 }
 
+// The general values. A "TimerInt" out of range leaves the start-up with no
+// interval: a timer-mode program would then sit in the tray for ever without
+// transferring anything, so the end is asked for before the error goes on to
+// be shown.
+zt::common::TAllgemein leseAllgemeineWerte() {
+    try {
+        return zt::common::leseAllgemein();
+    } catch (const zt::automation::RangeError& e) {
+        zt::platform::ui().requestEnd();
+        throw zt::automation::RangeError(std::string(e.what()) + "\n\rDas Programm wird beendet."_w);
+    }
+}
+
 }  // namespace
 
 void setzeRundruf(Rundruf r) { rundruf() = std::move(r); }
@@ -138,7 +152,7 @@ void starteProgramm(std::uint32_t nachricht, std::int64_t fenster, std::int64_t 
 
     if (!TimerMode && !StructMode) return;
 
-    const zt::common::TAllgemein allgemein = zt::common::leseAllgemein();
+    const zt::common::TAllgemein allgemein = leseAllgemeineWerte();
     auto& ta = TimerAttr;
     ta.EloObjekt = elo;
     ta.useExchangeFolder = allgemein.useExchangeFolder;

@@ -92,6 +92,8 @@ fs::path lockFolder() {
     return locks;
 }
 
+fs::path homeSubfolderPath(const char* name) { return homeWithoutCreating() / name; }
+
 fs::path homeSubfolder(const char* name) {
     fs::path folder = homeFolder() / name;
     ensureFolder(folder);

@@ -25,5 +25,8 @@ std::filesystem::path runtimeFolderLocation();
 std::filesystem::path lockFolder();
 // A folder below the home, created when missing ("registry", "server", "elo").
 std::filesystem::path homeSubfolder(const char* name);
+// The same folder's path, without creating anything: for readers, which must
+// not make folders just to find that there is nothing to read.
+std::filesystem::path homeSubfolderPath(const char* name);
 
 }  // namespace zt::platform
