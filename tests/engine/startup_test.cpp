@@ -239,8 +239,15 @@ TEST_F(Start, TimerIntervalOutOfRangeLeavesTheStartUp) {
     }
     EXPECT_EQ(TimerInterval, 0u);
     EXPECT_FALSE(markiert(wartet));
-    // A timer-mode program without an interval would idle for ever: it ends.
+    // A timer-mode program without an interval would idle for ever: it ends,
+    // once the user was told why (an ending program shows no box).
     EXPECT_TRUE(ui->endRequested());
+    std::vector<platform::UiEvent::Kind> folge;
+    for (const auto& e : ui->events())
+        if (e.kind == platform::UiEvent::Kind::Message || e.kind == platform::UiEvent::Kind::RequestEnd)
+            folge.push_back(e.kind);
+    EXPECT_EQ(folge, (std::vector{platform::UiEvent::Kind::Message, platform::UiEvent::Kind::RequestEnd}));
+    EXPECT_NE(meldungen().back().find("\"TimerInt\""), std::string::npos);
 }
 
 TEST_F(Start, StructureModeWinsOverTimerMode) {

@@ -102,14 +102,17 @@ void strukturModus(const zt::common::TAllgemein& allgemein, const std::string& a
 
 // The general values. A "TimerInt" out of range leaves the start-up with no
 // interval: a timer-mode program would then sit in the tray for ever without
-// transferring anything, so the end is asked for before the error goes on to
-// be shown.
+// transferring anything, so the error is told and the end asked for; the
+// error then leaves the start-up. Told first: a program that is ending shows
+// no more boxes.
 zt::common::TAllgemein leseAllgemeineWerte() {
     try {
         return zt::common::leseAllgemein();
     } catch (const zt::automation::RangeError& e) {
+        const std::string meldung = std::string(e.what()) + "\n\rDas Programm wird beendet."_w;
+        zt::platform::ui().message(meldung);
         zt::platform::ui().requestEnd();
-        throw zt::automation::RangeError(std::string(e.what()) + "\n\rDas Programm wird beendet."_w);
+        throw zt::automation::RangeError(meldung);
     }
 }
 
