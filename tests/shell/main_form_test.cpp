@@ -422,6 +422,18 @@ TEST_F(MainForm, AFailedStartUpIsShownAndEndsTheProgramUnlessInTimerMode) {
     }
 }
 
+TEST_F(MainForm, AStartUpWhoseFirstRunFailedStillStartsTheTimer) {
+    fake.beimStart = [] {
+        engine::TimerInterval = 600000;
+        throw std::runtime_error("Fehler im ersten Lauf");
+    };
+    erzeuge();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler im ersten Lauf"});
+    EXPECT_FALSE(ui->endRequested());
+    EXPECT_TRUE(timerAn());
+    EXPECT_EQ(form->timer()->interval(), 600000);
+}
+
 TEST_F(MainForm, AFailedRunIsShownAndTheTimerGoesOnUnlessStopped) {
     const struct {
         const char* name;

@@ -171,8 +171,15 @@ void TF_zettory::FormCreate() {
         // The failure has been shown. A timer-mode program stays, with its
         // menu and its ear for the stop message; any other would be left
         // with nothing that could end it, so it ends.
-        if (!engine::TimerMode) zt::platform::ui().requestEnd();
-        return;
+        if (!engine::TimerMode) {
+            zt::platform::ui().requestEnd();
+            return;
+        }
+        // A start-up that failed in its first run had read its interval: the
+        // timer runs on as after any failed run, so an unattended program
+        // does not silently stop filing. Without an interval it waits for
+        // the menu.
+        if (engine::TimerInterval <= MindestIntervall || engine::StopFlag) return;
     }
     if (engine::TimerInterval > MindestIntervall) {
         Timer->setInterval(static_cast<int>(std::min<std::uint32_t>(engine::TimerInterval, INT_MAX)));
