@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -186,13 +187,9 @@ TEST_F(ScriptedPort, TotalsRiseWithTheirCounter) {
     EXPECT_EQ(gesehen.archivBalken(), 100);
 }
 
-TEST(DialogPort, WithoutAnInstalledPortTheScriptedDefaultAnswers) {
+TEST(DialogPort, WithoutAnInstalledPortNothingIsAnswered) {
     zt::engine::setzeDialoge(nullptr);
-    zt::engine::OptionenAnfrage anfrage;
-    anfrage.rec.Status = 2;
-    const auto antwort = zt::engine::dialoge().zeigeOptionen(anfrage);
-    EXPECT_EQ(antwort.ergebnis, ModalErgebnis::Ok);
-    EXPECT_EQ(antwort.rec.Status, 2);
+    EXPECT_THROW(zt::engine::dialoge(), std::logic_error);
 }
 
 }  // namespace

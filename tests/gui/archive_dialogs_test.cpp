@@ -17,7 +17,14 @@ namespace {
 using namespace zt::text::literals;
 using zt::test::kind;
 
-TEST(ArchiveFolderDialog, GivesTheFolderIdTypedOrNothing) {
+// A modal window asks the Ui whether the program is ending.
+class ArchiveFolderDialog : public ::testing::Test {
+protected:
+    void SetUp() override { zt::platform::setUi(std::make_shared<zt::platform::RecordingUi>()); }
+    void TearDown() override { zt::platform::setUi(nullptr); }
+};
+
+TEST_F(ArchiveFolderDialog, GivesTheFolderIdTypedOrNothing) {
     zt::gui::QtArchiveDialogs dialoge;
     QString titel;
     zt::test::beiModalemFenster([&](QWidget* f) {

@@ -1,5 +1,7 @@
 #include "zettory/platform/ui.h"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "zettory/platform/dialog_ports.h"
@@ -43,14 +45,14 @@ TEST(RecordingUi, EndRequestLatchesAndMessagesReachTheHook) {
     EXPECT_EQ(ui.events().back().kind, Kind::RequestEnd);
 }
 
-TEST(RecordingUi, TheProgramsUiCanBeReplacedAndRestored) {
+TEST(RecordingUi, TheProgramsUiCanBeReplacedAndWithoutOneNothingIsAnswered) {
     auto mine = std::make_shared<RecordingUi>();
     setUi(mine);
     ui().message("an mich");
     EXPECT_EQ(mine->messages().size(), 1u);
     setUi(nullptr);
-    EXPECT_NE(&ui(), mine.get());
-    EXPECT_FALSE(ui().chooseTempFolder());  // the default cancels the chooser
+    // No stand-in answers for a user nobody set up.
+    EXPECT_THROW(ui(), std::logic_error);
 }
 
 TEST(ArchiveDialogs, ScriptedAnswersInOrderAndRecordsWhatItWasAsked) {

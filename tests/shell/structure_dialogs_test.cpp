@@ -37,7 +37,14 @@ StrukturOptionen boxen(QWidget* f) {
             kind<QCheckBox>(f, "CB_ignoreFlag")->isChecked()};
 }
 
-TEST(StructureOptions, OpensOnItsDefaultsWithAbbrechenFocused) {
+// A modal window asks the Ui whether the program is ending.
+class StructureOptions : public ::testing::Test {
+protected:
+    void SetUp() override { zt::platform::setUi(std::make_shared<zt::platform::RecordingUi>()); }
+    void TearDown() override { zt::platform::setUi(nullptr); }
+};
+
+TEST_F(StructureOptions, OpensOnItsDefaultsWithAbbrechenFocused) {
     zt::shell::TF_StructOpt fenster;
     EXPECT_EQ(fenster.windowTitle(), QString::fromUtf8("Archivstruktur übertragen"));
     EXPECT_EQ(boxen(&fenster), (StrukturOptionen{true, true, false}));
@@ -62,7 +69,7 @@ TEST(StructureOptions, OpensOnItsDefaultsWithAbbrechenFocused) {
     EXPECT_EQ(port->zeigeModal(), ModalErgebnis::Abort);
 }
 
-TEST(StructureOptions, OnlyOkKeepsTheEdits) {
+TEST_F(StructureOptions, OnlyOkKeepsTheEdits) {
     struct Fall {
         const char* name;
         std::function<void(QWidget*)> schliessen;

@@ -1,5 +1,6 @@
 #include "zettory/engine/dialogs.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "zettory/platform/text.h"
@@ -52,19 +53,21 @@ std::shared_ptr<FortschrittsFenster> F_Transfer;
 namespace {
 
 std::shared_ptr<Dialoge>& installierteDialoge() {
-    static std::shared_ptr<Dialoge> dialoge = std::make_shared<ScriptedDialoge>();
+    static std::shared_ptr<Dialoge> dialoge;
     return dialoge;
 }
 
 }  // namespace
 
-Dialoge& dialoge() { return *installierteDialoge(); }
-
-void setzeDialoge(std::shared_ptr<Dialoge> dialoge) {
-    // Never leave the engine without dialogs: an empty pointer puts the
-    // scripted default back.
-    installierteDialoge() = dialoge ? std::move(dialoge) : std::make_shared<ScriptedDialoge>();
+Dialoge& dialoge() {
+    // A script that answers OK would file every message of a program that
+    // forgot to install its windows; such a program stops at the first one.
+    if (!installierteDialoge())
+        throw std::logic_error("Keine Dialoge eingerichtet: zt::engine::setzeDialoge wurde nicht aufgerufen."_w);
+    return *installierteDialoge();
 }
+
+void setzeDialoge(std::shared_ptr<Dialoge> dialoge) { installierteDialoge() = std::move(dialoge); }
 
 // ---------------------------------------------------------------- scripted
 

@@ -1,10 +1,15 @@
 // The Ui the layers below the GUI talk to, and the recorder that stands in
-// for the user in tests and in programs without a window.
+// for the user in tests.
 #include "zettory/platform/ui.h"
 
 #include <mutex>
+#include <stdexcept>
+
+#include "zettory/platform/text.h"
 
 namespace zt::platform {
+
+using namespace zt::text::literals;
 
 namespace {
 
@@ -14,7 +19,7 @@ std::mutex& currentMutex() {
 }
 
 std::shared_ptr<Ui>& current() {
-    static std::shared_ptr<Ui> ui = std::make_shared<RecordingUi>();
+    static std::shared_ptr<Ui> ui;
     return ui;
 }
 
@@ -22,12 +27,16 @@ std::shared_ptr<Ui>& current() {
 
 Ui& ui() {
     std::lock_guard lock(currentMutex());
+    // A stand-in user who answers for the real one would confirm whatever a
+    // program that forgot its set-up asks; better it stops at the first box.
+    if (!current())
+        throw std::logic_error("Keine Benutzeroberfläche eingerichtet: zt::platform::setUi wurde nicht aufgerufen."_w);
     return *current();
 }
 
 void setUi(std::shared_ptr<Ui> ui) {
     std::lock_guard lock(currentMutex());
-    current() = ui ? std::move(ui) : std::make_shared<RecordingUi>();
+    current() = std::move(ui);
 }
 
 void RecordingUi::message(std::string_view text) {

@@ -161,8 +161,8 @@ public:
 };
 
 // The dialogs the engine shows. A program installs its own at start; until
-// then (and in tools without a window) a ScriptedDialoge with an empty
-// script.
+// then (and after setzeDialoge(nullptr)) there are none, and dialoge()
+// throws std::logic_error.
 Dialoge& dialoge();
 void setzeDialoge(std::shared_ptr<Dialoge> dialoge);
 

@@ -1,7 +1,7 @@
 #pragma once
 // How the layers below the GUI reach the user: message boxes, confirmations,
 // the temporary-folder chooser, the message pump and the end request. The
-// GUI programs implement it with Qt; tests with RecordingUi, which records
+// GUI programs implement it with Qt; tests install RecordingUi, which records
 // what was shown and answers from a script.
 #include <deque>
 #include <functional>
@@ -39,7 +39,8 @@ public:
 };
 
 // The Ui the program uses. A program installs its own at start; until then
-// (and in tools without a window) a RecordingUi that answers OK/Ja/cancel.
+// (and after setUi(nullptr)) there is none, and ui() throws std::logic_error:
+// no box may be answered for a user who was never asked.
 Ui& ui();
 void setUi(std::shared_ptr<Ui> ui);
 

@@ -20,8 +20,8 @@ public:
 };
 
 // Installs both for the main program (zt::engine::setzeDialoge and
-// zt::platform::setArchiveDialogs); until then the engine answers from an
-// empty script and the archive client's dialogs cancel.
+// zt::platform::setArchiveDialogs); until then the engine refuses to show
+// its windows and the archive client's dialogs cancel.
 void installiereQtDialoge();
 
 }  // namespace zt::shell
