@@ -106,7 +106,7 @@ TEST_F(Filing, EmlStampNote) {
     Ablage a;
     a.anhangNamen = "a.pdf\rb.doc\r";
     a.kommentar.clear();
-    rec.stdMethod = 5;
+    rec.stdMethod = zt::common::anhangModus::AlsEml;
     rec.stdDest = ablage;
     std::int32_t id = 0;
     ASSERT_TRUE(ablegen(a, id));
@@ -182,7 +182,7 @@ TEST_F(Filing, TargetCodes) {
 
 TEST_F(Filing, NegativeDialogAnswerFails) {
     answer("DoSelArcTree", -2);
-    rec.stdDest = -1;
+    rec.stdDest = zt::common::ablageziel::Ablagedialog;
     Ablage a;
     a.automatisch = false;
     std::int32_t id = 0;
@@ -211,7 +211,7 @@ TEST_F(Filing, ScriptKeepsTheDocumentInThePostboxAndRunsLast) {
 
 TEST_F(Filing, AttachmentWithoutEntryTakesTheFolderRights) {
     rec.stdDest = ablage;
-    rec.stdMethod = 0;
+    rec.stdMethod = zt::common::anhangModus::MitStempel;
     Ablage a;
     a.typ = "Mailanhang";
     a.gesendet = true;  // no per-recipient folder for such attachments

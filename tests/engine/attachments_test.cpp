@@ -10,7 +10,7 @@ class Attachments : public MailWelt {
 protected:
     void SetUp() override {
         MailWelt::SetUp();
-        setzeZahl("email", "stdMethod", 1);
+        setzeZahl("email", "stdMethod", zt::common::anhangModus::AlsLinks);
         setzeSchalter("email", "HTML", false);
     }
     static standin::MessageIn mail(std::vector<standin::AttachmentIn> anhaenge) {
@@ -100,7 +100,7 @@ TEST_F(Attachments, AnAttachmentThatCannotBeReadEndsTheMessage) {
 }
 
 TEST_F(Attachments, EmlModeWithoutTheMailItemFilesNothing) {
-    setzeZahl("email", "stdMethod", 5);
+    setzeZahl("email", "stdMethod", zt::common::anhangModus::AlsEml);
     brich("", "ItemFromID");
     EXPECT_FALSE(ablegen(liefere(mail({anhang("eins.pdf")}))).ok);
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Speichern der .eml-Datei"});

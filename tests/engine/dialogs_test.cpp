@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ScriptedPort, FilingOptionsAnswerFromTheScriptAndRecordTheRequest) {
     zt::common::TExportRec bearbeitet;
-    bearbeitet.stdMethod = 3;
+    bearbeitet.stdMethod = zt::common::anhangModus::KeineAnhaenge;
     bearbeitet.stdDest = 0;
     dialoge->optionenAntworten = {{ModalErgebnis::Abort, std::nullopt}, {ModalErgebnis::Cancel, bearbeitet}};
 

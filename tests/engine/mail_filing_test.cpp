@@ -142,7 +142,7 @@ TEST_F(MailFiling, SmsAndSarvoMailAreTextDocumentsOfTheirOwnType) {
     for (int typ : {standin::kSms, standin::kSarvoMail}) {
         neuerFall();
         const std::string key = typ == standin::kSms ? "sms" : "sarvomail";
-        setzeZahl(key, "stdMethod", 1);
+        setzeZahl(key, "stdMethod", zt::common::anhangModus::AlsLinks);
         auto m = mail();
         m.type = typ;
         m.html = "<p>Hallo</p>";
@@ -183,7 +183,7 @@ TEST_F(MailFiling, RoutingIdStandsInForAMissingSenderOrRecipient) {
 
 TEST_F(MailFiling, TheMetaTextIsDeletedOnceAndOnlyInItsExactForm) {
     const std::string meta = "<META http-equiv=Content-Type content=\"text/html; charset=utf-8\">";
-    setzeZahl("email", "stdMethod", 3);
+    setzeZahl("email", "stdMethod", zt::common::anhangModus::KeineAnhaenge);
     auto m = mail();
     m.html = "<html>" + meta + "<p>x</p>" + meta + "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"></html>";
     EXPECT_TRUE(ablegen(liefere(m)).ok);
@@ -237,7 +237,7 @@ TEST_F(MailFiling, RulesDecideInTheAutomaticModes) {
     // Into the postbox on a sent mail with links: mode 2, no note, no
     // per-recipient folder and no references.
     common::Regeln = {{"", "anna@", 0, 0}};
-    setzeZahl("outbox", "stdMethod", 1);
+    setzeZahl("outbox", "stdMethod", zt::common::anhangModus::AlsLinks);
     auto m = mail();
     m.attachments = {anhang("a.pdf")};
     common::BccListHead bcc;
@@ -321,7 +321,7 @@ TEST_F(MailDialog, AbortSkipsTheMessageAndTheCloseBoxFilesItAsShown) {
 
     // Into the archive through ELO's folder dialog: no postbox refresh.
     neuerFall();
-    rec.stdDest = -1;
+    rec.stdDest = zt::common::ablageziel::Ablagedialog;
     eloDialoge->folderChoices.push_back(ablage);
     dialoge->optionenAntworten.push_back({ModalErgebnis::Ok, rec});
     EXPECT_TRUE(ablegen(liefere(mail()), false, ZielEinzelnachricht).ok);
@@ -375,7 +375,7 @@ TEST_F(MailDialog, ModeThreeFromTheDialogCopiesNoAttachment) {
     m.html = "<p><img src=\"cid:bild@x\"></p>";
     m.attachments = {anhang("bild.$01", std::string("\xFF\xD8\xFF", 3), 8, "bild@x"), anhang("a.pdf")};
     common::TExportRec rec;
-    rec.stdMethod = 3;
+    rec.stdMethod = zt::common::anhangModus::KeineAnhaenge;
     rec.stdDest = ablage;
     auto files = std::make_shared<platform::FailingFiles>();
     platform::setFiles(files);
@@ -436,7 +436,7 @@ TEST_F(MailFiling, UnreadableFieldsOrUserGiveUpTheMessage) {
 // The main document is written before anything is filed: a message whose
 // text cannot be written files nothing, not even its attachments.
 TEST_F(MailFiling, AMainDocumentThatCannotBeWrittenIsReportedAndNothingIsFiled) {
-    setzeZahl("email", "stdMethod", 1);
+    setzeZahl("email", "stdMethod", zt::common::anhangModus::AlsLinks);
     setzeSchalter("email", "HTML", false);
     auto m = mail();
     m.attachments = {anhang("a.pdf")};

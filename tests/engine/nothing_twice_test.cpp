@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         TransferWelt::SetUp();
         standin::setCallLogEnabled(eloStore->db(), true);
-        setzeZahl("email", "stdMethod", 1);
+        setzeZahl("email", "stdMethod", zt::common::anhangModus::AlsLinks);
         setzeSchalter("email", "HTML", false);
         setzeSchalter("outbox", "HTML", false);
         TimerMode = true;
@@ -198,7 +198,7 @@ TEST_F(NieDoppelt, AMessageOfWhichNothingIsFiledIsNotMarked) {
     TimerMode = false;
     const auto item = liefere(mail("ohne Anhang"));
     common::TExportRec rec = common::leseTyp("email");
-    rec.stdMethod = 4;
+    rec.stdMethod = zt::common::anhangModus::NurAnhaenge;
     dialoge->optionenAntworten.push_back({ModalErgebnis::Ok, rec});
     EXPECT_FALSE(verteile(item, false).ok);
     EXPECT_EQ(meldungen(), std::vector<std::string>{"Der Export konnte nicht durchgeführt werden!"_w});
@@ -227,7 +227,7 @@ TEST_F(NieDoppelt, APoisonedMessageAmongGoodOnes) {
          }},
         {"an attachment name that cannot be read in the .eml mode",
          [this] {
-             setzeZahl("email", "stdMethod", 5);
+             setzeZahl("email", "stdMethod", zt::common::anhangModus::AlsEml);
              brich("Attachment", "FileName");
          }},
     };
@@ -413,7 +413,7 @@ TEST_F(NieDoppelt, TheJournalAddsNoCall) {
         neueWelt();
         setzeSchalter("email", "HTML", true);
         setzeSchalter("email", "withStamp", true);
-        setzeZahl("email", "stdMethod", 0);
+        setzeZahl("email", "stdMethod", zt::common::anhangModus::MitStempel);
         auto m = mail("Bild");
         m.html = "<p><img src=\"cid:bild@x\"></p>";
         m.attachments = {anhang("bild.$01", zt::test::smallJpeg(), 8, "bild@x"), anhang("c.pdf")};

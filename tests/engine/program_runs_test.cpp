@@ -166,8 +166,8 @@ public:
             k->writeInteger("stdDest", ablage);
             k->writeValue("HTML", text("0"));
         }
-        schluessel("email")->writeInteger("stdMethod", 1);
-        schluessel("outbox")->writeInteger("stdMethod", 1);
+        schluessel("email")->writeInteger("stdMethod", zt::common::anhangModus::AlsLinks);
+        schluessel("outbox")->writeInteger("stdMethod", zt::common::anhangModus::AlsLinks);
 
         standin::setCallLogEnabled(server->db(), true);
         standin::setCallLogEnabled(elo->db(), true);

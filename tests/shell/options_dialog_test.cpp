@@ -172,8 +172,8 @@ TEST_F(OptionsDialog, FillsFromTheRecordAndHandsBackTheEdits) {
     erwartet.HTML = true;
     erwartet.addMemo = false;
     erwartet.Status = 2;
-    erwartet.stdMethod = 4;
-    erwartet.stdDest = -1;
+    erwartet.stdMethod = zt::common::anhangModus::NurAnhaenge;
+    erwartet.stdDest = zt::common::ablageziel::Ablagedialog;
     EXPECT_EQ(antwort.ergebnis, ModalErgebnis::Ok);
     EXPECT_EQ(antwort.rec, erwartet);  // Mask and the other fields pass unchanged
 }

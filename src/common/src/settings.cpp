@@ -132,7 +132,7 @@ void leseRegeln() {
             regel.Dest = static_cast<std::int32_t>(dest->dword);
         else
             valid = false;
-        if (!valid || regel.Text.empty() || condition > 7 || regel.Dest < -1) continue;
+        if (!valid || regel.Text.empty() || condition > 7 || regel.Dest < ablageziel::NichtUebernehmen) continue;
         regel.Condition = static_cast<std::uint8_t>(condition);
         if (Regeln.size() < accepted + 1) Regeln.resize(accepted + 1);
         Regeln[accepted] = std::move(regel);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "zettory/common/types.h"
 #include "zettory/platform/automation.h"
 #include "zettory/platform/text.h"
 
@@ -30,13 +31,13 @@ std::string wandleDosZeichen(std::string_view text) {
 
 std::string gibTypSchluessel(std::uint8_t typ) {
     switch (typ) {
-        case 2: return "email";
-        case 3: return "fax";
-        case 4: return "sms";
-        case 5: return "voice";
-        case 6: return "sarvomail";
-        case 9: return "video";
-        case 10: return "voice";
+        case TypEmail: return "email";
+        case TypFax: return "fax";
+        case TypSms: return "sms";
+        case TypVoice: return "voice";
+        case TypSarvoMail: return "sarvomail";
+        case TypVideo: return "video";
+        case TypAudio: return "voice";
         default: return {};
     }
 }

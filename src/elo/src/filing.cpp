@@ -42,7 +42,7 @@ bool istKonfiguriert(std::int32_t feld, const zt::common::TExportRec& rec) {
 }
 
 std::string stempelNotiz(std::int32_t methode, std::string_view namen) {
-    if (methode == 5) return "Diese Mail enthält folgende Anhänge:\r\n\r\n"_w + std::string(namen);
+    if (methode == zt::common::anhangModus::AlsEml) return "Diese Mail enthält folgende Anhänge:\r\n\r\n"_w + std::string(namen);
     const std::string nbsp(1, '\xA0');
     return "Bei der Übernahme aus Brisel wurden Verweise auf die Anhänge der Mail erzeugt.\n\rSie können sich diese Verweise anschauen, indem Sie im Kontextmenu dieses Dokuments (rechte Maustaste) auf Link"_w +
            nbsp + "->" + nbsp + "Liste" + nbsp +
@@ -68,7 +68,7 @@ bool waehleEmpfaengerOrdner(const ObjectPtr& elo, const Nachrichtenangaben& anga
 void bereiteDokumentVor(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
                         zt::common::TExportRec& rec) {
     if (elo->call("ReadObjMask", {rec.Mask}).asInteger() != 1) rec.Mask = 0;
-    elo->call("PrepareObjectEx", {0, 254, rec.Mask});
+    elo->call("PrepareObjectEx", {0, DokumentTyp, rec.Mask});
     elo->put("ObjShort", dok.kurzname);
     std::int64_t maskFlags = elo->get("MaskFlags").asInteger();
     if (maskFlags & 1) maskFlags -= 1;
@@ -122,7 +122,7 @@ Zielwahl nach(std::int32_t ordner) { return {true, "#" + std::to_string(ordner),
 Zielwahl loeseZielAuf(const ObjectPtr& elo, zt::common::TExportRec& rec, bool anhangOhneEintrag, bool automatisch) {
     // Stored without a folder: the target text stays empty.
     if (anhangOhneEintrag) return {true, {}, false};
-    if (rec.stdDest == -1) {
+    if (rec.stdDest == zt::common::ablageziel::Ablagedialog) {
         if (automatisch) return endeMit(false);
         try {
             elo->call("BringToFront");
@@ -135,12 +135,12 @@ Zielwahl loeseZielAuf(const ObjectPtr& elo, zt::common::TExportRec& rec, bool an
         if (id == 0) return endeMit(true);
         return nach(id);
     }
-    if (rec.stdDest == -3) {
+    if (rec.stdDest == zt::common::ablageziel::InEloGewaehlt) {
         if (elo->call("SelectView", {1}).asInteger() > 0) rec.stdDest = elo->call("GetEntryId", {-12}).asInt32();
         if (rec.stdDest <= 0) {
             rec.stdDest = elo->call("GetEntryId", {-1}).asInt32();
             bool ordner = rec.stdDest > 0 && elo->call("PrepareObjectEx", {rec.stdDest, 0, 0}).asInteger() == 2 &&
-                          elo->get("ObjTypeEx").asInteger() < 254;
+                          elo->get("ObjTypeEx").asInteger() < DokumentTyp;
             if (!ordner) rec.stdDest = elo->get("ObjMainParent").asInt32();
         }
         if (rec.stdDest <= 0) return endeMit(false);
@@ -190,7 +190,7 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenang
     if (weise.verschlagworten) loescheIndexWerte();
     try {
         const bool neueAcl = neueAclMethode(elo);
-        const bool anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == 0;
+        const bool anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == zt::common::anhangModus::MitStempel;
         if (!anhangOhneEintrag && weise.gesendet && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec))
             return false;
 
@@ -209,7 +209,8 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenang
 
         fuegeNotizenHinzu(elo, dok, rec, neueId);
         // Only a document that reached its folder takes the folder's rights.
-        if (rec.stdDest != 0 && rec.stdDest != -1 && neueId > 0) kopiereAcl(elo, neueAcl, rec.stdDest, neueId);
+        if (rec.stdDest != zt::common::ablageziel::Postbox && rec.stdDest != zt::common::ablageziel::Ablagedialog &&
+            neueId > 0) kopiereAcl(elo, neueAcl, rec.stdDest, neueId);
         if (!weise.skript.empty()) elo->call("RunEloScript", {weise.skript});
         return r > 0;
     } catch (const std::exception&) {

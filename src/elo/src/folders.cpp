@@ -69,7 +69,7 @@ std::int32_t gibStrukturOrdner(const ObjectPtr& elo, std::string_view benutzer, 
         const std::int64_t version = elo->get("Version").asInteger();
         const bool neueAcl = version >= 600000 || (istProfessional && version >= 400000);
         if (elo->call("PrepareObjectEx", {basis, 1, 0}).asInteger() != 2) return -1;
-        if (elo->get("ObjTypeEx").asInteger() >= 254) return -1;
+        if (elo->get("ObjTypeEx").asInteger() >= DokumentTyp) return -1;
 
         std::string pfad = elo->call("GetObjRef", {basis, 0}).asText();
         const char trenner = pfad.empty() ? StandardTrenner : pfad[0];
@@ -151,8 +151,8 @@ void fuegeVerweiseEin(const ObjectPtr& elo, std::string_view benutzer, std::int3
     for (const zt::common::TMsgList* node = empfaenger; node; node = node->next.get()) {
         std::int32_t ziel = basis;
         bool treffer = zt::common::pruefeRegeln("", node->value, "", "", "", "", "", "", ziel);
-        if (treffer && ziel == -1) continue;
-        if (treffer && ziel == 0) {
+        if (treffer && ziel == zt::common::ablageziel::NichtUebernehmen) continue;
+        if (treffer && ziel == zt::common::ablageziel::Postbox) {
             // The postbox holds no references: as if no rule had matched.
             ziel = basis;
             treffer = false;
@@ -174,7 +174,7 @@ std::int32_t gibOrdner(const ObjectPtr& elo, std::int32_t parent, std::string_vi
         std::int32_t id = elo->call("LookupIndex", {pfad + trenner + ordner}).asInt32();
         if (id > 0) {
             // An object of that name that is no folder is not used.
-            if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() != 2 || elo->get("ObjTypeEx").asInteger() >= 254)
+            if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() != 2 || elo->get("ObjTypeEx").asInteger() >= DokumentTyp)
                 id = 0;
         }
         if (id <= 0) {

@@ -21,7 +21,7 @@ using zt::automation::Value;
 
 namespace {
 
-constexpr std::int32_t MitStempel = 0, KeineAnhaenge = 3, NurAnhaenge = 4;
+namespace anhangModus = common::anhangModus;
 constexpr std::int64_t InlineBild = 8;
 
 ObjectPtr anhang(const MailArbeit& m, std::uint16_t index) {
@@ -63,7 +63,7 @@ namespace {
 // marked and maybe trashed. True when it was embedded.
 bool betteBildEin(MailArbeit& m, WebArchiv* web, const std::string& cids, const ObjectPtr& a,
                   const VorbereiteterAnhang& bild) {
-    if (!web || cids.empty() || m.einstellungen.stdMethod == NurAnhaenge) return false;
+    if (!web || cids.empty() || m.einstellungen.stdMethod == anhangModus::NurAnhaenge) return false;
     std::string cid;
     server::sucheCid(m.mailItem, cids, a->get("_Path").asText(), cid);
     if (cid.empty()) return false;
@@ -86,7 +86,7 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
             a = anhang(m, i);
             name = a->get("FileName").asText();
         } catch (const std::exception&) {
-            meldeMailFehler(MailFehler::Lesen, m);
+            meldeMailFehler(Uebernahmefehler::Lesen, m);
             return false;
         }
         if (name.find('.') == std::string::npos) name += ".txt";
@@ -95,7 +95,7 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
         // gets a safe name of its own in the temporary folder.
         zt::platform::DiskName kopie;
         if (!common::speichereAnhang(a, m.tempFolder, name, kopie)) {
-            meldeMailFehler(MailFehler::Anhang, m);
+            meldeMailFehler(Uebernahmefehler::Anhang, m);
             return false;
         }
         VorbereiteterAnhang vorbereitet{kopie.display, zt::platform::localJoin(m.tempFolder, kopie.disk)};
@@ -109,7 +109,7 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
                 if (mitHtml) vorbereitet.eingebettet = betteBildEin(m, web, cids, a, vorbereitet);
             }
         } catch (const std::exception&) {
-            meldeMailFehler(MailFehler::Lesen, m);
+            meldeMailFehler(Uebernahmefehler::Lesen, m);
             return false;
         }
         m.anhaenge.push_back(std::move(vorbereitet));
@@ -131,15 +131,15 @@ void legeAnhaengeAb(MailArbeit& m, Ablagestand& stand) {
         const VorbereiteterAnhang& a = m.anhaenge[i];
         // An embedded picture is done; its copy stays until the main document is filed.
         if (a.eingebettet) continue;
-        if (m.einstellungen.stdMethod != KeineAnhaenge) {
+        if (m.einstellungen.stdMethod != anhangModus::KeineAnhaenge) {
             const elo::Dokument dokument{a.datei, a.name, "Mailanhang", "", "", ""};
             if (legeDokumentAb(m, stand, static_cast<std::int32_t>(i), dokument, m.anhangIds[i])) {
-                if (m.einstellungen.stdMethod == MitStempel) {
+                if (m.einstellungen.stdMethod == anhangModus::MitStempel) {
                     m.anhangNamen += a.name;
                     m.anhangNamen += '\r';
                 }
             } else {
-                meldeMailFehler(MailFehler::AnhangElo, m);
+                meldeMailFehler(Uebernahmefehler::AnhangElo, m);
             }
         }
         m.erstesDokument = false;
@@ -162,7 +162,7 @@ std::filesystem::path exportiereEml(MailArbeit& m) {
         mailItem.reset();
     }
     if (datei.empty() || !mailItem || !common::speichereEml(mailItem, datei)) {
-        meldeMailFehler(MailFehler::Eml, m);
+        meldeMailFehler(Uebernahmefehler::Eml, m);
         return {};
     }
     return datei;

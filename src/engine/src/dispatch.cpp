@@ -8,10 +8,7 @@
 #include "zettory/engine/mail_filing.h"
 #include "zettory/engine/media.h"
 #include "zettory/engine/state.h"
-#include "zettory/platform/text.h"
 #include "zettory/server/server_access.h"
-
-using namespace zt::text::literals;
 
 namespace zt::engine {
 
@@ -26,23 +23,21 @@ bool uebernehmeNachTyp(ObjectPtr& elo, const OffenerEintrag& eintrag, const Abla
                        Ablagefolgen& folgen, const std::string& pfad) {
     try {
         switch (eintrag.typ) {
-            case TypEmail:
-            case TypSms:
-            case TypSarvoMail:
+            case zt::common::TypEmail:
+            case zt::common::TypSms:
+            case zt::common::TypSarvoMail:
                 return uebernehmeMail(elo, eintrag, auftrag, folgen);
-            case TypFax:
-            case TypVoice:
-            case TypVideo:
-            case TypAudio:
+            case zt::common::TypFax:
+            case zt::common::TypVoice:
+            case zt::common::TypVideo:
+            case zt::common::TypAudio:
                 return uebernehmeFax(elo, eintrag, auftrag, folgen);
             default:
-                meldeUebernahmeFehler("Dieses Nachrichtenformat wird von dieser Version nicht unterstützt."_w,
-                                      "Dieses Nachrichtenformat wird von dieser Version nicht unterstützt ("_w, pfad);
+                meldeUebernahmeFehler(Uebernahmefehler::Format, pfad);
                 return false;
         }
     } catch (const std::exception&) {
-        meldeUebernahmeFehler("Der Export konnte nicht durchgeführt werden!"_w,
-                              "Der Export konnte nicht durchgeführt werden ("_w, eintrag.msgId);
+        meldeUebernahmeFehler(Uebernahmefehler::Export, eintrag.msgId);
         return false;
     }
 }
@@ -53,13 +48,11 @@ bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::st
                          const Ablageauftrag& auftrag, Ablagefolgen& folgen) {
     const std::string pfad = msgId + ".001";
     const std::string archivId = zt::common::gibVerzeichnis(pfad);
-    const std::string lesefehler = "Fehler beim Lesen der Nachricht aus Sarvo"_w;
-    const std::string lesefehlerLog = "Fehler beim Lesen der Nachricht aus Sarvo ("_w;
 
     OffenerEintrag eintrag;
     eintrag.msgId = msgId;
     if (!zt::server::oeffneEintrag(pfad, account, eintrag.entry, eintrag.anhangAnzahl, archivId)) {
-        meldeUebernahmeFehler(lesefehler, lesefehlerLog, pfad);
+        meldeUebernahmeFehler(Uebernahmefehler::Lesen, pfad);
         return false;
     }
 
@@ -70,7 +63,7 @@ bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::st
     } catch (const std::exception&) {
         // An unreadable entry is worth a word only to a user who is there to
         // read it: the log of a structure transfer or an interactive start.
-        if (StructMode || !auftrag.automatisch) meldeUebernahmeFehler(lesefehler, lesefehlerLog, pfad);
+        if (StructMode || !auftrag.automatisch) meldeUebernahmeFehler(Uebernahmefehler::Lesen, pfad);
         return false;
     }
     return uebernehmeNachTyp(elo, eintrag, auftrag, folgen, pfad);

@@ -1,6 +1,7 @@
 #include "zettory/engine/mail_filing.h"
 
 #include <string_view>
+#include <utility>
 
 #include "zettory/common/dates.h"
 #include "zettory/common/markers.h"
@@ -24,13 +25,13 @@ namespace zt::engine {
 using zt::automation::ObjectPtr;
 using zt::automation::Value;
 
+namespace anhangModus = common::anhangModus;
+namespace ablageziel = common::ablageziel;
+using common::TypEmail;
+using common::TypSarvoMail;
+using common::TypSms;
+
 namespace {
-
-constexpr std::uint8_t Email = 2, Sms = 4, SarvoMail = 6;
-
-// Modes of the attachment handling.
-constexpr std::int32_t MitStempel = 0, AlsLinks = 1, OhneLinks = 2, KeineAnhaenge = 3, NurAnhaenge = 4,
-                       AlsEml = 5;
 
 Value feld(const ObjectPtr& fields, std::string_view name) {
     return fields->call("Item", {Value(name)}).asObject()->get("Value");
@@ -64,7 +65,7 @@ bool leseBenutzer(MailArbeit& m) {
         m.weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
         return true;
     } catch (const std::exception&) {
-        meldeMailFehler(MailFehler::Lesen, m);
+        meldeMailFehler(Uebernahmefehler::Lesen, m);
         return false;
     }
 }
@@ -79,7 +80,7 @@ bool leseEinstellungen(MailArbeit& m, const Ablageauftrag& auftrag) {
         m.einstellungen = common::leseTyp(common::gibTypSchluessel(m.typ));
     }
     if (ersetztZiel(m.ziel)) m.einstellungen.stdDest = m.ziel;
-    if (auftrag.gewaehlterOrdner) m.einstellungen.stdDest = -3;
+    if (auftrag.gewaehlterOrdner) m.einstellungen.stdDest = ablageziel::InEloGewaehlt;
     if (ersetztStatus(auftrag.status)) m.einstellungen.Status = auftrag.status;
     return m.einstellungen.MoveToTrash;
 }
@@ -96,15 +97,15 @@ void sucheMailItemFuerBilder(MailArbeit& m) {
 
 // 5.-6. What the type allows.
 void passeAnTyp(MailArbeit& m) {
-    if (m.typ == Email) {
+    if (m.typ == TypEmail) {
         sucheMailItemFuerBilder(m);
     } else {
         // SMS and SarvoMail have no web page and no attachments.
         m.einstellungen.HTML = false;
         m.einstellungen.withStamp = false;
-        m.einstellungen.stdMethod = KeineAnhaenge;
+        m.einstellungen.stdMethod = anhangModus::KeineAnhaenge;
     }
-    m.dokumentTyp = m.typ == Email ? "eMail" : m.typ == SarvoMail ? "SarvoMail" : m.typ == Sms ? "SMS" : "";
+    m.dokumentTyp = m.typ == TypEmail ? "eMail" : m.typ == TypSarvoMail ? "SarvoMail" : m.typ == TypSms ? "SMS" : "";
 }
 
 // 7. The fields, as one block: any failure gives up the message.
@@ -119,7 +120,7 @@ bool leseFelder(MailArbeit& m, const common::TBCCsList* bccListe) {
         } else if (a.hauptEmpfaenger.empty()) {
             a.hauptEmpfaenger = feld(m.fields, "RoutingID").asText();
         }
-        if (m.typ == Email) {
+        if (m.typ == TypEmail) {
             server::leseAdressen(feld(m.fields, "To"), m.toListe, a.empfaenger);
             if (m.toListe && !m.toListe->value.empty()) a.hauptEmpfaenger = m.toListe->value;
             server::leseAdressen(feld(m.fields, "Cc"), m.ccListe, a.cc);
@@ -137,7 +138,7 @@ bool leseFelder(MailArbeit& m, const common::TBCCsList* bccListe) {
         m.kommentar = feld(m.fields, "Comment").asText();
         return true;
     } catch (const std::exception&) {
-        meldeMailFehler(MailFehler::Lesen, m);
+        meldeMailFehler(Uebernahmefehler::Lesen, m);
         return false;
     }
 }
@@ -153,9 +154,10 @@ bool entscheideNachRegeln(MailArbeit& m) {
                               regelZiel))
         return true;
     m.einstellungen.stdDest = regelZiel;
-    if (regelZiel == -1) return false;
-    if (regelZiel == 0 && (m.einstellungen.stdMethod == MitStempel || m.einstellungen.stdMethod == AlsLinks)) {
-        m.einstellungen.stdMethod = OhneLinks;
+    if (regelZiel == ablageziel::NichtUebernehmen) return false;
+    if (regelZiel == ablageziel::Postbox &&
+        (m.einstellungen.stdMethod == anhangModus::MitStempel || m.einstellungen.stdMethod == anhangModus::AlsLinks)) {
+        m.einstellungen.stdMethod = anhangModus::OhneLinks;
         m.einstellungen.withStamp = false;
     }
     // A rule's target is where the message goes: no per-recipient folder, no
@@ -170,21 +172,21 @@ bool entscheideImDialog(MailArbeit& m, bool gewaehlterOrdner) {
     OptionenAnfrage anfrage;
     anfrage.attCount = m.anhangAnzahl;
     anfrage.rec = m.einstellungen;
-    if (m.typ != Email || m.html.empty()) {
+    if (m.typ != TypEmail || m.html.empty()) {
         anfrage.htmlEnabled = false;
         anfrage.rec.HTML = false;
     }
-    if (m.typ != Email || m.anhangAnzahl == 0) anfrage.rec.withStamp = false;
-    if (m.typ != Email) {
+    if (m.typ != TypEmail || m.anhangAnzahl == 0) anfrage.rec.withStamp = false;
+    if (m.typ != TypEmail) {
         anfrage.memoEnabled = false;
         anfrage.rec.addMemo = false;
     }
-    if (anfrage.rec.stdDest == -3) anfrage.fixedTarget = true;
+    if (anfrage.rec.stdDest == ablageziel::InEloGewaehlt) anfrage.fixedTarget = true;
     OptionenAntwort antwort = dialoge().zeigeOptionen(anfrage);
     if (antwort.ergebnis == ModalErgebnis::Abort) return false;
     m.einstellungen = antwort.rec;
-    if (m.einstellungen.stdMethod == KeineAnhaenge) m.anhangAnzahl = 0;
-    if (gewaehlterOrdner) m.einstellungen.stdDest = -3;
+    if (m.einstellungen.stdMethod == anhangModus::KeineAnhaenge) m.anhangAnzahl = 0;
+    if (gewaehlterOrdner) m.einstellungen.stdDest = ablageziel::InEloGewaehlt;
     return true;
 }
 
@@ -204,7 +206,7 @@ void kuerzeIndexTexte(MailArbeit& m) {
 // 14.-17. The file that stands for the message: the .eml, the web archive or
 // the message text. Empty after the failure was reported.
 std::filesystem::path erstelleHauptdokument(MailArbeit& m, std::unique_ptr<WebArchiv>& web) {
-    if (m.einstellungen.stdMethod == AlsEml) return exportiereEml(m);
+    if (m.einstellungen.stdMethod == anhangModus::AlsEml) return exportiereEml(m);
     std::filesystem::path datei;
     if (m.einstellungen.HTML && !m.html.empty() && web) {
         datei = speichereWebArchiv(m, *web);
@@ -213,25 +215,25 @@ std::filesystem::path erstelleHauptdokument(MailArbeit& m, std::unique_ptr<WebAr
         datei = common::schreibeTempDatei(m.text, "txt", m.tempFolder, m.weise.automatisch, false);
         if (!datei.empty()) m.tempDateien.push_back(datei);
     }
-    if (datei.empty()) meldeMailFehler(MailFehler::Export, m);
+    if (datei.empty()) meldeMailFehler(Uebernahmefehler::Export, m);
     return datei;
 }
 
 // 11.-17. Everything that is made on this machine, before anything is filed:
 // a message that fails here leaves nothing in the archive.
 bool bereiteVor(MailArbeit& m, std::unique_ptr<WebArchiv>& web) {
-    if (m.einstellungen.stdMethod == AlsEml) {
+    if (m.einstellungen.stdMethod == anhangModus::AlsEml) {
         m.einstellungen.HTML = false;
         sammleAnhangNamen(m);
         m.anhangAnzahl = 0;
     }
-    if (m.typ == Email && m.einstellungen.HTML) web = beginneWebArchiv(m);
+    if (m.typ == TypEmail && m.einstellungen.HTML) web = beginneWebArchiv(m);
     if (m.anhangAnzahl > 0 && !kopiereAnhaenge(m, web.get())) return false;
-    if (m.einstellungen.stdMethod == NurAnhaenge) {
+    if (m.einstellungen.stdMethod == anhangModus::NurAnhaenge) {
         // Only the attachments are filed: without any, the message would be
         // marked with nothing of it in the archive.
         if (m.anhangAnzahl > 0) return true;
-        meldeMailFehler(MailFehler::Export, m);
+        meldeMailFehler(Uebernahmefehler::Export, m);
         return false;
     }
     m.hauptDatei = erstelleHauptdokument(m, web);
@@ -243,7 +245,7 @@ void legeHauptdokumentAb(MailArbeit& m, Ablagestand& stand) {
     if (m.hauptDatei.empty()) return;
     const elo::Dokument dokument{m.hauptDatei, m.betreff,      m.dokumentTyp,
                                  m.kommentar,  m.anhangNamen,  m.einstellungen.addMemo ? m.text : std::string()};
-    if (!legeDokumentAb(m, stand, Hauptdokument, dokument, m.hauptId)) meldeMailFehler(MailFehler::Elo, m);
+    if (!legeDokumentAb(m, stand, Hauptdokument, dokument, m.hauptId)) meldeMailFehler(Uebernahmefehler::Elo, m);
     common::loescheDatei(m.hauptDatei);
     for (const auto& bild : m.inlineBilder) common::loescheDatei(bild);
 }
@@ -254,7 +256,7 @@ void legeHauptdokumentAb(MailArbeit& m, Ablagestand& stand) {
 void verknuepfeUndVerweise(MailArbeit& m, Ablagestand& stand) {
     if (m.hauptId <= 0) return;
     std::vector<std::int32_t> verknuepft;
-    if (m.anhangAnzahl > 0 && m.einstellungen.stdMethod != OhneLinks) {
+    if (m.anhangAnzahl > 0 && m.einstellungen.stdMethod != anhangModus::OhneLinks) {
         std::vector<std::int32_t> ids = m.anhangIds;
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (ids[i] <= 0) continue;
@@ -266,7 +268,7 @@ void verknuepfeUndVerweise(MailArbeit& m, Ablagestand& stand) {
         elo::verknuepfeDokumente(m.elo, m.hauptId, ids, m.anhangAnzahl);
     }
     bool verwiesen = false;
-    if (m.ziel == ZielGesendet && m.typ == Email && !stand.verwiesen()) {
+    if (m.ziel == ZielGesendet && m.typ == TypEmail && !stand.verwiesen()) {
         // The first recipient's folder holds the document itself.
         if (m.toListe) elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.toListe->next.get(), m.hauptId);
         elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.ccListe.get(), m.hauptId);
@@ -283,7 +285,34 @@ void gibListenFrei(common::MsgListHead& toList, common::MsgListHead& ccList) {
     common::gibMsgListFrei(ccList);
 }
 
-void meldeUebernahmeFehler(std::string_view boxText, std::string_view logText, std::string_view logId) {
+namespace {
+
+// The text of the box, and the log line's start (the text without a closing
+// "!", then " (").
+std::pair<std::string, std::string> fehlertexte(Uebernahmefehler fehler) {
+    const auto mitKlammer = [](std::string text) {
+        std::string log = text + " (";
+        return std::pair{std::move(text), std::move(log)};
+    };
+    switch (fehler) {
+        case Uebernahmefehler::Lesen: return mitKlammer("Fehler beim Lesen der Nachricht aus Sarvo");
+        case Uebernahmefehler::Anhang: return mitKlammer("Der Anhang konnte nicht übertragen werden"_w);
+        case Uebernahmefehler::AnhangElo: return mitKlammer("Fehler beim Speichern der Anhänge in ELO"_w);
+        case Uebernahmefehler::Eml: return mitKlammer("Fehler beim Speichern der .eml-Datei");
+        case Uebernahmefehler::Elo: return mitKlammer("Fehler beim Speichern in ELO");
+        case Uebernahmefehler::Export:
+            return {"Der Export konnte nicht durchgeführt werden!"_w, "Der Export konnte nicht durchgeführt werden ("_w};
+        case Uebernahmefehler::Format:
+            return {"Dieses Nachrichtenformat wird von dieser Version nicht unterstützt."_w,
+                    "Dieses Nachrichtenformat wird von dieser Version nicht unterstützt ("_w};
+    }
+    return {};
+}
+
+}  // namespace
+
+void meldeUebernahmeFehler(Uebernahmefehler fehler, std::string_view logId) {
+    const auto [boxText, logText] = fehlertexte(fehler);
     if (StructMode) {
         if (!F_Transfer) return;
         std::string zeile(logText);
@@ -297,35 +326,8 @@ void meldeUebernahmeFehler(std::string_view boxText, std::string_view logText, s
     }
 }
 
-void meldeMailFehler(MailFehler fehler, MailArbeit& m) {
-    std::string box, log;
-    switch (fehler) {
-        case MailFehler::Lesen:
-            box = "Fehler beim Lesen der Nachricht aus Sarvo";
-            log = box + " (";
-            break;
-        case MailFehler::Anhang:
-            box = "Der Anhang konnte nicht übertragen werden"_w;
-            log = box + " (";
-            break;
-        case MailFehler::AnhangElo:
-            box = "Fehler beim Speichern der Anhänge in ELO"_w;
-            log = box + " (";
-            break;
-        case MailFehler::Eml:
-            box = "Fehler beim Speichern der .eml-Datei";
-            log = box + " (";
-            break;
-        case MailFehler::Elo:
-            box = "Fehler beim Speichern in ELO";
-            log = box + " (";
-            break;
-        case MailFehler::Export:
-            box = "Der Export konnte nicht durchgeführt werden!"_w;
-            log = "Der Export konnte nicht durchgeführt werden ("_w;
-            break;
-    }
-    meldeUebernahmeFehler(box, log, m.msgId);
+void meldeMailFehler(Uebernahmefehler fehler, MailArbeit& m) {
+    meldeUebernahmeFehler(fehler, m.msgId);
     m.ergebnis = false;
 }
 
@@ -359,7 +361,8 @@ bool uebernehmeMail(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablagea
     // 8. Nothing to handle without attachments, except in the .eml mode,
     // which files the message as it is.
     m.anhangIds.assign(m.anhangAnzahl, 0);
-    if (m.anhangAnzahl == 0 && m.einstellungen.stdMethod != AlsEml) m.einstellungen.stdMethod = KeineAnhaenge;
+    if (m.anhangAnzahl == 0 && m.einstellungen.stdMethod != anhangModus::AlsEml)
+        m.einstellungen.stdMethod = anhangModus::KeineAnhaenge;
 
     // 9. The rules decide, or the user.
     if (!(auftrag.automatisch ? entscheideNachRegeln(m) : entscheideImDialog(m, auftrag.gewaehlterOrdner))) {
@@ -376,7 +379,7 @@ bool uebernehmeMail(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablagea
     verknuepfeUndVerweise(m, stand);
 
     // 20. What the user filed into the postbox shows there at once.
-    if (!TimerMode && m.ziel == ZielEinzelnachricht && m.einstellungen.stdDest == 0) elo::aktualisierePostbox(m.elo);
+    if (!TimerMode && m.ziel == ZielEinzelnachricht && m.einstellungen.stdDest == ablageziel::Postbox) elo::aktualisierePostbox(m.elo);
     return m.ergebnis;
 }
 

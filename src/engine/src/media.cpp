@@ -18,10 +18,7 @@
 #include "zettory/engine/dispatch.h"
 #include "zettory/engine/mail_filing.h"
 #include "zettory/engine/state.h"
-#include "zettory/platform/text.h"
 #include "zettory/server/server_access.h"
-
-using namespace zt::text::literals;
 
 namespace zt::engine {
 
@@ -34,18 +31,8 @@ constexpr MedienArt Voice{"Voice", ".001", "wav", false};
 constexpr MedienArt Video{"Video", ".$01", "avi", true};
 constexpr MedienArt Audio{"Audio", ".$01", "wav", true};
 
-// The target of a folder chosen in ELO ("/R").
-constexpr std::int32_t ZielGewaehlterOrdner = -3;
-// Media messages carry no attachments of their own.
-constexpr std::int32_t KeineAnhaenge = 3;
-
 std::string feld(const ObjectPtr& fields, std::string_view name) {
     return fields->call("Item", {automation::Value(name)}).asObject()->get("Value").asText();
-}
-
-void meldeLesefehler(const std::string& msgId) {
-    meldeUebernahmeFehler("Fehler beim Lesen der Nachricht aus Sarvo"_w,
-                          "Fehler beim Lesen der Nachricht aus Sarvo ("_w, msgId);
 }
 
 // The copy lives only for one filing attempt, whatever way the call is left.
@@ -98,10 +85,10 @@ bool regelnAnwenden() { return !(StructMode && F_StructOpt && !F_StructOpt->useR
 
 const MedienArt* gibMedienArt(std::uint8_t typ) {
     switch (typ) {
-        case TypFax: return &Fax;
-        case TypVoice: return &Voice;
-        case TypVideo: return &Video;
-        case TypAudio: return &Audio;
+        case zt::common::TypFax: return &Fax;
+        case zt::common::TypVoice: return &Voice;
+        case zt::common::TypVideo: return &Video;
+        case zt::common::TypAudio: return &Audio;
         default: return nullptr;
     }
 }
@@ -123,7 +110,7 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
     try {
         weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
     } catch (const std::exception&) {
-        meldeLesefehler(msgId);
+        meldeUebernahmeFehler(Uebernahmefehler::Lesen, msgId);
         return false;
     }
 
@@ -132,21 +119,21 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
         zt::common::leseTyp(gesendet ? zt::common::OutboxSchluessel : zt::common::gibTypSchluessel(eintrag.typ));
     folgen.moveToTrash = einstellungen.MoveToTrash;
     if (ersetztZiel(target)) einstellungen.stdDest = target;
-    if (auftrag.gewaehlterOrdner) einstellungen.stdDest = ZielGewaehlterOrdner;
+    if (auftrag.gewaehlterOrdner) einstellungen.stdDest = zt::common::ablageziel::InEloGewaehlt;
     if (ersetztStatus(auftrag.status)) einstellungen.Status = auftrag.status;
     // A media file is the document itself: no web page, no attachment note,
     // no message text as additional text, nothing to attach.
     einstellungen.HTML = false;
     einstellungen.withStamp = false;
     einstellungen.addMemo = false;
-    einstellungen.stdMethod = KeineAnhaenge;
+    einstellungen.stdMethod = zt::common::anhangModus::KeineAnhaenge;
 
     MedienFelder f;
     bool markiert = false;
     try {
         f = leseFelder(eintrag.fields, gesendet, markiert);
     } catch (const std::exception&) {
-        meldeLesefehler(msgId);
+        meldeUebernahmeFehler(Uebernahmefehler::Lesen, msgId);
         return false;
     }
 
@@ -165,11 +152,11 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
         }
         // The close box files with the values shown, like OK.
         einstellungen = antwort.rec;
-        if (auftrag.gewaehlterOrdner) einstellungen.stdDest = ZielGewaehlterOrdner;
+        if (auftrag.gewaehlterOrdner) einstellungen.stdDest = zt::common::ablageziel::InEloGewaehlt;
     } else if (regelnAnwenden()) {
         if (zt::common::pruefeRegeln(f.absender, f.empfaenger, f.betreff, "", "", f.marker, "", f.kommentar,
                                      einstellungen.stdDest)) {
-            if (einstellungen.stdDest == -1) {
+            if (einstellungen.stdDest == zt::common::ablageziel::NichtUebernehmen) {
                 folgen.skipped = true;
                 return true;
             }
@@ -206,16 +193,15 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
                     return zt::elo::legeInEloAb(elo, dokument, angaben, einstellungen, weise, id);
                 })) {
                 ergebnis = false;
-                meldeUebernahmeFehler("Fehler beim Speichern in ELO"_w, "Fehler beim Speichern in ELO ("_w, msgId);
+                meldeUebernahmeFehler(Uebernahmefehler::Elo, msgId);
             }
         } else {
             ergebnis = false;
-            meldeUebernahmeFehler("Der Export konnte nicht durchgeführt werden!"_w,
-                                  "Der Export konnte nicht durchgeführt werden ("_w, msgId);
+            meldeUebernahmeFehler(Uebernahmefehler::Export, msgId);
         }
     }
 
-    if (!TimerMode && target == ZielEinzelnachricht && einstellungen.stdDest == 0)
+    if (!TimerMode && target == ZielEinzelnachricht && einstellungen.stdDest == zt::common::ablageziel::Postbox)
         zt::elo::aktualisierePostbox(elo);
     return ergebnis;
 }

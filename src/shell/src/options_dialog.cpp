@@ -41,12 +41,8 @@ namespace {
 constexpr int Breite = 340;
 constexpr int Hoehe = 388;
 
-// Attachment modes that file the attachments into the archive: the
-// document then has to go there too, through the folder dialog.
-constexpr int ArtOhneArchiveintrag = 0;
-constexpr int ArtAlsLinks = 1;
-constexpr int ArtKeineAnhaenge = 3;
-constexpr int ArtEml = 5;
+namespace anhangModus = zt::common::anhangModus;
+namespace ablageziel = zt::common::ablageziel;
 constexpr int ZielPostbox = 0;
 constexpr int ZielAuswahldialog = 1;
 
@@ -96,11 +92,7 @@ void TF_Options::baueSteuerelemente() {
     RGZiel = radioGruppe(Flaeche, "RGZiel", "Ablage&ziel:",
                          {"Ablage in die Postbox", "Ablage ins Archiv über Auswahldialog"_w}, RGZielKnoepfe);
 
-    RGArt = radioGruppe(Flaeche, "RGArt", "Anhang&übernahme"_w,
-                        {"Anhänge ohne Archiveintrag mit Stempel"_w, "Anhänge als Links ins Archiv übernehmen"_w,
-                         "Anhänge ohne Links übernehmen"_w, "keine Anhänge übernehmen"_w,
-                         "nur Anhänge ohne Nachricht"_w, "Anhänge mit Nachricht im .eml-Format speichern"_w},
-                        RGArtKnoepfe);
+    RGArt = radioGruppe(Flaeche, "RGArt", "Anhang&übernahme"_w, anhangModus::namen(), RGArtKnoepfe);
 
     CBHtml = new QCheckBox(alsQString("Mail als &HTML-Seite übernehmen"_w), Flaeche);
     CBHtml->setObjectName(QStringLiteral("CBHtml"));
@@ -205,7 +197,7 @@ void TF_Options::FormCreate() {
     fixedTarget = false;
     waehleRGZiel(ZielAuswahldialog);
     RGZiel->setEnabled(false);
-    waehleRGArt(ArtOhneArchiveintrag);
+    waehleRGArt(anhangModus::MitStempel);
     CBHtml->setChecked(true);
     CBStamp->setChecked(true);
     CBMemo->setChecked(false);
@@ -243,17 +235,19 @@ void TF_Options::FormShow() {
 
 void TF_Options::RGArtClick() {
     const int art = RGArtItemIndex();
-    if (art == ArtOhneArchiveintrag || art == ArtAlsLinks) {
+    // Modes that file the attachments into the archive: the document then
+    // has to go there too, through the folder dialog.
+    if (art == anhangModus::MitStempel || art == anhangModus::AlsLinks) {
         waehleRGZiel(ZielAuswahldialog);
         RGZiel->setEnabled(false);
     } else if (!fixedTarget) {
         RGZiel->setEnabled(true);
     }
-    CBStamp->setEnabled(art == ArtOhneArchiveintrag);
+    CBStamp->setEnabled(art == anhangModus::MitStempel);
 }
 
 void TF_Options::keinAnhang() {
-    if (rec.stdMethod != ArtEml) waehleRGArt(ArtKeineAnhaenge);
+    if (rec.stdMethod != anhangModus::AlsEml) waehleRGArt(anhangModus::KeineAnhaenge);
 }
 
 void TF_Options::leseWerte() {
@@ -262,7 +256,7 @@ void TF_Options::leseWerte() {
     rec.stdMethod = RGArtItemIndex();
     rec.Status = CBStatus->currentIndex();
     rec.addMemo = CBMemo->isChecked();
-    rec.stdDest = RGZielItemIndex() == ZielPostbox ? 0 : -1;
+    rec.stdDest = RGZielItemIndex() == ZielPostbox ? ablageziel::Postbox : ablageziel::Ablagedialog;
 }
 
 void TF_Options::MInfoClick() {

@@ -291,8 +291,9 @@ void leseRegelnAus(Leser& l, std::vector<TRegel>& regeln) {
         regel.Text = l.text(Regelteil, nummeriert("Text", n));
         // The whole value is tested before it is narrowed to the 8-bit field.
         const std::int32_t condition = l.zahl(Regelteil, nummeriert("Condition", n), 7);
-        regel.Dest = l.zahl(Regelteil, nummeriert("Dest", n), -2);
-        if (regel.Name.empty() || regel.Text.empty() || condition < 0 || condition > 7 || regel.Dest < -1)
+        regel.Dest = l.zahl(Regelteil, nummeriert("Dest", n), zt::common::ablageziel::KeineAktion);
+        if (regel.Name.empty() || regel.Text.empty() || condition < 0 || condition > 7 ||
+            regel.Dest < zt::common::ablageziel::NichtUebernehmen)
             continue;
         regel.Condition = static_cast<std::uint8_t>(condition);
         regeln.push_back(std::move(regel));

@@ -100,7 +100,7 @@ void leseRegeln(std::vector<TRegel>& regeln) {
         // The whole 32 bits are tested before the value is narrowed to the
         // 8-bit field: 256 must not come back as condition 0, nor -1 as 255.
         if (!condition || condition->type != RegType::Dword || condition->dword > 7) continue;
-        if (!dest || dest->type != RegType::Dword || static_cast<std::int32_t>(dest->dword) < -1)
+        if (!dest || dest->type != RegType::Dword || static_cast<std::int32_t>(dest->dword) < zt::common::ablageziel::NichtUebernehmen)
             continue;
         regeln.push_back(TRegel{name->text, text->text, static_cast<std::uint8_t>(condition->dword),
                                 static_cast<std::int32_t>(dest->dword)});
@@ -111,7 +111,7 @@ void initRegel(TRegel& regel) {
     regel.Name = "neue Regel"_w;
     regel.Text.clear();
     regel.Condition = 0;
-    regel.Dest = -2;
+    regel.Dest = zt::common::ablageziel::KeineAktion;
 }
 
 namespace {

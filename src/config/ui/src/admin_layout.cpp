@@ -81,10 +81,7 @@ QComboBox* feldListe(QWidget* parent, const QString& name) {
 
 QStringList anhangModi() {
     QStringList modi;
-    for (const auto& t : {"Anhänge ohne Archiveintrag mit Stempel"_w, "Anhänge als Links ins Archiv übernehmen"_w,
-                          "Anhänge ohne Links übernehmen"_w, "keine Anhänge übernehmen"_w,
-                          "nur Anhänge ohne Nachricht"_w, "Anhänge mit Nachricht im .eml-Format speichern"_w})
-        modi << alsQString(t);
+    for (const auto& t : zt::common::anhangModus::namen()) modi << alsQString(t);
     return modi;
 }
 

@@ -32,6 +32,8 @@ namespace zt::config {
 
 using namespace zt::text::literals;
 using zt::common::TExportRec;
+namespace ablageziel = zt::common::ablageziel;
+namespace anhangModus = zt::common::anhangModus;
 using zt::gui::alsQString;
 
 namespace {
@@ -163,11 +165,12 @@ void TFAdmin::Initialisiere(bool ausRegistry) {
     if (email.stdMethod >= 0 && email.stdMethod < artM->count()) artM->setItemIndex(email.stdMethod);
     if (outbox.stdMethod >= 0 && outbox.stdMethod < artO->count()) artO->setItemIndex(outbox.stdMethod);
     ctl<QCheckBox>(QStringLiteral("CB_mStamp"))->setChecked(email.withStamp);
-    ctl<QCheckBox>(QStringLiteral("CB_mStamp"))->setEnabled(email.stdMethod == 0 || email.stdMethod == 5);
+    ctl<QCheckBox>(QStringLiteral("CB_mStamp"))
+        ->setEnabled(email.stdMethod == anhangModus::MitStempel || email.stdMethod == anhangModus::AlsEml);
     ctl<QCheckBox>(QStringLiteral("CB_mHTML"))->setChecked(email.HTML);
     ctl<QCheckBox>(QStringLiteral("CB_mMemo"))->setChecked(email.addMemo);
     ctl<QCheckBox>(QStringLiteral("CB_oStamp"))->setChecked(outbox.withStamp);
-    ctl<QCheckBox>(QStringLiteral("CB_oStamp"))->setEnabled(outbox.stdMethod == 0);
+    ctl<QCheckBox>(QStringLiteral("CB_oStamp"))->setEnabled(outbox.stdMethod == anhangModus::MitStempel);
     ctl<QCheckBox>(QStringLiteral("CB_oHTML"))->setChecked(outbox.HTML);
     ctl<QCheckBox>(QStringLiteral("CB_oMemo"))->setChecked(outbox.addMemo);
 
@@ -262,12 +265,12 @@ bool TFAdmin::checkForm() {
 void TFAdmin::leseStd(QChar l, TExportRec& rec) {
     zt::common::initTyp(rec);
     if (ctl<QCheckBox>(nm("CB_", l, "Postbox"))->isChecked()) {
-        rec.stdDest = 0;
+        rec.stdDest = ablageziel::Postbox;
     } else if (l == 'o') {
         const int i = ctl<QComboBox>(QStringLiteral("CB_oZiel"))->currentIndex();
         rec.stdDest = i >= 0 && static_cast<std::size_t>(i) < OrdnerIds.size()
                           ? static_cast<std::int32_t>(OrdnerIds[static_cast<std::size_t>(i)])
-                          : -1;
+                          : ablageziel::Ablagedialog;
     } else {
         rec.stdDest = ctl<QLineEdit>(nm("E_", l, "Ziel"))->property("tag").toInt();
     }
@@ -318,7 +321,7 @@ TEinstellungen TFAdmin::sammleWerte() {
     a.SubArchives = ctl<QCheckBox>(QStringLiteral("CB_inclSubs"))->isChecked();
     a.Status = ctl<QComboBox>(QStringLiteral("CB_aStatus"))->currentIndex();
     a.stdDest = ctl<QCheckBox>(QStringLiteral("CB_aPostbox"))->isChecked()
-                    ? 0
+                    ? ablageziel::Postbox
                     : ctl<QLineEdit>(QStringLiteral("E_aZiel"))->property("tag").toInt();
 
     leseStd('o', w.typen[Outbox]);

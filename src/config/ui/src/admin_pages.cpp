@@ -136,10 +136,13 @@ void TFAdmin::CB_PostboxClick(QChar l) {
 }
 
 void TFAdmin::RG_ArtClick(QChar l) {
+    namespace anhangModus = zt::common::anhangModus;
     const int modus = ctl<RadioGroup>(nm("RG_", l, "Art"))->itemIndex();
-    ctl<QCheckBox>(nm("CB_", l, "Stamp"))->setEnabled(l == 'm' ? (modus == 0 || modus == 5) : modus == 0);
+    ctl<QCheckBox>(nm("CB_", l, "Stamp"))
+        ->setEnabled(l == 'm' ? (modus == anhangModus::MitStempel || modus == anhangModus::AlsEml)
+                              : modus == anhangModus::MitStempel);
     auto* postbox = ctl<QCheckBox>(nm("CB_", l, "Postbox"));
-    if (modus == 0 || modus == 1) {
+    if (modus == anhangModus::MitStempel || modus == anhangModus::AlsLinks) {
         postbox->setChecked(false);
         postbox->setEnabled(false);
     } else {

@@ -105,7 +105,7 @@ bool leseOrdnerListe(const ObjectPtr& elo) {
             if (!alsZahl(teil, id)) continue;
             std::vector<Value> args{id, 0, 0};
             if (elo->callRef("PrepareObjectEx", args).asInteger() != 2) continue;
-            if (elo->get("ObjTypeEx").asInteger() >= 254) continue;
+            if (elo->get("ObjTypeEx").asInteger() >= zt::elo::DokumentTyp) continue;
             namen.push_back(elo->get("ObjShort").asText());
             ids.push_back(static_cast<std::uint32_t>(args[0].asInteger()));
         }
@@ -129,7 +129,7 @@ void leseOrdner(const ObjectPtr& elo) {
         while (id != 0) {
             ++zeile;
             std::vector<Value> p{id, 1, 0};
-            if (elo->callRef("PrepareObjectEx", p).asInteger() == 2 && elo->get("ObjTypeEx").asInteger() < 254) {
+            if (elo->callRef("PrepareObjectEx", p).asInteger() == 2 && elo->get("ObjTypeEx").asInteger() < zt::elo::DokumentTyp) {
                 std::vector<Value> n{id};
                 namen.push_back(elo->callRef("GetEntryName", n).asText());
                 ids.push_back(static_cast<std::uint32_t>(id));

@@ -26,6 +26,7 @@ namespace zt::config {
 
 using namespace zt::text::literals;
 using zt::gui::alsQString;
+namespace ablageziel = zt::common::ablageziel;
 
 namespace {
 
@@ -175,17 +176,17 @@ void TF_Regel::FormShow() {
     if (Regel.Dest >= 1) {
         E_ELO->setProperty(Tag, Regel.Dest);
         E_ELO->setText(alsQString(getELOPfad(EloObjekt, Regel.Dest)));
-    } else if (Regel.Dest == 0) {
+    } else if (Regel.Dest == ablageziel::Postbox) {
         CB_Ablage->setCurrentIndex(1);
-    } else if (Regel.Dest == -1) {
+    } else if (Regel.Dest == ablageziel::NichtUebernehmen) {
         CB_Ablage->setCurrentIndex(2);
     }
     E_Name->setFocus();
 }
 
 void TF_Regel::CB_AblageChange(int index) {
-    if (index == 1) Regel.Dest = 0;
-    if (index == 2) Regel.Dest = -1;
+    if (index == 1) Regel.Dest = ablageziel::Postbox;
+    if (index == 2) Regel.Dest = ablageziel::NichtUebernehmen;
 }
 
 void TF_Regel::B_ELOClick() {

@@ -36,11 +36,44 @@ struct TTimerAttr {
     std::string eloScript;                // ELO script named with "/W", '' when none
 };
 
+// The message types of the communication server that the program files: the
+// low byte of an entry's "Type". Any other type is refused.
+inline constexpr std::uint8_t TypEmail = 2;
+inline constexpr std::uint8_t TypFax = 3;
+inline constexpr std::uint8_t TypSms = 4;
+inline constexpr std::uint8_t TypVoice = 5;
+inline constexpr std::uint8_t TypSarvoMail = 6;
+inline constexpr std::uint8_t TypVideo = 9;
+inline constexpr std::uint8_t TypAudio = 10;
+
+// The attachment modes (TExportRec::stdMethod), numbered in the order the
+// windows list them.
+namespace anhangModus {
+inline constexpr std::int32_t MitStempel = 0;     // filed without a folder; the stamp note names them
+inline constexpr std::int32_t AlsLinks = 1;       // filed and linked to the message
+inline constexpr std::int32_t OhneLinks = 2;      // filed, not linked
+inline constexpr std::int32_t KeineAnhaenge = 3;  // not filed
+inline constexpr std::int32_t NurAnhaenge = 4;    // filed without the message
+inline constexpr std::int32_t AlsEml = 5;         // the whole message as one .eml file
+// The modes' names in their order, as the windows list them.
+std::vector<std::string> namen();
+}  // namespace anhangModus
+
+// The targets of a filing besides a folder id (> 0): TExportRec::stdDest and
+// a rule's Dest.
+namespace ablageziel {
+inline constexpr std::int32_t Postbox = 0;            // ELO's postbox
+inline constexpr std::int32_t Ablagedialog = -1;      // stdDest: ELO's folder dialog asks when filing
+inline constexpr std::int32_t InEloGewaehlt = -3;     // stdDest: the folder selected in ELO ("/R")
+inline constexpr std::int32_t NichtUebernehmen = -1;  // a rule's Dest: the message is not transferred
+inline constexpr std::int32_t KeineAktion = -2;       // a rule's Dest before the user chose an action
+}  // namespace ablageziel
+
 // The filing settings of one message type. The field names are the value
 // names of the per-type registry keys; the initialisers are the defaults that
 // initTyp gives.
 struct TExportRec {
-    std::int32_t stdDest = 0;     // >0 folder id, 0 postbox, -1 ask when filing
+    std::int32_t stdDest = 0;     // >0 folder id, or a code of namespace ablageziel
     std::int32_t TimeID = -1;     // index field of the time of day
     std::int32_t Status = 1;      // document status 0, 1 or 2
     std::int32_t Mask = -1;       // ELO mask
@@ -50,7 +83,7 @@ struct TExportRec {
     std::int32_t CcID = -1;       // index field of the CC recipients
     std::int32_t BccID = -1;      // index field of the BCC recipients
     std::int32_t MarkerID = -1;   // index field of the marker name
-    std::int32_t stdMethod = 0;   // attachment mode 0 to 5
+    std::int32_t stdMethod = 0;   // attachment mode, see namespace anhangModus
     bool MoveToTrash = false;     // move the server entry to the trash after filing
     bool HTML = true;             // file an HTML e-mail as a web archive
     bool withStamp = true;        // add the attachment note
@@ -64,7 +97,7 @@ struct TRegel {
     std::string Name;
     std::string Text;             // search text, never empty in the table
     std::uint8_t Condition = 0;   // message part searched, 0 to 7
-    std::int32_t Dest = 0;        // folder id, 0 postbox, -1 not transferred, -2 no action chosen yet
+    std::int32_t Dest = 0;        // folder id or a code of namespace ablageziel
 
     friend bool operator==(const TRegel&, const TRegel&) = default;
 };

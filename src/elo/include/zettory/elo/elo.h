@@ -17,6 +17,10 @@ namespace zt::elo {
 
 using zt::automation::ObjectPtr;
 
+// ELO's object types: from this one on an object is a document (and a new
+// document is prepared with it); the folder levels lie below.
+inline constexpr std::int64_t DokumentTyp = 254;
+
 // The ELO path delimiter when ELO names none: the inverted question mark.
 inline constexpr char StandardTrenner = '\xBF';
 

@@ -15,6 +15,7 @@
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dispatch.h"
 #include "zettory/engine/filing_state.h"
+#include "zettory/engine/mail_filing.h"
 #include "zettory/engine/web_archive.h"
 #include "zettory/platform/automation.h"
 
@@ -74,18 +75,9 @@ struct MailArbeit {
     bool ergebnis = true;
 };
 
-// The failures reported while a message is filed.
-enum class MailFehler {
-    Lesen,      // "Fehler beim Lesen der Nachricht aus Sarvo"
-    Anhang,     // "Der Anhang konnte nicht übertragen werden"
-    AnhangElo,  // "Fehler beim Speichern der Anhänge in ELO"
-    Eml,        // "Fehler beim Speichern der .eml-Datei"
-    Elo,        // "Fehler beim Speichern in ELO"
-    Export,     // "Der Export konnte nicht durchgeführt werden!"
-};
 // Reports the failure for the message in the way of the mode and sets its
 // result to false.
-void meldeMailFehler(MailFehler fehler, MailArbeit& m);
+void meldeMailFehler(Uebernahmefehler fehler, MailArbeit& m);
 
 // Mode 5: the names of every attachment, each followed by CR, into
 // anhangNamen. Nothing is copied. Failures leave as exceptions.

@@ -14,15 +14,6 @@
 
 namespace zt::engine {
 
-// The message types the program files; any other type is refused.
-inline constexpr std::uint8_t TypEmail = 2;
-inline constexpr std::uint8_t TypFax = 3;
-inline constexpr std::uint8_t TypSms = 4;
-inline constexpr std::uint8_t TypVoice = 5;
-inline constexpr std::uint8_t TypSarvoMail = 6;
-inline constexpr std::uint8_t TypVideo = 9;
-inline constexpr std::uint8_t TypAudio = 10;
-
 // How the caller wants a message filed: what the dispatcher hands on to the
 // filing function of every type.
 struct Ablageauftrag {

@@ -35,10 +35,21 @@ bool uebernehmeMail(zt::automation::ObjectPtr& elo, const OffenerEintrag& eintra
 // Frees both address lists of one e-mail and leaves both heads empty.
 void gibListenFrei(zt::common::MsgListHead& toList, zt::common::MsgListHead& ccList);
 
+// The failures reported while a message is filed, each with its own text.
+enum class Uebernahmefehler {
+    Lesen,      // "Fehler beim Lesen der Nachricht aus Sarvo"
+    Anhang,     // "Der Anhang konnte nicht übertragen werden"
+    AnhangElo,  // "Fehler beim Speichern der Anhänge in ELO"
+    Eml,        // "Fehler beim Speichern der .eml-Datei"
+    Elo,        // "Fehler beim Speichern in ELO"
+    Export,     // "Der Export konnte nicht durchgeführt werden!"
+    Format,     // "Dieses Nachrichtenformat wird von dieser Version nicht unterstützt."
+};
+
 // Reports a failure while filing a message, in the way of the mode: in
-// structure mode a line of the transfer log (logText, logId, ", Archiv ",
-// the archive in progress, ")"), otherwise outside timer mode a message box
-// with boxText, in timer mode not at all.
-void meldeUebernahmeFehler(std::string_view boxText, std::string_view logText, std::string_view logId);
+// structure mode a line of the transfer log (the failure's text, " (", logId,
+// ", Archiv ", the archive in progress, ")"), otherwise outside timer mode a
+// message box with the failure's text, in timer mode not at all.
+void meldeUebernahmeFehler(Uebernahmefehler fehler, std::string_view logId);
 
 }  // namespace zt::engine
