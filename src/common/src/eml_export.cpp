@@ -36,7 +36,8 @@ bool speichereEml(const zt::automation::ObjectPtr& mailItem, const fs::path& tar
         std::error_code ec;
         if (!fs::is_regular_file(fs::symlink_status(*written, ec)) || ec) return false;
         return !files.move(*written, target);
-    } catch (...) {
+    } catch (const zt::automation::Failure&) {
+        // The library reads the mail item through the server's objects.
         return false;
     }
 }

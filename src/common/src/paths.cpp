@@ -53,7 +53,7 @@ std::string loeseArchivPfad(std::string_view path, std::string_view base) {
         std::string out(base.substr(0, static_cast<std::size_t>(c)));
         out += path.substr(offset + chosen);
         return out;
-    } catch (...) {
+    } catch (const zt::automation::RangeError&) {
         return std::string(path);
     }
 }

@@ -147,7 +147,7 @@ std::uint8_t gibEloClient() {
             if (!key) return false;
             auto v = key->readValue(EloAktiverBenutzer);
             return v && v->type == RegType::String && !v->text.empty();
-        } catch (...) {
+        } catch (const zt::platform::RegistryError&) {
             return false;
         }
     };

@@ -22,7 +22,7 @@ bool speichereAnhang(const zt::automation::ObjectPtr& attachment, const fs::path
         // Both travel as local paths: the disk name is a file name of this
         // machine, not a Windows-1252 text.
         attachment->call("CopyOut", {zt::automation::LocalPath{folder}, zt::automation::LocalPath{claimed->disk}});
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         files.remove(zt::platform::localJoin(folder, claimed->disk));
         return false;
     }
@@ -51,7 +51,8 @@ fs::path kopiereInTemp(std::string_view firstPath, std::string_view secondPath, 
             if (!ec) return target;
             if (ec != std::errc::file_exists) return {};
         }
-    } catch (const std::exception&) {
+    } catch (const std::filesystem::filesystem_error&) {
+        // The stand-in world's path table cannot be had: no stored file either.
         return {};
     }
 }

@@ -1,6 +1,6 @@
 // Connecting to the archive client, its version check, the probes between
 // messages and the postbox line, and the two text operations on ELO paths.
-#include <exception>
+#include <stdexcept>
 
 #include "zettory/common/settings.h"
 #include "zettory/common/strings.h"
@@ -39,7 +39,7 @@ bool verbindeElo(ObjectPtr& elo, bool silent) {
         try {
             elo = zt::automation::createObject(client == 1 ? "Elo.professional" : "Elo.office");
             if (client == 1) istProfessional = true;
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
             ergebnis = false;
             meldung = "Bitte starten Sie ELO";
         }
@@ -50,7 +50,7 @@ bool verbindeElo(ObjectPtr& elo, bool silent) {
                 ergebnis = false;
                 meldung = "Bitte melden Sie sich an ELO an";
             }
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
             ergebnis = false;
             meldung = "Bitte melden Sie sich an ELO an";
         }
@@ -78,7 +78,7 @@ bool pruefeEloVersion(const ObjectPtr& elo, bool silent) {
             return false;
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         if (!silent) zt::platform::ui().message("Fehler beim Zugriff auf ELO");
         return false;
     }
@@ -88,7 +88,7 @@ bool eloErreichbar(const ObjectPtr& elo) {
     try {
         elo->get("GetArcName").asText();
         return true;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return false;
     }
 }
@@ -96,7 +96,7 @@ bool eloErreichbar(const ObjectPtr& elo) {
 bool eloDialogOffen(const ObjectPtr& elo) {
     try {
         return elo->get("EditDlgActive").asInteger() == 1;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         // An ELO that cannot be asked counts as busy.
         return true;
     }
@@ -105,7 +105,7 @@ bool eloDialogOffen(const ObjectPtr& elo) {
 bool istPostboxAnsicht(const ObjectPtr& elo) {
     try {
         return elo->call("SelectView", {0}).asInteger() == 3;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return false;
     }
 }
@@ -119,7 +119,8 @@ std::int32_t gibPostboxZeile(const ObjectPtr& elo) {
             if (antwort < 0) return -1;
             if (antwort == 1) return i;
         }
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
+        // An unreadable postbox selection counts as none.
     }
     return -1;
 }
@@ -129,14 +130,16 @@ void waehlePostboxZeile(const ObjectPtr& elo, std::int32_t zeile) {
     try {
         elo->call("UnselectAllPostBoxLines");
         elo->call("SelectPostBoxLine", {-zeile});
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
+        // Restoring the selection is a courtesy to the user.
     }
 }
 
 void aktualisierePostbox(const ObjectPtr& elo) {
     try {
         elo->call("UpdatePostbox");
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
+        // The postbox shows the new documents at its next refresh anyway.
     }
 }
 
@@ -144,7 +147,8 @@ char gibTrenner(const ObjectPtr& elo) {
     try {
         std::string t = elo->get("LookupDelimiter").asText();
         if (!t.empty() && t != " ") return t[0];
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
+        // The standard delimiter stands in for one ELO cannot name.
     }
     return StandardTrenner;
 }

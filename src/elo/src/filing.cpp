@@ -2,7 +2,7 @@
 // additional text, let the user key it when asked, store the file in the
 // postbox, resolve the target, move it there, add the notes, give it its
 // folder's access list and run the script.
-#include <exception>
+#include <stdexcept>
 
 #include "zettory/elo/elo.h"
 #include "zettory/platform/text.h"
@@ -85,7 +85,9 @@ void bereiteDokumentVor(const ObjectPtr& elo, const Dokument& dok, const Nachric
             if (istKonfiguriert(i, rec) || IndexWerte[static_cast<std::size_t>(i)].empty()) continue;
             try {
                 elo->call("SetObjAttrib", {i, IndexWerte[static_cast<std::size_t>(i)]});
-            } catch (const std::exception&) {
+            } catch (const zt::automation::Failure&) {
+                // A remembered value that ELO refuses is left out; the document is
+                // filed with the others.
             }
         }
     }
@@ -102,7 +104,8 @@ void verschlagworte(const ObjectPtr& elo, const zt::common::TExportRec& rec) {
         if (istKonfiguriert(i, rec)) continue;
         try {
             IndexWerte[static_cast<std::size_t>(i)] = elo->call("GetObjAttrib", {i}).asText();
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
+            // A field that cannot be read is not carried over.
         }
     }
 }
@@ -126,7 +129,8 @@ Zielwahl loeseZielAuf(const ObjectPtr& elo, zt::common::TExportRec& rec, bool an
         if (automatisch) return endeMit(false);
         try {
             elo->call("BringToFront");
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
+            // Only a courtesy, so that the folder dialog is seen.
         }
         std::int32_t id = elo->call("DoSelArcTree", {0, "Bitte wählen Sie das Ablageziel"_w, 1, 0}).asInt32();
         rec.stdDest = id;
@@ -178,7 +182,8 @@ void kopiereAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t ordner, std::in
             std::string liste = elo->call("ChangeObjAcl", {ordner, "", 0}).asText();
             if (!liste.empty()) elo->call("ChangeObjAcl", {dokument, liste, 3});
         }
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
+        // The document stays filed, with the rights it was given.
     }
 }
 
@@ -213,7 +218,7 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenang
             neueId > 0) kopiereAcl(elo, neueAcl, rec.stdDest, neueId);
         if (!weise.skript.empty()) elo->call("RunEloScript", {weise.skript});
         return r > 0;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         if (!weise.automatisch) zt::platform::ui().message("Der Zugriff auf ELO ist nicht mehr möglich!"_w);
         return false;
     }
@@ -226,7 +231,8 @@ void verknuepfeDokumente(const ObjectPtr& elo, std::int32_t hauptId, const std::
         if (anhangIds[i] <= 0) continue;
         try {
             elo->call("AddLink", {hauptId, anhangIds[i]});
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
+            // The attachment stays filed, only unlinked.
         }
     }
 }

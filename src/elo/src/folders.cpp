@@ -1,7 +1,7 @@
 // Per-recipient folders of sent items, references for further recipients,
 // and the folders that mirror server sub-archives.
 #include <charconv>
-#include <exception>
+#include <stdexcept>
 #include <optional>
 
 #include "zettory/common/rules.h"
@@ -40,7 +40,8 @@ void leseAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t id, std::string& l
         } else {
             liste = elo->call("ChangeObjAcl", {id, "", 0}).asText();
         }
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
+        // The working list stays as it was.
     }
 }
 
@@ -57,7 +58,8 @@ void setzeAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t id, const std::st
         } else {
             elo->call("ChangeObjAcl", {id, liste, 3});
         }
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
+        // The folder stays with the rights ELO gave it.
     }
 }
 
@@ -101,7 +103,9 @@ std::int32_t gibStrukturOrdner(const ObjectPtr& elo, std::string_view benutzer, 
                 } else {
                     liste = elo->call("ChangeObjAcl", {*neu, userAcl(), 3}).asText();
                 }
-            } catch (const std::exception&) {
+            } catch (const zt::automation::Failure&) {
+                // The new folder keeps the rights ELO gave it; the list stays
+                // as it was.
             }
             parent = *neu;
         }
@@ -141,7 +145,7 @@ std::int32_t gibStrukturOrdner(const ObjectPtr& elo, std::string_view benutzer, 
             elo->call("UpdateObject");
         }
         return ergebnis;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return -1;
     }
 }
@@ -161,7 +165,8 @@ void fuegeVerweiseEin(const ObjectPtr& elo, std::string_view benutzer, std::int3
         if (ziel < 0) continue;
         try {
             elo->call("InsertRef", {dokumentId, -1, ziel, 0});
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
+            // A reference is a courtesy: the document itself is filed.
         }
     }
 }
@@ -184,7 +189,7 @@ std::int32_t gibOrdner(const ObjectPtr& elo, std::int32_t parent, std::string_vi
             id = *n;
         }
         return id;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return 0;
     }
 }

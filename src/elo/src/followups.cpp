@@ -1,5 +1,5 @@
 // The user's follow-ups and activities of the coming year as server tasks.
-#include <exception>
+#include <stdexcept>
 
 #include "zettory/common/list_lines.h"
 #include "zettory/elo/elo.h"
@@ -35,7 +35,7 @@ void exportiereWiedervorlagen(const ObjectPtr& elo, bool useWorkflow, bool useWv
         const std::string von = zt::platform::formatGermanDate(heute);
         const std::string bis = zt::platform::formatGermanDate(inEinemJahr(heute));
         anzahl = elo->call("CollectWv", {static_cast<long long>(uid + WvListe), von, bis, 3}).asInteger();
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return;
     }
     if (anzahl <= 0) return;
@@ -85,7 +85,7 @@ void exportiereWiedervorlagen(const ObjectPtr& elo, bool useWorkflow, bool useWv
                 aufgabe.art = 1;
                 zt::server::legeAufgabeAn(account, aufgabe);
             }
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
             // A line that cannot be read or completed is passed over.
         }
     }

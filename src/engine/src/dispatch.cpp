@@ -60,7 +60,7 @@ bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::st
         eintrag.fields = eintrag.entry->get("Fields").asObject();
         // The type is the low byte of what the server reports.
         eintrag.typ = eintrag.entry->get("Type").asLowByte();
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         // An unreadable entry is worth a word only to a user who is there to
         // read it: the log of a structure transfer or an interactive start.
         if (StructMode || !auftrag.automatisch) meldeUebernahmeFehler(Uebernahmefehler::Lesen, pfad);

@@ -2,7 +2,7 @@
 // fails on purpose.
 #include "zettory/engine/filing_journal.h"
 
-#include <exception>
+#include <stdexcept>
 
 #include "zettory/platform/home.h"
 
@@ -38,7 +38,8 @@ private:
                 datei_ = dateiJournal(zt::platform::homeSubfolder("registry") / "ablage.db");
             } catch (const JournalFehler&) {
                 throw;
-            } catch (const std::exception& e) {
+            } catch (const std::runtime_error& e) {
+                // The home's folder cannot be made: the journal is as good as broken.
                 throw JournalFehler(e.what());
             }
         }

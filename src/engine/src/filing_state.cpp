@@ -59,7 +59,7 @@ void Ablagestand::notiereVerknuepft(const std::vector<std::int32_t>& stellen, bo
 void vergesseNachricht(const std::string& nachricht) noexcept {
     try {
         journal().erledigt(nachricht);
-    } catch (const std::exception&) {
+    } catch (const JournalFehler&) {
         // Rows that stay behind are recognised by the mark at the next attempt.
     }
 }

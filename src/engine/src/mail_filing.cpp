@@ -64,7 +64,7 @@ bool leseBenutzer(MailArbeit& m) {
     try {
         m.weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
         return true;
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         meldeMailFehler(Uebernahmefehler::Lesen, m);
         return false;
     }
@@ -137,7 +137,7 @@ bool leseFelder(MailArbeit& m, const common::TBCCsList* bccListe) {
         a.marker = common::gibMarkerName(symNumber);
         m.kommentar = feld(m.fields, "Comment").asText();
         return true;
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         meldeMailFehler(Uebernahmefehler::Lesen, m);
         return false;
     }

@@ -2,7 +2,7 @@
 // copy of the message's stored file.
 #include "zettory/engine/media.h"
 
-#include <exception>
+#include <stdexcept>
 
 #include "zettory/common/dates.h"
 #include "zettory/common/markers.h"
@@ -109,7 +109,7 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
     weise.skript = auftrag.skript;
     try {
         weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         meldeUebernahmeFehler(Uebernahmefehler::Lesen, msgId);
         return false;
     }
@@ -132,7 +132,7 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
     bool markiert = false;
     try {
         f = leseFelder(eintrag.fields, gesendet, markiert);
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         meldeUebernahmeFehler(Uebernahmefehler::Lesen, msgId);
         return false;
     }
@@ -177,7 +177,7 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
         if (art->mitZusatztext) {
             try {
                 zusatztext = zt::common::wandleDosZeichen(feld(eintrag.fields, "Content"));
-            } catch (const std::exception&) {
+            } catch (const automation::Failure&) {
                 // The additional text is a courtesy; the document is filed without it.
                 zusatztext.clear();
             }

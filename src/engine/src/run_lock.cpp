@@ -1,7 +1,7 @@
 #include "zettory/engine/run_lock.h"
 
 #include <chrono>
-#include <exception>
+#include <stdexcept>
 #include <thread>
 
 #include "zettory/platform/text.h"
@@ -24,7 +24,7 @@ Uebernahmesperre::Uebernahmesperre(Art art) {
     for (;;) {
         try {
             mutex_ = std::make_unique<zt::platform::NamedMutex>(sperrName());
-        } catch (const std::exception&) {
+        } catch (const std::runtime_error&) {
             // Without a runtime folder there is no other program to meet
             // either: the instance messages live there too.
             mutex_.reset();

@@ -1,7 +1,7 @@
 // The structure transfer: a server archive tree into ELO folders.
 #include "zettory/engine/structure_transfer.h"
 
-#include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "zettory/elo/elo.h"
@@ -99,12 +99,12 @@ void uebertrageArchiv(const ObjectPtr& archive, std::int32_t folder, zt::common:
                         log("Das Archiv "_w + subName + " konnte nicht "_w + "archiviert werden: "_w +
                             "Fehler beim Anlegen der Archivstruktur in ELO!"_w);
                     }
-                } catch (const std::exception&) {
+                } catch (const automation::Failure&) {
                     log("Fehler beim Zugriff auf Sub-Archive im Archiv "_w + name);
                 }
             }
         }
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         log("Es sind Fehler bei der Verarbeitung des Archivs "_w + F_Transfer->currentArchive() + " aufgetreten!"_w);
     }
 }
@@ -114,7 +114,8 @@ void uebertrageStruktur(zt::common::BccListHead& bccList, std::uint32_t& counter
     try {
         // The start-up makes both windows before a structure run; without
         // them there is nothing to show the transfer in.
-        if (!F_StructOpt || !F_Transfer) throw zt::automation::Failure("no structure-transfer windows");
+        if (!F_StructOpt || !F_Transfer)
+            throw std::logic_error("Die Fenster der Strukturübernahme fehlen."_w);
         ObjectPtr archiv = ta.Account->call("ArchiveFromID", {Value(ta.exSource)}).asObject();
         std::uint32_t anzahl = 1;
         if (F_StructOpt->inclSubs()) zt::server::zaehleArchive(archiv, anzahl);
@@ -122,7 +123,7 @@ void uebertrageStruktur(zt::common::BccListHead& bccList, std::uint32_t& counter
         F_Transfer->setzeArchiv(archiv->get("DisplayName").asText());
         try {
             ta.EloObjekt->call("BringToFront");
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
             // Only a courtesy, so the folder dialog is seen.
         }
         const std::int32_t ordner =
@@ -139,7 +140,7 @@ void uebertrageStruktur(zt::common::BccListHead& bccList, std::uint32_t& counter
             F_Transfer->setzeFertig();
             if (F_Transfer->sichtbar()) F_Transfer->warteBisGeschlossen();
         }
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         zt::platform::ui().message("Fehler beim Zugriff auf das Sarvo-Archiv!"_w);
     }
 }

@@ -149,9 +149,11 @@ public:
     LaufEnde() = default;
     ~LaufEnde() {
         auto& ta = TimerAttr;
+        // A destructor lets nothing out: whatever goes wrong here is caught.
         try {
             if (postboxZeile >= 0) zt::elo::waehlePostboxZeile(ta.EloObjekt, postboxZeile);
         } catch (const std::exception&) {
+            // The user's selection is a courtesy; the run is over either way.
         }
         try {
             if (ta.Account) ta.Account->call("Logoff");

@@ -97,7 +97,17 @@ public:
         std::vector<Value> passed = args;
         for (Value& v : passed) v = unwrap(v);
         std::vector<Value> given = passed;
-        Value result = inner_->invoke(member, kind, passed);
+        Value result;
+        try {
+            result = inner_->invoke(member, kind, passed);
+        } catch (const Failure&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Whatever goes wrong inside a server (its store, its files)
+            // reaches the caller as an automation error, as it would across
+            // the process boundary of a real one.
+            throw AutomationError(e.what());
+        }
         for (std::size_t i = 0; i < args.size() && i < passed.size(); ++i)
             if (!(passed[i] == given[i])) args[i] = wrap(passed[i]);
         return wrap(result);

@@ -409,7 +409,7 @@ BroadcastResult broadcastMessage(std::uint32_t message, std::uint64_t wParam, st
             case Outcome::Gone: break;
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
         // No private runtime folder: there is nobody this user could reach.
     }
     return result;

@@ -289,7 +289,7 @@ private:
         if (!fixed_.empty()) return fixed_;
         try {
             return (forWriting ? homeSubfolder("registry") : homeSubfolderPath("registry")) / "user.reg";
-        } catch (const std::exception& e) {
+        } catch (const std::runtime_error& e) {
             throw RegistryError("Der Ordner der Registrierungsdatei fehlt: "_w + zt::text::fromUtf8Lossy(e.what()));
         }
     }

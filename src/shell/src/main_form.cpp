@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 #include <utility>
 
 #include <QAction>
@@ -56,12 +57,12 @@ Anschluesse Anschluesse::oeffne() {
     // send it one, and it must then end in its own steps, not at once.
     try {
         a.signale = std::make_unique<zt::platform::TerminationSignals>();
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
         // The signals then end the program at once, as they do any program.
     }
     try {
         a.bus = std::make_unique<zt::platform::InstanceListener>();
-    } catch (const std::exception& e) {
+    } catch (const std::runtime_error& e) {
         a.busFehler = *e.what() ? e.what() : "Der Nachrichtenanschluss kann nicht angelegt werden."_w;
     }
     return a;

@@ -146,7 +146,7 @@ bool schreibeAllgemeinIn(Registry& registry, const TAllgemeinWerte& w) {
             schreibeSchalter(*key, "useRules", w.useRules);
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const RegistryError&) {
         return false;
     }
 }
@@ -173,7 +173,7 @@ bool schreibeTypIn(Registry& registry, const TExportRec& rec, std::string_view n
             schreibeSchalter(*key, "addMemo", rec.addMemo);
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const RegistryError&) {
         return false;
     }
 }
@@ -187,7 +187,7 @@ bool schreibeRegelIn(Registry& registry, const TRegel& regel, std::int32_t n) {
         key->writeInteger(nummeriert("Condition", n), regel.Condition);
         key->writeInteger(nummeriert("Dest", n), regel.Dest);
         return true;
-    } catch (const std::exception&) {
+    } catch (const RegistryError&) {
         return false;
     }
 }
@@ -200,12 +200,12 @@ void loescheRegelnAbIn(Registry& registry, std::int32_t n) {
             for (std::string_view name : {"Name", "Text", "Condition", "Dest"}) {
                 try {
                     key->deleteValue(nummeriert(name, k));
-                } catch (const std::exception&) {
+                } catch (const RegistryError&) {
                     // A value that cannot be removed stays; the next one is tried.
                 }
             }
         }
-    } catch (const std::exception&) {
+    } catch (const RegistryError&) {
         // Nothing to report: leftovers above the new count are never read.
     }
 }
@@ -215,7 +215,7 @@ void loescheRegelnAbIn(Registry& registry, std::int32_t n) {
 bool schreibeAllgemein(const TAllgemeinWerte& w) {
     try {
         return schreibeAllgemeinIn(*zt::platform::currentRegistry(), w);
-    } catch (const std::exception&) {
+    } catch (const RegistryError&) {
         return false;
     }
 }
@@ -265,7 +265,7 @@ bool speichereEinstellungen(const TEinstellungen& werte) {
             loescheRegelnAbIn(registry, n + 1);
             gespeichert = kette && regelnGeschrieben;
         });
-    } catch (const std::exception&) {
+    } catch (const RegistryError&) {
         // The registry could not be read or written as a whole: nothing of
         // the save has been stored.
         return false;

@@ -114,7 +114,7 @@ void TFAdmin::Initialisiere(bool ausRegistry) {
         }
         try {
             werte = ladeEinstellungen();
-        } catch (const std::exception&) {
+        } catch (const zt::platform::RegistryError&) {
             // Going on with defaults would overwrite the stored settings at
             // the next save; the window ends instead.
             zt::platform::ui().message(EinstellungenUnlesbar);
@@ -152,7 +152,7 @@ void TFAdmin::Initialisiere(bool ausRegistry) {
         try {
             label->setText(label->text() + QStringLiteral(" ") + alsQString(EloObjekt->get("GetArcName").asText()) +
                            QStringLiteral(":"));
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
             // Without the archive's name the label keeps its own text.
         }
     }

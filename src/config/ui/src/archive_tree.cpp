@@ -25,7 +25,7 @@ bool verbindeServer(ObjectPtr& account) {
         if (!neu) return false;
         account = std::move(neu);
         return true;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return false;
     }
 }
@@ -36,7 +36,7 @@ bool fuelleArchivBaum(const ObjectPtr& account, QTreeWidget* baum, std::string_v
         try {
             SonderArchive[static_cast<std::size_t>(i)] =
                 account->call("GetSpecialArchive", {static_cast<unsigned char>(103 + i)}).asObject();
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
             SonderArchive[static_cast<std::size_t>(i)].reset();
         }
     }
@@ -49,7 +49,7 @@ bool fuelleArchivBaum(const ObjectPtr& account, QTreeWidget* baum, std::string_v
         oben->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         fuegeArchivEin(wurzel, oben, baum, quelle);
         return true;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return false;
     }
 }
@@ -60,7 +60,7 @@ void fuegeArchivEin(const ObjectPtr& archiv, QTreeWidgetItem* parent, QTreeWidge
     try {
         unterArchive = archiv->call("Archives").asObject();
         anzahl = unterArchive->get("Count").asInteger();
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return;
     }
     // A failure to read the id ends the whole build (the caller answers false).
@@ -68,7 +68,7 @@ void fuegeArchivEin(const ObjectPtr& archiv, QTreeWidgetItem* parent, QTreeWidge
     QTreeWidgetItem* knoten = nullptr;
     try {
         knoten = new QTreeWidgetItem(parent, QStringList{zt::gui::alsQString(archiv->get("DisplayName").asText())});
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return;
     }
     knoten->setData(0, ArchivIdRolle, QByteArray(id.data(), static_cast<qsizetype>(id.size())));
@@ -94,7 +94,7 @@ void fuegeArchivEin(const ObjectPtr& archiv, QTreeWidgetItem* parent, QTreeWidge
                 }
             }
             if (auslassen) continue;
-        } catch (const std::exception&) {
+        } catch (const zt::automation::Failure&) {
             continue;
         }
         fuegeArchivEin(unter, knoten, baum, quelle);

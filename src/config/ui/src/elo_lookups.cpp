@@ -58,14 +58,14 @@ bool verbindeElo(ObjectPtr& elo) {
     }
     try {
         elo = zt::automation::createObject(client == 1 ? "Elo.professional" : "Elo.office");
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         zt::platform::ui().message("Bitte starten Sie ELO"_w);
         return false;
     }
     try {
         if (elo->call("GetEntryId", {-1}).asInteger() != -1) return true;
         if (elo->call("SelectView", {0}).asInteger() != -1) return true;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         // An ELO that cannot even answer the logon test is no usable ELO
         // either; the window ends after this, so the user must learn why.
     }
@@ -85,7 +85,7 @@ void leseMaskenListe(const ObjectPtr& elo) {
             MaskenNummern.push_back(static_cast<std::uint8_t>(m));
             ++MaskenAnzahl;
         }
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         // The masks found so far stay listed.
     }
 }
@@ -109,7 +109,7 @@ bool leseOrdnerListe(const ObjectPtr& elo) {
             namen.push_back(elo->get("ObjShort").asText());
             ids.push_back(static_cast<std::uint32_t>(args[0].asInteger()));
         }
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         // The folders found so far stay.
     }
     ersetzeOrdner(namen, ids);
@@ -137,7 +137,7 @@ void leseOrdner(const ObjectPtr& elo) {
             std::vector<Value> z{zeile};
             id = static_cast<std::int32_t>(elo->callRef("GetEntryId", z).asInteger());
         }
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         // The folders found so far stay.
     }
     ersetzeOrdner(namen, ids);
@@ -155,7 +155,7 @@ void leseFelder(const ObjectPtr& elo, std::string_view maske) {
             FeldNamen[static_cast<std::size_t>(i)] = std::move(name);
             ++FelderAnzahl;
         }
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         // The names found so far stay.
     }
 }
@@ -165,7 +165,8 @@ std::int32_t getFeldIndex(const ObjectPtr& elo, std::int32_t maske, std::string_
         if (elo->call("ReadObjMask", {maske}).asInteger() != 1) return -1;
         for (int i = 0; i < 50; ++i)
             if (elo->call("GetObjAttribName", {i}).asText() == feld) return i;
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
+        // A mask ELO cannot read has no such field.
     }
     return -1;
 }
@@ -174,7 +175,7 @@ std::string getELOPfad(const ObjectPtr& elo, std::int32_t id) {
     try {
         std::string pfad = elo->get("GetArcName").asText() + elo->call("GetObjRef", {id, 0}).asText();
         return ersetzeTrenner(pfad, zt::elo::gibTrenner(elo));
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return {};
     }
 }
@@ -182,11 +183,12 @@ std::string getELOPfad(const ObjectPtr& elo, std::int32_t id) {
 std::int32_t waehleZiel(const ObjectPtr& elo) {
     try {
         elo->call("BringToFront");
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
+        // Only a courtesy, so that the folder dialog is seen.
     }
     try {
         return elo->call("DoSelArcTree", {0, "Bitte wählen Sie das Ablageziel"_w, 1, 0}).asInt32();
-    } catch (const std::exception&) {
+    } catch (const zt::automation::Failure&) {
         return -1;
     }
 }

@@ -1,6 +1,6 @@
 #include "zettory/config/ui/single_instance.h"
 
-#include <exception>
+#include <stdexcept>
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
@@ -13,7 +13,7 @@ std::unique_ptr<zt::platform::NamedMutex> pruefeEinzigeInstanz() {
     std::unique_ptr<zt::platform::NamedMutex> KonfigMutex;
     try {
         KonfigMutex = std::make_unique<zt::platform::NamedMutex>("zettory Konfiguration");
-    } catch (const std::exception& e) {
+    } catch (const std::runtime_error& e) {
         // Without the mutex a second instance could not be kept out; the
         // reason comes from the platform in German.
         zt::platform::ui().message(e.what());

@@ -89,7 +89,11 @@ private:
 // without calling the object), else the call goes through. Every object the
 // wrapper hands out, as a result or in a by-reference argument, is wrapped
 // too, so that a rule can break a member of a sub-object. Wrapped objects
-// passed as arguments reach the inner object unwrapped.
+// passed as arguments reach the inner object unwrapped. A failure of the
+// inner object that is no automation failure arrives as an AutomationError
+// with its text: the stand-ins are wrapped so, and a caller catches what a
+// server does wrong as the automation failure it would be across a process
+// boundary.
 ObjectPtr withFaults(ObjectPtr inner, std::shared_ptr<FaultPolicy> policy, std::shared_ptr<CallLog> log = {});
 
 }  // namespace zt::automation
