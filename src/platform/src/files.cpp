@@ -12,44 +12,14 @@
 
 #include <mutex>
 
+#include "zettory/platform/file_descriptor.h"
+
 namespace zt::platform {
 namespace fs = std::filesystem;
 
 namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and reports whether the last writes reached the file.
-    std::error_code close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? std::error_code{} : lastError();
-    }
-
-private:
-    int fd_;
-};
-
-std::error_code writeAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return lastError();
-        }
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
 
 std::error_code emptyPath() { return std::make_error_code(std::errc::no_such_file_or_directory); }
 
@@ -61,14 +31,14 @@ class LocalFiles final : public Files {
 public:
     std::error_code createNew(const fs::path& file, std::string_view content) override {
         if (file.empty()) return emptyPath();
-        Fd fd(::open(file.c_str(), kNewFile, 0600));
+        FileDescriptor fd(::open(file.c_str(), kNewFile, 0600));
         if (!fd.valid()) return lastError();
         return finishWrite(file, fd, content);
     }
 
     std::error_code writeFile(const fs::path& file, std::string_view content) override {
         if (file.empty()) return emptyPath();
-        Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) return lastError();
         if (auto ec = writeAll(fd.get(), content)) return ec;
         return fd.close();
@@ -77,7 +47,7 @@ public:
     std::error_code readFile(const fs::path& file, std::string& content) override {
         content.clear();
         if (file.empty()) return emptyPath();
-        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd.valid()) return lastError();
         char buffer[65536];
         for (;;) {
@@ -95,12 +65,12 @@ public:
 
     std::error_code copy(const fs::path& from, const fs::path& to) override {
         if (from.empty() || to.empty()) return emptyPath();
-        Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
         if (!in.valid()) return lastError();
         struct stat st {};
         if (::fstat(in.get(), &st) != 0) return lastError();
         if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-        Fd out(::open(to.c_str(), kNewFile, 0600));
+        FileDescriptor out(::open(to.c_str(), kNewFile, 0600));
         if (!out.valid()) return lastError();
         auto ec = copyContent(in.get(), out.get());
         if (!ec) ec = out.close();
@@ -154,7 +124,7 @@ public:
 
 private:
     // A failed write leaves no half-written file behind.
-    static std::error_code finishWrite(const fs::path& file, Fd& fd, std::string_view content) {
+    static std::error_code finishWrite(const fs::path& file, FileDescriptor& fd, std::string_view content) {
         auto ec = writeAll(fd.get(), content);
         if (!ec) ec = fd.close();
         if (ec) ::unlink(file.c_str());

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "instance_folder.h"
+#include "zettory/platform/file_descriptor.h"
 #include "zettory/platform/text.h"
 
 namespace zt::platform {
@@ -65,35 +66,6 @@ std::uint32_t numberOf(std::string_view name) {
     return 0;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 constexpr char HexDigits[] = "0123456789abcdef";
 
 std::string hex16(std::uint64_t v) {
@@ -110,7 +82,7 @@ bool isHex16(std::string_view s) {
 }
 
 std::string readSmallFile(const char* path) {
-    Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return {};
     char buffer[256];
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -223,7 +195,7 @@ public:
     bool waitsToConnect() const { return outcome_ == Outcome::Pending && sock_.get() < 0; }
 
     void connect(const RuntimeFolder& folder) {
-        Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (sock.get() < 0) return finish(Outcome::Gone);
         sockaddr_un addr = folder.address(entry_);
         int r;
@@ -307,7 +279,7 @@ private:
 
     std::string entry_;
     const Frame& frame_;
-    Fd sock_;
+    FileDescriptor sock_;
     std::size_t written_ = 0;
     Outcome outcome_ = Outcome::Pending;
 };
@@ -492,8 +464,8 @@ InstanceListener::InstanceListener() {
     // listens: a sender would otherwise take the half-made socket for the
     // leftover of an ended program and remove it.
     const std::string setup = ".new-" + name_;
-    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    Fd watch(::epoll_create1(EPOLL_CLOEXEC));
+    FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    FileDescriptor watch(::epoll_create1(EPOLL_CLOEXEC));
     auto fail = [&](const char* what) {
         int err = errno;
         ::unlinkat(folder.fd(), setup.c_str(), 0);
@@ -560,7 +532,7 @@ int InstanceListener::poll(const std::function<void(const InstanceMessage&)>& ha
 
     // New connections, a few at a time.
     for (int taken = 0; taken < AcceptPerPoll; ++taken) {
-        Fd conn(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        FileDescriptor conn(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (conn.get() < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             break;  // nothing waits (or the socket is unusable: nothing to take in)

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zettory/platform/file_descriptor.h"
 #include "zettory/platform/text.h"
 
 namespace zt::platform {
@@ -302,32 +303,22 @@ void replaceFile(const fs::path& requested, const std::string& bytes) {
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     std::random_device random;
     fs::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    FileDescriptor fd;
+    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
         temp = folder / ("." + file.filename().string() + "." + std::to_string(random()));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.valid() && errno != EEXIST) break;
     }
-    if (fd < 0) throw ProfileWriteError(requested);
-    bool ok = !exists || ::fchmod(fd, st.st_mode & 07777) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    if (!fd.valid()) throw ProfileWriteError(requested);
+    bool ok = !exists || ::fchmod(fd.get(), st.st_mode & 07777) == 0;
+    ok = ok && !writeAllDurably(fd.get(), bytes);
+    ok = !fd.close() && ok;
     ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
         throw ProfileWriteError(requested);
     }
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    syncFolder(folder);
 }
 
 std::string valueOf(const Line* line, std::string_view fallback) {

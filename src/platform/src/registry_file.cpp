@@ -20,6 +20,7 @@
 
 #include "registry_format.h"
 #include "registry_tree.h"
+#include "zettory/platform/file_descriptor.h"
 #include "zettory/platform/home.h"
 #include "zettory/platform/text.h"
 
@@ -37,33 +38,6 @@ std::string shown(const fs::path& file) { return zt::text::fromUtf8Lossy(file.st
 [[noreturn]] void failOn(const fs::path& file, std::string_view what, int err) {
     throw RegistryError("Die Registrierungsdatei "_w + shown(file) + " kann nicht "_w + std::string(what) +
                         " werden: "_w + zt::text::fromUtf8Lossy(std::strerror(err)));
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { int fd = fd_; fd_ = -1; return fd; }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // What tells one version of the file from another. Every save makes a new
@@ -133,7 +107,7 @@ public:
             std::lock_guard lock(mutex_);
             if (file_ == file && trusted_ && id_ == FileIdentity::of(st)) return answer();
         }
-        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.get() < 0) {
             if (errno == ENOENT) return emptyTree();
             failOn(file, "gelesen"_w, errno);
@@ -196,11 +170,12 @@ private:
 FileIdentity writeTree(const fs::path& file, const std::string& text) {
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600: the settings are the user's alone
-    if (fd.get() < 0) failOn(file, "geschrieben"_w, errno);
-    bool ok = writeAll(fd.get(), text) && ::fsync(fd.get()) == 0;
-    int err = errno;
-    ok = ::close(fd.release()) == 0 && ok;
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600: the settings are the user's alone
+    if (!fd.valid()) failOn(file, "geschrieben"_w, errno);
+    std::error_code ec = writeAllDurably(fd.get(), text);
+    if (auto closed = fd.close(); !ec) ec = closed;
+    bool ok = !ec;
+    int err = ec.value();
     if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
         ok = false;
         err = errno;
@@ -216,8 +191,7 @@ FileIdentity writeTree(const fs::path& file, const std::string& text) {
     FileIdentity id;
     if (::stat(file.c_str(), &st) == 0) id = FileIdentity::of(st);
     // The rename itself must reach the disk, or a crash could bring back the old file.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+    syncFolder(folder);
     return id;
 }
 
@@ -249,7 +223,7 @@ private:
     }
 
     std::string path_;
-    Fd fd_;
+    FileDescriptor fd_;
 };
 
 class FileRegistry : public registry_detail::TreeRegistry {
