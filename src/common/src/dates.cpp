@@ -1,6 +1,6 @@
 #include "zettory/common/dates.h"
 
-#include "decimal.h"
+#include "zettory/common/integers.h"
 #include "zettory/platform/automation.h"
 #include "zettory/platform/text.h"
 
@@ -26,8 +26,8 @@ std::string gibMailDatum(std::string_view stamp) {
     static constexpr const char* kMonate[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (stamp.size() < 19) return {};
-    std::int32_t month = 0;
-    if (!detail::liesGanzzahl(stamp.substr(3, 2), month) || month < 1 || month > 12) return {};
+    const std::int32_t month = alsGanzzahl(stamp.substr(3, 2)).value_or(0);
+    if (month < 1 || month > 12) return {};
     std::string out(stamp.substr(0, 2));
     out += ' ';
     out += kMonate[month - 1];

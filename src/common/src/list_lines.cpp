@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "decimal.h"
+#include "zettory/common/integers.h"
 #include "zettory/platform/text.h"
 
 namespace zt::common {
@@ -21,10 +21,12 @@ TAktivitaet zerlegeListeneintrag(std::string_view line, char delimiter) {
     a.art = std::string(line.substr(0, d[0]));
     std::int32_t* fields[4] = {&a.nr1, &a.nr2, &a.nr3, &a.nr4};
     for (int f = 0; f < 4; ++f) {
-        if (!detail::liesGanzzahl(line.substr(d[f] + 1, d[f + 1] - d[f] - 1), *fields[f])) {
+        const auto zahl = alsGanzzahl(line.substr(d[f] + 1, d[f + 1] - d[f] - 1));
+        if (!zahl) {
             a.nr1 = -1;
             break;
         }
+        *fields[f] = *zahl;
     }
     a.rest = std::string(line.substr(d[4] + 1));
     return a;

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "decimal.h"
+#include "zettory/common/integers.h"
 #include "zettory/platform/files.h"
 #include "zettory/platform/paths.h"
 #include "zettory/platform/picture.h"
@@ -17,8 +17,7 @@ namespace {
 // as a number.
 bool hatBildEndung(std::string_view name) {
     if (name.size() < 3 || name[name.size() - 3] != '$') return false;
-    std::int32_t unused = 0;
-    return detail::liesGanzzahl(name.substr(name.size() - 2), unused);
+    return alsGanzzahl(name.substr(name.size() - 2)).has_value();
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Per-recipient folders of sent items, references for further recipients,
 // and the folders that mirror server sub-archives.
-#include <charconv>
 #include <stdexcept>
 #include <optional>
 
+#include "zettory/common/integers.h"
 #include "zettory/common/rules.h"
 #include "zettory/elo/elo.h"
 #include "zettory/platform/text.h"
@@ -16,19 +16,12 @@ namespace {
 
 const std::string Unbekannt = "<unbekannt>";
 
-std::optional<std::int32_t> alsZahl(std::string_view text) {
-    std::int32_t n = 0;
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
-    return n;
-}
-
 // The id of a folder that CreateStructure reports; nullopt when ELO reports
 // a failure or something that is no id.
 std::optional<std::int32_t> neuerOrdner(const ObjectPtr& elo, std::string_view name, std::int32_t parent, char trenner) {
     std::string text = elo->call("CreateStructure", {std::string(name), -parent}).asText();
     if (text.empty() || text[0] == '-') return std::nullopt;
-    return alsZahl(letzterTeil(text, trenner));
+    return zt::common::alsGanzzahl(letzterTeil(text, trenner));
 }
 
 // Reads an existing folder's access list into the working list; a failure
@@ -184,7 +177,7 @@ std::int32_t gibOrdner(const ObjectPtr& elo, std::int32_t parent, std::string_vi
         }
         if (id <= 0) {
             std::string text = elo->call("CreateStructure", {ordner, -parent}).asText();
-            auto n = alsZahl(letzterTeil(text, trenner));
+            auto n = zt::common::alsGanzzahl(letzterTeil(text, trenner));
             if (!n) return 0;
             id = *n;
         }

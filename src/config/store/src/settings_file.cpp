@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
-#include <limits>
 #include <memory>
 #include <unordered_set>
 
+#include "zettory/common/integers.h"
 #include "zettory/common/settings.h"
 #include "zettory/platform/text.h"
 
@@ -28,7 +28,6 @@ std::string nummeriert(std::string_view name, std::int32_t n) {
 
 std::string abschnitt(std::string_view key) { return zt::text::asciiUpper(key); }
 
-std::int32_t leseZahl(std::string_view s, std::int32_t fallback);
 
 ExportFehler schreibenVerweigert(const fs::path& datei) {
     // The path is a local file name; the message is Windows-1252 text.
@@ -80,7 +79,7 @@ public:
     std::int32_t zahl(std::string_view section, std::string_view key, std::int32_t fallback) {
         // Read as text so that "$10" counts as well as "0x10"; a missing key
         // reads as the empty text, which is no number.
-        return leseZahl(text(section, key), fallback);
+        return zt::common::alsGanzzahlOderHex(text(section, key)).value_or(fallback);
     }
     bool schalter(std::string_view section, std::string_view key, bool fallback) {
         return text(section, key, fallback ? "1" : "0") == "1";
@@ -117,52 +116,6 @@ void pruefeTexte(const TEinstellungen& werte) {
             throw ExportFehler("Der Suchtext der "_w + bezeichnung +
                                " enthält einen Zeilenumbruch und kann nicht exportiert werden."_w);
     }
-}
-
-bool istZiffer(char c, int basis) {
-    if (c >= '0' && c <= '9') return true;
-    return basis == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
-}
-
-int ziffer(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-// An integer as the settings file may hold it: decimal with an optional sign,
-// or hexadecimal behind "0x" or "$" (up to 32 bits). Anything else gives
-// fallback.
-std::int32_t leseZahl(std::string_view s, std::int32_t fallback) {
-    bool negativ = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negativ = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    int basis = 10;
-    if (s.starts_with('$')) {
-        basis = 16;
-        s.remove_prefix(1);
-    } else if (s.starts_with("0x") || s.starts_with("0X")) {
-        basis = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty()) return fallback;
-    // Hexadecimal covers all 32 bits ("$FFFFFFFF" is -1); decimal only the
-    // signed range.
-    const std::int64_t grenze = basis == 16 ? 0xFFFFFFFFLL : (negativ ? 0x80000000LL : 0x7FFFFFFFLL);
-    std::int64_t betrag = 0;
-    for (char c : s) {
-        if (!istZiffer(c, basis)) return fallback;
-        betrag = betrag * basis + ziffer(c);
-        if (betrag > grenze) return fallback;
-    }
-    std::int64_t wert = betrag;
-    if (basis == 16) wert = static_cast<std::int32_t>(static_cast<std::uint32_t>(betrag));
-    if (negativ) wert = -wert;
-    if (wert < std::numeric_limits<std::int32_t>::min() || wert > std::numeric_limits<std::int32_t>::max())
-        return fallback;
-    return static_cast<std::int32_t>(wert);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "zettory/config/ui/elo_lookups.h"
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include <QWidget>
 
+#include "zettory/common/integers.h"
 #include "zettory/common/settings.h"
 #include "zettory/common/strings.h"
 #include "zettory/elo/elo.h"
@@ -26,19 +26,6 @@ std::vector<std::string> FeldNamen;
 std::uint8_t FelderAnzahl = 0;
 
 namespace {
-
-// A whole number as the child list names an object; nothing else counts.
-bool alsZahl(const std::string& text, std::int32_t& zahl) {
-    if (text.empty() || text.size() > 11) return false;
-    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    if (i == text.size()) return false;
-    for (std::size_t k = i; k < text.size(); ++k)
-        if (text[k] < '0' || text[k] > '9') return false;
-    long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    zahl = static_cast<std::int32_t>(v);
-    return true;
-}
 
 void ersetzeOrdner(std::vector<std::string>& namen, std::vector<std::uint32_t>& ids) {
     // A reading that found folders replaces the list; one that found none
@@ -101,9 +88,10 @@ bool leseOrdnerListe(const ObjectPtr& elo) {
         zerlegeString(liste, ':', teile);
         ergebnis = true;
         for (const auto& teil : teile) {
-            std::int32_t id = 0;
-            if (!alsZahl(teil, id)) continue;
-            std::vector<Value> args{id, 0, 0};
+            // A whole number names an object; nothing else counts.
+            const auto id = zt::common::alsGanzzahl(teil);
+            if (!id) continue;
+            std::vector<Value> args{*id, 0, 0};
             if (elo->callRef("PrepareObjectEx", args).asInteger() != 2) continue;
             if (elo->get("ObjTypeEx").asInteger() >= zt::elo::DokumentTyp) continue;
             namen.push_back(elo->get("ObjShort").asText());
