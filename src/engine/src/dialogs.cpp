@@ -45,6 +45,36 @@ std::string nachrichtenZeile(std::int32_t n, std::int32_t total, std::string_vie
     return zeile;
 }
 
+std::string Fortschrittszaehlung::ersteArchivZeile() { return archivZeile(0, 0); }
+
+std::string Fortschrittszaehlung::ersteNachrichtenZeile() { return "0 von 0 Nachrichten aus Archiv verarbeitet"; }
+
+std::string Fortschrittszaehlung::beginneArchiv(std::string_view name) {
+    topArchiveName = name;
+    return fortschrittsTitel() + " " + topArchiveName;
+}
+
+Fortschrittszaehlung::Stand Fortschrittszaehlung::zaehleArchive(std::int32_t n) {
+    archivesDone = n;
+    Stand stand{archivZeile(n, archiveTotal)};
+    if (archiveTotal < n) archiveTotal = n;
+    stand.prozent = fortschrittInProzent(n, archiveTotal);
+    return stand;
+}
+
+Fortschrittszaehlung::Stand Fortschrittszaehlung::zaehleNachrichten(std::int32_t n) {
+    messagesDone = n;
+    Stand stand{nachrichtenZeile(n, messageTotal, currentArchive)};
+    if (messageTotal < n) messageTotal = n;
+    stand.prozent = fortschrittInProzent(n, messageTotal);
+    return stand;
+}
+
+bool Fortschrittszaehlung::darfSchliessen() {
+    fertig = fertig || zt::platform::ui().confirmYesNo(abbruchFrage());
+    return fertig;
+}
+
 // ---------------------------------------------------------------- the port
 
 std::shared_ptr<StrukturOptionenFenster> F_StructOpt;
@@ -80,23 +110,16 @@ ModalErgebnis ScriptedStrukturOptionen::zeigeModal() {
     return antwort.ergebnis;
 }
 
-void ScriptedFortschritt::setzeArchiv(std::string_view name) {
-    topArchiveName_ = name;
-    caption_ = fortschrittsTitel() + " " + topArchiveName_;
-}
-
 void ScriptedFortschritt::aktArchive(std::int32_t n) {
-    archivesDone_ = n;
-    archivLabel_ = archivZeile(n, archiveTotal_);
-    if (archiveTotal_ < n) archiveTotal_ = n;
-    archivBalken_ = fortschrittInProzent(n, archiveTotal_);
+    auto stand = zaehlung_.zaehleArchive(n);
+    archivLabel_ = std::move(stand.zeile);
+    archivBalken_ = stand.prozent;
 }
 
 void ScriptedFortschritt::aktNachrichten(std::int32_t n) {
-    messagesDone_ = n;
-    nachrichtenLabel_ = nachrichtenZeile(n, messageTotal_, currentArchive_);
-    if (messageTotal_ < n) messageTotal_ = n;
-    nachrichtenBalken_ = fortschrittInProzent(n, messageTotal_);
+    auto stand = zaehlung_.zaehleNachrichten(n);
+    nachrichtenLabel_ = std::move(stand.zeile);
+    nachrichtenBalken_ = stand.prozent;
     if (nachAktNachrichten) nachAktNachrichten(*this);
 }
 
@@ -111,9 +134,7 @@ void ScriptedFortschritt::zeige() {
 
 void ScriptedFortschritt::benutzerSchliesst() {
     if (!sichtbar_) return;
-    const bool darfSchliessen = done_ || zt::platform::ui().confirmYesNo(abbruchFrage());
-    done_ = darfSchliessen;
-    if (darfSchliessen) sichtbar_ = false;
+    if (zaehlung_.darfSchliessen()) sichtbar_ = false;
 }
 
 void ScriptedFortschritt::warteBisGeschlossen() {

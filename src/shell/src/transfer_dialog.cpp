@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "zettory/engine/dialogs.h"
-#include "zettory/platform/ui.h"
 #include "zettory/gui/handler_guard.h"
 #include "zettory/gui/widget_text.h"
 #include "zettory/gui/window_geometry.h"
@@ -83,35 +82,25 @@ void TF_Transfer::ordne() {
 }
 
 void TF_Transfer::FormCreate() {
-    topArchiveName.clear();
-    currentArchive.clear();
-    archiveTotal = archivesDone = messageTotal = messagesDone = 0;
-    fertig = false;
     PB_Archives->setValue(0);
-    L_Archives->setText(alsQString(zt::engine::archivZeile(0, 0)));
+    L_Archives->setText(alsQString(ersteArchivZeile()));
     PB_Messages->setValue(0);
-    L_Messages->setText(QStringLiteral("0 von 0 Nachrichten aus Archiv verarbeitet"));
+    L_Messages->setText(alsQString(ersteNachrichtenZeile()));
     B_Abort->setFocus();
 }
 
-void TF_Transfer::setzeArchiv(std::string_view name) {
-    topArchiveName = name;
-    setWindowTitle(alsQString(zt::engine::fortschrittsTitel() + " " + topArchiveName));
-}
+void TF_Transfer::setzeArchiv(std::string_view name) { setWindowTitle(alsQString(beginneArchiv(name))); }
 
 void TF_Transfer::aktArchive(std::int32_t n) {
-    archivesDone = n;
-    // The line shows the total as it was; only then is it raised.
-    L_Archives->setText(alsQString(zt::engine::archivZeile(n, archiveTotal)));
-    if (archiveTotal < n) archiveTotal = n;
-    PB_Archives->setValue(zt::engine::fortschrittInProzent(n, archiveTotal));
+    const auto stand = zaehleArchive(n);
+    L_Archives->setText(alsQString(stand.zeile));
+    PB_Archives->setValue(stand.prozent);
 }
 
 void TF_Transfer::aktNachrichten(std::int32_t n) {
-    messagesDone = n;
-    L_Messages->setText(alsQString(zt::engine::nachrichtenZeile(n, messageTotal, currentArchive)));
-    if (messageTotal < n) messageTotal = n;
-    PB_Messages->setValue(zt::engine::fortschrittInProzent(n, messageTotal));
+    const auto stand = zaehleNachrichten(n);
+    L_Messages->setText(alsQString(stand.zeile));
+    PB_Messages->setValue(stand.prozent);
 }
 
 void TF_Transfer::setzeFertig() { fertig = true; }
@@ -123,11 +112,7 @@ void TF_Transfer::schreibeLog(std::string_view zeile) {
 
 void TF_Transfer::B_AbortClick() { close(); }
 
-bool TF_Transfer::FormCloseQuery() {
-    const bool darfSchliessen = fertig || zt::platform::ui().confirmYesNo(zt::engine::abbruchFrage());
-    fertig = darfSchliessen;
-    return darfSchliessen;
-}
+bool TF_Transfer::FormCloseQuery() { return darfSchliessen(); }
 
 void TF_Transfer::reject() { close(); }
 

@@ -5,6 +5,7 @@
 #include "config_fixture.h"
 #include "zettory/config/ui/archive_tree.h"
 #include "zettory/config/ui/elo_lookups.h"
+#include "zettory/elo/elo.h"
 #include "zettory/config/ui/timer_field.h"
 
 namespace zt::config::test {
@@ -14,29 +15,29 @@ using Lookups = KonfigTest;
 
 ObjectPtr verbinde() {
     ObjectPtr o;
-    EXPECT_TRUE(verbindeElo(o));
+    EXPECT_TRUE(zt::elo::verbindeElo(o, false));
     return o;
 }
 
 TEST_F(Lookups, ConnectionNeedsAClientAndALoggedOnUser) {
     ObjectPtr o;
     elo->logOff();
-    EXPECT_FALSE(verbindeElo(o));
+    EXPECT_FALSE(zt::elo::verbindeElo(o, false));
     EXPECT_EQ(meldungen().back(), "Bitte starten Sie ELO");
 
     // A client whose user is gone answers -1 to both logon probes.
     registry->openKey("Software\\ELO Digital\\Elo32.1\\Options", true)->writeString("ActiveUser", "Anna");
-    EXPECT_FALSE(verbindeElo(o));
+    EXPECT_FALSE(zt::elo::verbindeElo(o, false));
     EXPECT_EQ(meldungen().back(), "Bitte melden Sie sich an ELO an");
 
     elo->logOn("Anna");
-    EXPECT_TRUE(verbindeElo(o));
+    EXPECT_TRUE(zt::elo::verbindeElo(o, false));
     EXPECT_EQ(meldungen().size(), 2u);
 
     // An ELO that fails the logon test cannot be used either; the window
     // ends after this, so the user is told.
     eloFehler("GetEntryId");
-    EXPECT_FALSE(verbindeElo(o));
+    EXPECT_FALSE(zt::elo::verbindeElo(o, false));
     EXPECT_EQ(meldungen().back(), "Bitte melden Sie sich an ELO an");
 }
 

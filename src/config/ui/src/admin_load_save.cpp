@@ -16,6 +16,7 @@
 #include "zettory/config/ui/archive_tree.h"
 #include "zettory/config/ui/dialog_port.h"
 #include "zettory/config/ui/elo_lookups.h"
+#include "zettory/elo/elo.h"
 #include "zettory/config/ui/radio_group.h"
 #include "zettory/config/ui/timer_field.h"
 #include "zettory/common/settings.h"
@@ -126,7 +127,7 @@ void TFAdmin::Initialisiere(bool ausRegistry) {
         ctl<QCheckBox>(QStringLiteral("CB_inclSubs"))->setChecked(werte.allgemein.SubArchives);
         ctl<QCheckBox>(QStringLiteral("CB_useRules"))->setChecked(werte.allgemein.useRules);
         Regeln = werte.regeln;
-        if (!verbindeElo(EloObjekt)) {
+        if (!zt::elo::verbindeElo(EloObjekt, false)) {
             eloVerbunden = false;
             return;
         }

@@ -6,11 +6,9 @@
 #include <QWidget>
 
 #include "zettory/common/integers.h"
-#include "zettory/common/settings.h"
 #include "zettory/common/strings.h"
 #include "zettory/elo/elo.h"
 #include "zettory/platform/text.h"
-#include "zettory/platform/ui.h"
 
 namespace zt::config {
 
@@ -36,29 +34,6 @@ void ersetzeOrdner(std::vector<std::string>& namen, std::vector<std::uint32_t>& 
 }
 
 }  // namespace
-
-bool verbindeElo(ObjectPtr& elo) {
-    const std::uint8_t client = zt::common::gibEloClient();
-    if (client == 0) {
-        zt::platform::ui().message("Bitte starten Sie ELO"_w);
-        return false;
-    }
-    try {
-        elo = zt::automation::createObject(client == 1 ? "Elo.professional" : "Elo.office");
-    } catch (const zt::automation::Failure&) {
-        zt::platform::ui().message("Bitte starten Sie ELO"_w);
-        return false;
-    }
-    try {
-        if (elo->call("GetEntryId", {-1}).asInteger() != -1) return true;
-        if (elo->call("SelectView", {0}).asInteger() != -1) return true;
-    } catch (const zt::automation::Failure&) {
-        // An ELO that cannot even answer the logon test is no usable ELO
-        // either; the window ends after this, so the user must learn why.
-    }
-    zt::platform::ui().message("Bitte melden Sie sich an ELO an"_w);
-    return false;
-}
 
 void leseMaskenListe(const ObjectPtr& elo) {
     MaskenAnzahl = 0;

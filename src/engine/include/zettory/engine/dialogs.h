@@ -145,6 +145,41 @@ std::string fortschrittsTitel();
 // The question asked when the user closes the progress window early.
 std::string abbruchFrage();
 
+// The counting every form of the progress window shares: the counters the
+// engine reads and writes, the caption, the lines and bars of a count, and
+// the question on an early close. The window shows what it hands back.
+struct Fortschrittszaehlung {
+    // What a count shows: its line (the total as it was) and its bar.
+    struct Stand {
+        std::string zeile;
+        std::int32_t prozent = 0;
+    };
+
+    std::string topArchiveName;  // Windows-1252 names
+    std::string currentArchive;
+    std::int32_t archiveTotal = 0;
+    std::int32_t archivesDone = 0;
+    std::int32_t messageTotal = 0;
+    std::int32_t messagesDone = 0;
+    // The transfer is finished, or the user confirmed the abort.
+    bool fertig = false;
+
+    // The lines before the first count.
+    static std::string ersteArchivZeile();
+    static std::string ersteNachrichtenZeile();
+
+    // Takes the archive whose structure is transferred; the caption to show.
+    std::string beginneArchiv(std::string_view name);
+    // n archives, or n messages of currentArchive, processed; a total smaller
+    // than its counter is raised after the line was made.
+    Stand zaehleArchive(std::int32_t n);
+    Stand zaehleNachrichten(std::int32_t n);
+    // The user closes the window: unless the transfer is over,
+    // zt::platform::ui().confirmYesNo(abbruchFrage()) decides. fertig takes
+    // the answer, which says whether the window may close.
+    bool darfSchliessen();
+};
+
 // ---------------------------------------------------------------- the port
 
 class Dialoge {
@@ -201,25 +236,25 @@ private:
     std::vector<StrukturOptionen> gezeigt_;
 };
 
-// The progress window for tests: counts exactly like the real one and
-// records the lines and the caption; the user's close is simulated by
-// benutzerSchliesst().
+// The progress window for tests: counts as the real one does (with the same
+// Fortschrittszaehlung) and records the lines and the caption; the user's
+// close is simulated by benutzerSchliesst().
 class ScriptedFortschritt : public FortschrittsFenster {
 public:
-    void setCurrentArchive(std::string name) override { currentArchive_ = std::move(name); }
-    const std::string& currentArchive() const override { return currentArchive_; }
-    void setArchiveTotal(std::int32_t n) override { archiveTotal_ = n; }
-    std::int32_t archiveTotal() const override { return archiveTotal_; }
-    void setMessageTotal(std::int32_t n) override { messageTotal_ = n; }
-    std::int32_t messageTotal() const override { return messageTotal_; }
-    std::int32_t archivesDone() const override { return archivesDone_; }
-    std::int32_t messagesDone() const override { return messagesDone_; }
-    bool done() const override { return done_; }
+    void setCurrentArchive(std::string name) override { zaehlung_.currentArchive = std::move(name); }
+    const std::string& currentArchive() const override { return zaehlung_.currentArchive; }
+    void setArchiveTotal(std::int32_t n) override { zaehlung_.archiveTotal = n; }
+    std::int32_t archiveTotal() const override { return zaehlung_.archiveTotal; }
+    void setMessageTotal(std::int32_t n) override { zaehlung_.messageTotal = n; }
+    std::int32_t messageTotal() const override { return zaehlung_.messageTotal; }
+    std::int32_t archivesDone() const override { return zaehlung_.archivesDone; }
+    std::int32_t messagesDone() const override { return zaehlung_.messagesDone; }
+    bool done() const override { return zaehlung_.fertig; }
 
-    void setzeArchiv(std::string_view name) override;
+    void setzeArchiv(std::string_view name) override { caption_ = zaehlung_.beginneArchiv(name); }
     void aktArchive(std::int32_t n) override;
     void aktNachrichten(std::int32_t n) override;
-    void setzeFertig() override { done_ = true; }
+    void setzeFertig() override { zaehlung_.fertig = true; }
     void schreibeLog(std::string_view zeile) override;
 
     void zeige() override;
@@ -246,18 +281,12 @@ public:
     int malGezeigt() const { return malGezeigt_; }
 
 private:
-    std::string topArchiveName_;
-    std::string currentArchive_;
-    std::int32_t archiveTotal_ = 0;
-    std::int32_t archivesDone_ = 0;
-    std::int32_t messageTotal_ = 0;
-    std::int32_t messagesDone_ = 0;
-    bool done_ = false;
+    Fortschrittszaehlung zaehlung_;
     bool sichtbar_ = false;
     int malGezeigt_ = 0;
     std::string caption_ = fortschrittsTitel();
-    std::string archivLabel_ = archivZeile(0, 0);
-    std::string nachrichtenLabel_ = "0 von 0 Nachrichten aus Archiv verarbeitet";
+    std::string archivLabel_ = Fortschrittszaehlung::ersteArchivZeile();
+    std::string nachrichtenLabel_ = Fortschrittszaehlung::ersteNachrichtenZeile();
     std::int32_t archivBalken_ = 0;
     std::int32_t nachrichtenBalken_ = 0;
     std::vector<std::string> log_;

@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include "zettory/engine/dialogs.h"
+
 class QCloseEvent;
 class QHideEvent;
 class QLabel;
@@ -18,21 +20,12 @@ class QPushButton;
 
 namespace zt::shell {
 
-class TF_Transfer : public QDialog {
+// The counters, written and read by the engine, are those of the
+// Fortschrittszaehlung (its fertig: Qt's done() closes a dialog).
+class TF_Transfer : public QDialog, public zt::engine::Fortschrittszaehlung {
     Q_OBJECT
 public:
     explicit TF_Transfer(QWidget* parent = nullptr);
-
-    // Written and read by the engine (Windows-1252 names).
-    std::string topArchiveName;
-    std::string currentArchive;
-    std::int32_t archiveTotal = 0;
-    std::int32_t archivesDone = 0;
-    std::int32_t messageTotal = 0;
-    std::int32_t messagesDone = 0;
-    // The transfer is finished or the user confirmed the abort. (Qt's
-    // done() closes a dialog, hence the name.)
-    bool fertig = false;
 
     void setzeArchiv(std::string_view name);
     void aktArchive(std::int32_t n);

@@ -32,11 +32,6 @@ extern std::vector<std::uint32_t> OrdnerIds;
 extern std::vector<std::string> FeldNamen;
 extern std::uint8_t FelderAnzahl;
 
-// Creates the automation object of the active client into elo and tests that
-// a user is logged on. Shows "Bitte starten Sie ELO" or "Bitte melden Sie
-// sich an ELO an" when not.
-bool verbindeElo(ObjectPtr& elo);
-
 // Replaces the mask list with the masks 0 to 250 that exist.
 void leseMaskenListe(const ObjectPtr& elo);
 // The folders among the children of the archive root. True when ELO named
