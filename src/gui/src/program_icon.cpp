@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
-#include <QPolygonF>
 
 #include "zettory/gui/data_folder.h"
+#include "zettory/gui/symbol_painter.h"
 #include "zettory/gui/symbol_shape.h"
 
 namespace zt::gui {
@@ -31,16 +31,7 @@ QPixmap gezeichnetesSymbol(int groesse) {
     QPixmap bild(groesse, groesse);
     bild.fill(Qt::transparent);
     QPainter maler(&bild);
-    maler.setRenderHint(QPainter::Antialiasing);
-    maler.scale(groesse / symbol::Feld, groesse / symbol::Feld);
-    maler.setPen(Qt::NoPen);
-    maler.setBrush(QColor(symbol::Grund.r, symbol::Grund.g, symbol::Grund.b));
-    maler.drawRoundedRect(QRectF(symbol::Rand, symbol::Rand, symbol::Seite, symbol::Seite), symbol::Ecke,
-                          symbol::Ecke);
-    QPolygonF zett;
-    for (const auto& p : symbol::Zett) zett << QPointF(p.x, p.y);
-    maler.setBrush(QColor(symbol::Zeichen.r, symbol::Zeichen.g, symbol::Zeichen.b));
-    maler.drawPolygon(zett);
+    symbol::male(maler, groesse);
     return bild;
 }
 

@@ -11,9 +11,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPolygonF>
 
+#include "zettory/gui/symbol_painter.h"
 #include "zettory/gui/symbol_shape.h"
 
 namespace symbol = zt::gui::symbol;
@@ -53,16 +52,7 @@ bool schreibePng(const QString& datei, int groesse) {
     QImage bild(groesse, groesse, QImage::Format_ARGB32_Premultiplied);
     bild.fill(Qt::transparent);
     QPainter maler(&bild);
-    maler.setRenderHint(QPainter::Antialiasing);
-    maler.scale(groesse / symbol::Feld, groesse / symbol::Feld);
-    maler.setPen(Qt::NoPen);
-    maler.setBrush(QColor(symbol::Grund.r, symbol::Grund.g, symbol::Grund.b));
-    maler.drawRoundedRect(QRectF(symbol::Rand, symbol::Rand, symbol::Seite, symbol::Seite), symbol::Ecke,
-                          symbol::Ecke);
-    QPolygonF zett;
-    for (const auto& p : symbol::Zett) zett << QPointF(p.x, p.y);
-    maler.setBrush(QColor(symbol::Zeichen.r, symbol::Zeichen.g, symbol::Zeichen.b));
-    maler.drawPolygon(zett);
+    symbol::male(maler, groesse);
     maler.end();
     return bild.save(datei, "PNG");
 }
