@@ -11,6 +11,7 @@ set -euo pipefail
 deb=$(realpath "${1:?Aufruf: scripts/check-package.sh <Paket.deb>}")
 cd "$(dirname "$0")/.."
 demo=$PWD/demo
+source scripts/demo-settings.sh
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
@@ -67,26 +68,7 @@ tool elo-client professional
 tool elo-maske 1 E-Mail 0 Absender Empfänger Betreff
 folder=$("$usr/bin/ztstandin" elo-ordner 1 Posteingang | sed -n 's/^Ordner \([0-9]*\):.*/\1/p')
 tool elo-anmelden Anna
-hex() { printf '%08x' "$1"; }
-cat >> "$ZETTORY_HOME/registry/user.reg" <<REG
-
-[Software\\\\Kelvorn\\\\zettory]
-"useExchangeFolder"="1"
-"useOutbox"="0"
-"useWv"="0"
-"TimerInt"=dword:00000000
-
-[Software\\\\Kelvorn\\\\zettory\\\\exchange]
-"Source"="C:\\\\Brisel\\\\ARCHIVE\\\\BENUTZER\\\\Austausch"
-"stdDest"=dword:$(hex "$folder")
-"Status"=dword:00000001
-"MoveToTrash"="0"
-
-[Software\\\\Kelvorn\\\\zettory\\\\email]
-"Mask"=dword:00000001
-"FromID"=dword:00000000
-"ToID"=dword:00000001
-REG
+demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$folder"
 "$usr/bin/zettory" /T 2>/dev/null || fail "zettory /T ended with $?"
 archive=$("$usr/bin/ztstandin" elo-zeige)
 entries=$("$usr/bin/ztstandin" server-eintraege "$exchange")

@@ -18,6 +18,7 @@ if [ -z "${ZETTORY_HOME:-}" ]; then
 fi
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 tool() { "$bin/ztstandin" "$@"; }
+source scripts/demo-settings.sh
 
 echo "== The stand-in world"
 exchange='C:\Brisel\ARCHIVE\BENUTZER\Austausch'
@@ -35,30 +36,8 @@ folder=$(tool elo-ordner 1 Posteingang | sed -n 's/^Ordner \([0-9]*\):.*/\1/p')
 tool elo-anmelden Anna
 
 echo "== The settings (what zettorycfg would write)"
-# Phase A on, the exchange archive filed into the new folder, e-mails with
-# the mask and sender and recipient in its first two fields; no timer, so
-# zettory /T makes one run and ends.
 registry=$ZETTORY_HOME/registry/user.reg
-hex() { printf '%08x' "$1"; }
-cat >> "$registry" <<REG
-
-[Software\\\\Kelvorn\\\\zettory]
-"useExchangeFolder"="1"
-"useOutbox"="0"
-"useWv"="0"
-"TimerInt"=dword:00000000
-
-[Software\\\\Kelvorn\\\\zettory\\\\exchange]
-"Source"="C:\\\\Brisel\\\\ARCHIVE\\\\BENUTZER\\\\Austausch"
-"stdDest"=dword:$(hex "$folder")
-"Status"=dword:00000001
-"MoveToTrash"="0"
-
-[Software\\\\Kelvorn\\\\zettory\\\\email]
-"Mask"=dword:00000001
-"FromID"=dword:00000000
-"ToID"=dword:00000001
-REG
+demo_einstellungen "$registry" "$folder"
 echo "$registry"
 
 echo "== zettory /T"

@@ -1,0 +1,30 @@
+# The settings of the demo world, as zettorycfg would write them: phase A
+# on, the exchange archive filed into the given ELO folder, e-mails with
+# mask 1 and sender and recipient in its first two fields; no timer, so
+# zettory /T makes one run and ends. Sourced by demo.sh and check-package.sh.
+#
+#   demo_einstellungen <user.reg> <ELO folder id>
+demo_einstellungen() {
+  local registry=$1 folder
+  folder=$(printf '%08x' "$2")
+  mkdir -p "$(dirname "$registry")"
+  cat >> "$registry" <<REG
+
+[Software\\\\Kelvorn\\\\zettory]
+"useExchangeFolder"="1"
+"useOutbox"="0"
+"useWv"="0"
+"TimerInt"=dword:00000000
+
+[Software\\\\Kelvorn\\\\zettory\\\\exchange]
+"Source"="C:\\\\Brisel\\\\ARCHIVE\\\\BENUTZER\\\\Austausch"
+"stdDest"=dword:$folder
+"Status"=dword:00000001
+"MoveToTrash"="0"
+
+[Software\\\\Kelvorn\\\\zettory\\\\email]
+"Mask"=dword:00000001
+"FromID"=dword:00000000
+"ToID"=dword:00000001
+REG
+}
