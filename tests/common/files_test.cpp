@@ -176,7 +176,7 @@ TEST_F(FilesTest, AFailedWriteAsksForAnotherFolderOrGivesUp) {
 class FakeAttachment : public zt::automation::DispatchObject {
 public:
     explicit FakeAttachment(std::string content, bool fail = false) {
-        method("CopyOut", [this, content, fail](std::vector<zt::automation::Value>& args) {
+        method("CopyOut", [this, content = std::move(content), fail](std::vector<zt::automation::Value>& args) {
             calls.push_back(args);
             if (fail) throw zt::automation::AutomationError("CopyOut fehlgeschlagen");
             auto folder = arg(args, 0).asPath().path;

@@ -141,7 +141,7 @@ TEST_F(Folders, Failures) {
 // A name from outside must not lead the path into another folder, neither
 // with the standard delimiter nor with one that ELO reports otherwise.
 TEST_F(Folders, DelimiterInsideNamesStaysInsideTheName) {
-    for (std::string d : {std::string("\xBF"), std::string("/")}) {
+    for (const std::string& d : {std::string("\xBF"), std::string("/")}) {
         SCOPED_TRACE(d);
         store->setDelimiterText(d);
         std::int32_t anna = store->addFolder(basis, "Anna");

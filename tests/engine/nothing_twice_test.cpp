@@ -419,7 +419,7 @@ TEST_F(NieDoppelt, TheJournalAddsNoCall) {
         m.attachments = {anhang("bild.$01", zt::test::smallJpeg(), 8, "bild@x"), anhang("c.pdf")};
         const auto bild = liefere(m, exchange);
         TimerAttr.exMoveToTrash = true;
-        setzeJournal(j);
+        setzeJournal(std::move(j));
         standin::clearCallLog(server->db());
         standin::clearCallLog(eloStore->db());
         uebernehmeNachrichten();

@@ -33,7 +33,7 @@ QString lies(const QString& datei) {
         return {};
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(f.readAll());
+    QString text = utf8.decode(f.readAll());
     EXPECT_FALSE(utf8.hasError()) << s(datei) << " is not UTF-8";
     return text;
 }

@@ -419,6 +419,7 @@ TEST_F(FilesTest, ClaimDiskNameGivesConcurrentClaimsDistinctFiles) {
     constexpr int kThreads = 8, kEach = 25;
     std::vector<std::vector<fs::path>> claimed(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             std::error_code ec;
@@ -428,8 +429,9 @@ TEST_F(FilesTest, ClaimDiskNameGivesConcurrentClaimsDistinctFiles) {
     for (auto& thread : threads) thread.join();
     std::set<fs::path> distinct;
     for (const auto& names : claimed) distinct.insert(names.begin(), names.end());
-    EXPECT_EQ(distinct.size(), std::size_t{kThreads * kEach});
-    EXPECT_EQ(entries(tmp()).size(), std::size_t{kThreads * kEach});
+    constexpr std::size_t kAlle = std::size_t{kThreads} * kEach;
+    EXPECT_EQ(distinct.size(), kAlle);
+    EXPECT_EQ(entries(tmp()).size(), kAlle);
 }
 
 TEST_F(FilesTest, ClaimDiskNameReportsOtherErrors) {

@@ -40,7 +40,7 @@ constexpr const char* Name = "zettory broadcast message";
 // line per report, and ends with _exit so the test framework never runs twice.
 class Peer {
 public:
-    explicit Peer(std::function<void(int report)> body) {
+    explicit Peer(const std::function<void(int report)>& body) {
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();

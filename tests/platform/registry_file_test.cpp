@@ -270,6 +270,7 @@ TEST_F(RegistryFile, ConcurrentWritersInSeveralProcessesLoseNothing) {
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
     std::vector<pid_t> children;
+    children.reserve(kProcesses);
     for (int p = 0; p < kProcesses; ++p) {
         children.push_back(inChild([&] {
             ::close(gate[1]);

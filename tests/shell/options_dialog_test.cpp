@@ -83,7 +83,7 @@ protected:
 
     // Shows the dialog through the port; handeln acts in it and closes it.
     OptionenAntwort zeige(const OptionenAnfrage& anfrage, std::function<void(QWidget*)> handeln) {
-        zt::test::beiModalemFenster([this, handeln](QWidget* fenster) {
+        zt::test::beiModalemFenster([this, handeln = std::move(handeln)](QWidget* fenster) {
             ansicht = lies(fenster);
             handeln(fenster);
         });

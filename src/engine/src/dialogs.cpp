@@ -152,7 +152,7 @@ OptionenAntwort ScriptedDialoge::zeigeOptionen(const OptionenAnfrage& anfrage) {
     optionenAnfragen_.push_back(anfrage);
     OptionenSkript skript;
     if (!optionenAntworten.empty()) {
-        skript = std::move(optionenAntworten.front());
+        skript = optionenAntworten.front();
         optionenAntworten.pop_front();
     }
     return {skript.ergebnis, skript.rec ? *skript.rec : anfrage.rec};

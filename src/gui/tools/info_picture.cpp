@@ -3,6 +3,7 @@
 // right where the box writes the version and the web address over it.
 //
 //   zt_info_picture <output.jpg>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -31,7 +32,7 @@ struct Farbe {
 
 Farbe mische(Farbe a, Farbe b, double t) {
     auto kanal = [t](unsigned char x, unsigned char y) {
-        return static_cast<unsigned char>(x + (y - x) * t + 0.5);
+        return static_cast<unsigned char>(std::lround(x + (y - x) * t));
     };
     return {kanal(a.r, b.r), kanal(a.g, b.g), kanal(a.b, b.b)};
 }

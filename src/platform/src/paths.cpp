@@ -81,8 +81,8 @@ bool validPrefix(const std::optional<ServerParts>& p) {
 
 }  // namespace
 
-ServerPathMap::ServerPathMap(std::vector<Root> roots) {
-    for (auto& root : roots) {
+ServerPathMap::ServerPathMap(const std::vector<Root>& roots) {
+    for (const auto& root : roots) {
         auto parts = splitServerPath(root.prefix);
         if (!validPrefix(parts)) {
             problems_.push_back("Kein gültiges Laufwerk: "_w + root.prefix);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "registry_format.h"
@@ -275,7 +276,7 @@ private:
 }  // namespace
 
 std::shared_ptr<Registry> fileRegistry(std::string path) {
-    return std::make_shared<FileRegistry>(fs::path(path));
+    return std::make_shared<FileRegistry>(fs::path(std::move(path)));
 }
 
 }  // namespace zt::platform

@@ -117,7 +117,9 @@ TEST_F(SettingsFile, ExportWritesTheSectionsAndKeysInOrderAsWindowsBytes) {
         typ("OUTBOX", "3", "0", true, "0") + typ("EMAIL", "5", "1", true, "2") + typ("FAX", "5", "1", false, "") +
         typ("SARVOMAIL", "5", "1", false, "") + typ("SMS", "5", "1", false, "") +
         typ("VOICE", "5", "1", false, "") + typ("VIDEO", "5", "1", false, "") +
-        zeilen({"[RULES]", "Name1=Gr\xFC\xDF" "e", "Text1=M\xFCller", "Condition1=3", "Dest1=4711"});
+        // The name's literal is split only to end the hexadecimal escape before the "e".
+        zeilen({"[RULES]", "Name1=Gr\xFC\xDF" "e", "Text1=M\xFCller", "Condition1=3",  // NOLINT(bugprone-suspicious-missing-comma)
+                "Dest1=4711"});
     EXPECT_EQ(zt::test::readFile(datei()), erwartet);
 }
 
@@ -254,7 +256,7 @@ TEST_F(SettingsFile, ImportedValuesTakeTheirDefaultsWhereTheFileHasNone) {
     }
 
     // An empty file and a file that is no INI file at all: every default.
-    for (std::string inhalt : {std::string(), std::string("\x7F" "ELF\0\x01\x02]]==[[\n", 14)}) {
+    for (const std::string& inhalt : {std::string(), std::string("\x7F" "ELF\0\x01\x02]]==[[\n", 14)}) {
         zt::test::writeFile(datei(), inhalt);
         TEinstellungen w = beispiel();
         importiereEinstellungen(datei(), w);

@@ -345,7 +345,7 @@ TEST_F(SettingsStoreFile, TenThousandRulesAreSavedInOrderAndReadBack) {
     // The rules in their numbers' order, each as name, text, condition and
     // target, then the four values of each rule above the new count.
     const auto& log = aufzeichnung->log;
-    const std::size_t ersteRegel = log.size() - 4 * (kRegeln + 2);
+    const std::size_t ersteRegel = log.size() - 4 * static_cast<std::size_t>(kRegeln + 2);
     ASSERT_EQ(log[ersteRegel - 1], "video\\MoveToTrash");
     for (int n = 1; n <= kRegeln + 2; ++n) {
         const std::string nr = std::to_string(n);
@@ -353,8 +353,10 @@ TEST_F(SettingsStoreFile, TenThousandRulesAreSavedInOrderAndReadBack) {
         const std::size_t i = ersteRegel + 4 * static_cast<std::size_t>(n - 1);
         ASSERT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(i),
                                            log.begin() + static_cast<std::ptrdiff_t>(i + 4)),
-                  (std::vector<std::string>{vorn + "Name" + nr, vorn + "Text" + nr, vorn + "Condition" + nr,
-                                            vorn + "Dest" + nr}));
+                  (std::vector<std::string>{std::string(vorn).append("Name").append(nr),
+                                            std::string(vorn).append("Text").append(nr),
+                                            std::string(vorn).append("Condition").append(nr),
+                                            std::string(vorn).append("Dest").append(nr)}));
     }
 
     // Both programs read the saved list back from the file.

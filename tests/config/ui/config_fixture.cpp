@@ -96,7 +96,7 @@ bool KonfigTest::gemeldet(const std::string& text) const {
 }
 
 void KonfigTest::spieleRegel(std::function<void(TF_Regel&)> spiel) {
-    dialoge->modal = [spiel](QDialog& d) {
+    dialoge->modal = [spiel = std::move(spiel)](QDialog& d) {
         auto& regel = dynamic_cast<TF_Regel&>(d);
         regel.setResult(QDialog::Rejected);
         regel.show();
@@ -111,4 +111,7 @@ void KonfigTest::spieleRegel(std::function<void(TF_Regel&)> spiel) {
 
 // The font configuration library keeps a cache for the life of the process
 // that Qt never frees; under the leak checker that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+// The name is the one the sanitizer's runtime looks for.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
+    return "leak:libfontconfig\n";
+}

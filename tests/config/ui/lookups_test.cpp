@@ -152,7 +152,8 @@ protected:
     }
     static std::vector<std::string> knoten(QTreeWidget& baum) {
         std::vector<std::string> out;
-        std::function<void(QTreeWidgetItem*, std::string)> gehe = [&](QTreeWidgetItem* k, std::string tiefe) {
+        std::function<void(QTreeWidgetItem*, const std::string&)> gehe = [&](QTreeWidgetItem* k,
+                                                                            const std::string& tiefe) {
             out.push_back(tiefe + zt::gui::ausQString(k->text(0)).value_or("?"));
             for (int i = 0; i < k->childCount(); ++i) gehe(k->child(i), tiefe + "  ");
         };

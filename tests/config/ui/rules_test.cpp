@@ -30,6 +30,7 @@ protected:
     static QPushButton* knopf(TFAdmin& f, const char* n) { return f.ctl<QPushButton>(QString::fromLatin1(n)); }
     static std::vector<std::string> namen(TFAdmin& f) {
         std::vector<std::string> out;
+        out.reserve(f.Regeln.size());
         for (const auto& r : f.Regeln) out.push_back(r.Name);
         std::vector<std::string> zeilen;
         for (int i = 0; i < liste(f)->count(); ++i) zeilen.push_back(text(liste(f)->item(i)->text()));

@@ -42,7 +42,7 @@ public:
     };
 
     ServerPathMap() = default;
-    explicit ServerPathMap(std::vector<Root> roots);
+    explicit ServerPathMap(const std::vector<Root>& roots);
 
     // The map of the stand-in world, read afresh from its table. Throws
     // std::filesystem::filesystem_error when the home cannot be made.

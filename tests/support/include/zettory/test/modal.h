@@ -2,6 +2,7 @@
 // Acting in a modal window from a test: the action runs once the window is
 // up, inside its own loop.
 #include <functional>
+#include <utility>
 
 #include <QApplication>
 #include <QTimer>
@@ -12,7 +13,7 @@ namespace zt::test {
 inline void beiModalemFenster(std::function<void(QWidget*)> aktion) {
     auto* warte = new QTimer;
     warte->setInterval(5);
-    QObject::connect(warte, &QTimer::timeout, [warte, aktion] {
+    QObject::connect(warte, &QTimer::timeout, [warte, aktion = std::move(aktion)] {
         QWidget* fenster = QApplication::activeModalWidget();
         if (!fenster || !fenster->isVisible()) return;
         warte->stop();
