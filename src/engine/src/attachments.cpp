@@ -34,6 +34,11 @@ ObjectPtr anhang(const MailArbeit& m, std::uint16_t index) {
 
 }  // namespace
 
+void loescheTempDatei(MailArbeit& m, const std::filesystem::path& datei) {
+    common::loescheDatei(datei);
+    std::erase(m.tempDateien, datei);
+}
+
 void sammleAnhangNamen(MailArbeit& m) {
     for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
         m.anhangNamen += anhang(m, i)->get("FileName").asText();
@@ -55,8 +60,10 @@ std::unique_ptr<WebArchiv> beginneWebArchiv(const MailArbeit& m) {
 
 bool speichereAnhaenge(MailArbeit& m, WebArchiv* web) {
     const bool mitHtml = m.einstellungen.HTML && !m.html.empty();
-    std::string cids;
-    if (m.anhangAnzahl > 0 && mitHtml) cids = common::sammleCids(m.html);
+    // The mail item and the content ids are asked for only when a picture
+    // needs them, each content id once for the whole message.
+    server::CidZuordnung cids(TimerAttr.Account, m.msgId,
+                              m.anhangAnzahl > 0 && mitHtml ? common::sammleCids(m.html) : std::string());
 
     for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
         ObjectPtr a;
@@ -85,16 +92,17 @@ bool speichereAnhaenge(MailArbeit& m, WebArchiv* web) {
             const bool inlineBild = (a->get("Flags").asInteger() & InlineBild) == InlineBild;
             if (inlineBild) {
                 common::korrigiereBildname(kopie.disk, m.tempFolder, &name);
+                // A picture moved to its fixed name is known by that name only.
                 datei = zt::platform::localJoin(m.tempFolder, kopie.disk);
-                m.tempDateien.push_back(datei);
+                m.tempDateien.back() = datei;
             }
             // An inline picture goes into the web archive only when that
             // archive is saved and its HTML refers to the picture. Otherwise
             // it is filed like any other attachment, so that the picture is
             // kept somewhere before the entry is marked and maybe trashed.
             std::string cid;
-            if (web && mitHtml && !cids.empty() && inlineBild && m.einstellungen.stdMethod != NurAnhaenge)
-                server::sucheCid(m.mailItem, cids, a->get("_Path").asText(), cid);
+            if (web && mitHtml && !cids.leer() && inlineBild && m.einstellungen.stdMethod != NurAnhaenge)
+                cid = cids.sucheCid(a->get("_Path").asText());
             if (!cid.empty()) {
                 web->fuegeBildHinzu(datei, name, cid);
                 m.inlineBilder.push_back(datei);
@@ -118,7 +126,7 @@ bool speichereAnhaenge(MailArbeit& m, WebArchiv* web) {
             return false;
         }
         m.erstesDokument = false;
-        common::loescheDatei(datei);
+        loescheTempDatei(m, datei);
     }
     return true;
 }

@@ -158,15 +158,10 @@ bool uebernehmeMail(ObjectPtr& elo, const ObjectPtr& fields, const ObjectPtr& en
     if (selFolder) m.einstellungen.stdDest = -3;
     if (ersetztStatus(status)) m.einstellungen.Status = status;
 
-    // 5.-6. The mail item (only its content ids are needed; a message without
-    // one is filed all the same) and what SMS and SarvoMail cannot have.
-    if (typ == Email) {
-        try {
-            server::sucheMailItem(TimerAttr.Account, m.mailItem, common::gibVerzeichnis(msgId), msgId);
-        } catch (const std::exception&) {
-            m.mailItem.reset();
-        }
-    } else {
+    // 5.-6. What SMS and SarvoMail cannot have. The mail item of an e-mail
+    // serves only the content ids of its inline pictures and is looked up
+    // there, when a picture needs it.
+    if (typ != Email) {
         m.einstellungen.HTML = false;
         m.einstellungen.withStamp = false;
         m.einstellungen.stdMethod = KeineAnhaenge;
@@ -298,8 +293,8 @@ bool uebernehmeMail(ObjectPtr& elo, const ObjectPtr& fields, const ObjectPtr& en
                 meldeMailFehler(MailFehler::Elo, m);
 
             // 19. The files are done with; links and references.
-            common::loescheDatei(hauptDatei);
-            for (const auto& bild : m.inlineBilder) common::loescheDatei(bild);
+            loescheTempDatei(m, hauptDatei);
+            for (const auto& bild : m.inlineBilder) loescheTempDatei(m, bild);
             if (m.anhangAnzahl > 0 && hauptId > 0 && m.einstellungen.stdMethod != OhneLinks)
                 elo::verknuepfeDokumente(m.elo, hauptId, m.anhangIds, m.anhangAnzahl);
             if (ziel == ZielGesendet && typ == Email && hauptId > 0) {

@@ -205,4 +205,43 @@ void sucheCid(const ObjectPtr& mailItem, const std::string& cidList, const std::
     }
 }
 
+CidZuordnung::CidZuordnung(ObjectPtr account, std::string msgId, const std::string& cidList)
+    : account_(std::move(account)), msgId_(std::move(msgId)) {
+    static constexpr std::string_view kEnde = "@@@";
+    std::size_t start = 0;
+    // A rest without "@@@" is no content id.
+    for (std::size_t p; (p = cidList.find(kEnde, start)) != std::string::npos; start = p + kEnde.size())
+        cids_.push_back(cidList.substr(start, p - start));
+}
+
+std::string CidZuordnung::sucheCid(const std::string& attachmentPath) {
+    // The ids mapped so far are a prefix of the list: the first of them with
+    // this name is the first of the whole list.
+    if (auto it = ersterMitName_.find(attachmentPath); it != ersterMitName_.end()) return cids_[it->second];
+    while (gefragt_ < cids_.size()) {
+        const std::size_t i = gefragt_++;
+        std::string name = bildeAb(cids_[i]);
+        ersterMitName_.try_emplace(name, i);
+        platform::ui().processMessages();
+        if (name == attachmentPath) return cids_[i];
+    }
+    return {};
+}
+
+std::string CidZuordnung::bildeAb(const std::string& cid) {
+    // A failed call maps the id to '' (which matches only an empty path).
+    try {
+        if (!itemGesucht_) {
+            itemGesucht_ = true;
+            gibMailItem(account_, item_, common::gibVerzeichnis(msgId_), msgId_ + ".001");
+        }
+        if (!bodyText_) bodyText_ = objekt(item_)->get("BodyText").asObject();
+        std::vector<Value> args{Value(cid), Value("")};
+        objekt(bodyText_)->callRef("_MapResourceImageEx", args);
+        return args[1].asText();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace zt::server
