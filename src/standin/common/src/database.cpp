@@ -136,6 +136,41 @@ void Database::exec(std::string_view sql) {
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
+std::uint64_t Database::stand() {
+    // data_version moves with the commits of other connections, the total
+    // of changed rows with our own.
+    auto s = cached("PRAGMA data_version");
+    if (!s->step()) fail(db_, "data_version");
+    auto fremd = static_cast<std::uint64_t>(s->integer(0));
+    auto eigen = static_cast<std::uint64_t>(sqlite3_total_changes64(db_));
+    return (fremd << 40) ^ eigen;
+}
+
+void Database::nachCommit(std::function<void()> schritt, std::function<void()> sonst) {
+    if (depth_ == 0) {
+        schritt();
+        return;
+    }
+    nachCommit_.push_back(std::move(schritt));
+    if (sonst) nachRollback_.push_back(std::move(sonst));
+}
+
+namespace {
+
+// Steps after the end of a transaction must not throw: the rows are settled
+// by then, and what a step leaves undone the next program that opens the
+// stand-in finishes.
+void fuehreAus(std::vector<std::function<void()>> schritte) {
+    for (auto& schritt : schritte) {
+        try {
+            schritt();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+}  // namespace
+
 int Database::changes() const { return sqlite3_changes(db_); }
 
 WriteTransaction::WriteTransaction(Database& db) : db_(db), outer_(db.depth_ == 0) {
@@ -149,12 +184,20 @@ WriteTransaction::~WriteTransaction() {
         char* err = nullptr;
         sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, &err);
         sqlite3_free(err);
+        db_.nachCommit_.clear();
+        fuehreAus(std::exchange(db_.nachRollback_, {}));
     }
 }
 
 void WriteTransaction::commit() {
     if (done_) return;
-    if (outer_) db_.exec("COMMIT");
+    if (outer_) {
+        db_.exec("COMMIT");
+        done_ = true;
+        db_.nachRollback_.clear();
+        fuehreAus(std::exchange(db_.nachCommit_, {}));
+        return;
+    }
     done_ = true;
 }
 

@@ -255,19 +255,56 @@ void setCallLogEnabled(Database& db, bool on) {
 StoredCallLog::StoredCallLog(std::shared_ptr<Database> db)
     : db_(std::move(db)), stamp_(std::make_shared<RuleStamp>(db_->file())) {}
 
-StoredCallLog::~StoredCallLog() = default;
+StoredCallLog::~StoredCallLog() {
+    try {
+        schreibeZahl();
+    } catch (const std::exception&) {
+        // A lost count spoils a measurement, never the stand-in.
+    }
+}
+
+void StoredCallLog::schreibeZahl() {
+    if (gezaehlt_ == 0) return;
+    WriteTransaction tx(*db_);
+    db_->run("UPDATE switch SET value = value + ? WHERE name = ?", gezaehlt_, std::string("calls"));
+    tx.commit();
+    gezaehlt_ = 0;
+}
 
 void StoredCallLog::record(std::string_view className, std::string_view member, automation::InvokeKind kind,
                            const std::vector<Value>& args) {
-    // The switch is read again only when the stamp moved, so a call costs no
-    // query while nothing changes; without a stamp it is read every time.
+    // The switches are read again only when the stamp moved, so a call costs
+    // no query while nothing changes; without a stamp they are read every time.
     auto stamp = stamp_->read();
     if (!stamp || !readAt_ || *readAt_ != *stamp) {
         enabled_ = callLogEnabled(*db_);
+        bool zaehlen = callCountEnabled(*db_);
+        if (!zaehlen) gezaehlt_ = 0;
+        zaehlen_ = zaehlen;
         readAt_ = stamp;
     }
+    if (zaehlen_ && ++gezaehlt_ >= 100000) schreibeZahl();
     if (!enabled_) return;
     db_->run("INSERT INTO call_log (line) VALUES (?)", automation::formatCall(className, member, kind, args));
+}
+
+bool callCountEnabled(Database& db) {
+    return db.scalar("SELECT value FROM switch WHERE name = ?", std::string("callcount")).value_or(0) != 0;
+}
+
+void setCallCountEnabled(Database& db, bool on) {
+    WriteTransaction tx(db);
+    db.run("INSERT INTO switch (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+           std::string("callcount"), on ? 1 : 0);
+    if (on)
+        db.run("INSERT INTO switch (name, value) VALUES (?, 0) ON CONFLICT(name) DO UPDATE SET value = 0",
+               std::string("calls"));
+    tx.commit();
+    bumpStamp(db);
+}
+
+std::int64_t callCount(Database& db) {
+    return db.scalar("SELECT value FROM switch WHERE name = ?", std::string("calls")).value_or(0);
 }
 
 std::vector<std::string> readCallLog(Database& db) {

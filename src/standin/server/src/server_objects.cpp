@@ -93,7 +93,8 @@ private:
         std::string key = text::asciiLower(name_);
         if (auto it = pending_->values.find(key); it != pending_->values.end()) return it->second;
         std::optional<ItemRow> row;
-        if (snap_)
+        // A listing's row lacks the long texts; they are read when asked for.
+        if (snap_ && !(snap_->ohneTexte && (key == "content" || key == "html")))
             row = *snap_;
         else
             row = guarded([&] { return store_->item(item_); });
@@ -526,7 +527,7 @@ private:
     Value itemCollection(bool tasksOnly) {
         row();
         // One query for the whole archive: listing it stays linear.
-        auto rows = guarded([&] { return store_->itemRows(key_, tasksOnly); });
+        auto rows = guarded([&] { return store_->listRows(key_, tasksOnly); });
         std::vector<std::int64_t> index(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) index[i] = static_cast<std::int64_t>(i);
         auto shared = std::make_shared<std::vector<ItemRow>>(std::move(rows));

@@ -72,6 +72,9 @@ struct ItemRow {
     std::optional<int> validation;
     std::string location, startTime, stopTime;
     int reminder = 0, priority = 0;
+    // Read for a listing: "Content" and "HTML" were left out and are read
+    // when asked for.
+    bool ohneTexte = false;
 };
 
 struct AttachmentRow {
@@ -125,12 +128,15 @@ public:
                          int symNumber = 0, int status = 0);
     std::int64_t addTask(const std::string& archiveId, const TaskIn& task);
 
+    // The row of an item; read again only when the database changed.
     std::optional<ItemRow> item(std::int64_t id) const;
     // The message of an id, "<id>.001" and the bare id alike, in an archive.
     std::optional<std::int64_t> messageByFileName(const std::string& entryId, std::int64_t archiveKey) const;
     std::vector<std::int64_t> items(std::int64_t archiveKey, bool tasksOnly) const;
     // The rows of an archive's items in one query, in the archive's order.
     std::vector<ItemRow> itemRows(std::int64_t archiveKey, bool tasksOnly) const;
+    // The same for a listing: without "Content" and "HTML" (ohneTexte).
+    std::vector<ItemRow> listRows(std::int64_t archiveKey, bool tasksOnly) const;
     std::int64_t itemCount(std::int64_t archiveKey) const;
     std::vector<AttachmentRow> attachments(std::int64_t item) const;
     std::optional<std::string> attachmentData(std::int64_t attachmentId) const;
@@ -148,10 +154,23 @@ public:
     // The server path of the marker file below the root.
     std::string markerFilePath() const;
 
+    // Where a stored file waits until its message is committed.
+    const std::filesystem::path& intake() const { return intake_; }
+
 private:
     void createSchema();
     void ensureArchives();
+    // Finishes or clears what a program that died while storing left in the
+    // intake folder.
+    void clearIntake();
     std::shared_ptr<Database> db_;
+    std::filesystem::path intake_;
+    struct LetztesItem {
+        std::uint64_t stand = 0;
+        std::int64_t id = 0;
+        std::optional<ItemRow> row;
+    };
+    mutable std::optional<LetztesItem> letztesItem_;
 };
 
 // The text of "Content" as the server hands it out: code page 850, made
