@@ -94,6 +94,11 @@ Database::Database(const std::filesystem::path& file) : file_(file) {
         throw DatabaseError("Die Datenbank "_w + text::fromUtf8Lossy(file.string()) + " kann nicht geöffnet werden: "_w + msg);
     }
     sqlite3_busy_timeout(db_, 30000);
+    // Every program of the stand-in world opens and closes the state; a
+    // checkpoint at every close would sync the files again and again for
+    // nothing the commits have not made durable already. Checkpoints happen
+    // as the log grows.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
