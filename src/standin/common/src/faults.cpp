@@ -1,13 +1,10 @@
 #include "zettory/standin/faults.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <mutex>
 
 #include "zettory/platform/text.h"
+#include "zettory/standin/stempel.h"
 
 using namespace zt::text::literals;
 
@@ -68,40 +65,13 @@ StoredRule readRule(Statement& s) {
 
 }  // namespace
 
-// Every change of the rule set bumps a counter in a small file beside the
-// database, shared by memory map among all programs of the stand-in world. A
+// Every change of the rule set bumps a counter beside the database: a
 // program that found no rules asks the database again only after the counter
-// moved: so the common case, a call without any rule, costs no query and no
+// moved, so the common case, a call without any rule, costs no query and no
 // lock.
-class RuleStamp {
+class RuleStamp : public Stempel {
 public:
-    explicit RuleStamp(const std::filesystem::path& dbFile) {
-        auto file = dbFile;
-        file += ".rules";
-        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0) return;
-        if (::ftruncate(fd_, sizeof(std::uint64_t)) != 0) return;
-        void* p = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-        if (p != MAP_FAILED) counter_ = static_cast<std::uint64_t*>(p);
-    }
-    ~RuleStamp() {
-        if (counter_) ::munmap(counter_, sizeof(std::uint64_t));
-        if (fd_ >= 0) ::close(fd_);
-    }
-    RuleStamp(const RuleStamp&) = delete;
-    RuleStamp& operator=(const RuleStamp&) = delete;
-    // nullopt when the stamp is not available: then the database is asked every time.
-    std::optional<std::uint64_t> read() const {
-        if (!counter_) return std::nullopt;
-        return __atomic_load_n(counter_, __ATOMIC_ACQUIRE);
-    }
-    void bump() {
-        if (counter_) __atomic_fetch_add(counter_, 1, __ATOMIC_ACQ_REL);
-    }
-
-private:
-    int fd_ = -1;
-    std::uint64_t* counter_ = nullptr;
+    explicit RuleStamp(const std::filesystem::path& dbFile) : Stempel(std::filesystem::path(dbFile) += ".rules") {}
 };
 
 namespace {

@@ -93,8 +93,10 @@ private:
         std::string key = text::asciiLower(name_);
         if (auto it = pending_->values.find(key); it != pending_->values.end()) return it->second;
         std::optional<ItemRow> row;
-        // A listing's row lacks the long texts; they are read when asked for.
-        if (snap_ && !(snap_->ohneTexte && (key == "content" || key == "html")))
+        // A listing's row holds the item's own fields; the message's are
+        // read when asked for.
+        const bool eigenes = key == "srto" || key == "status" || key == "symnumber" || key == "filename";
+        if (snap_ && (!snap_->nurListe || eigenes))
             row = *snap_;
         else
             row = guarded([&] { return store_->item(item_); });
@@ -357,7 +359,10 @@ public:
             needSaved();
             return Value(static_cast<long long>(id_));
         });
-        property("FileName", [this] { return Value(row().fileName); });
+        property("FileName", [this] {
+            needSaved();
+            return Value(snap_ ? snap_->fileName : row().fileName);
+        });
         taskText("Subject", &TaskIn::subject, &ItemRow::subject);
         taskText("Location", &TaskIn::location, &ItemRow::location);
         taskDate("StartTime", &TaskIn::startTime, &ItemRow::startTime);
@@ -388,7 +393,7 @@ private:
     }
     ItemRow row() {
         needSaved();
-        if (snap_) return *snap_;
+        if (snap_ && !snap_->nurListe) return *snap_;
         auto r = guarded([&] { return store_->item(id_); });
         if (!r) refuse("Den Eintrag gibt es nicht mehr."_w);
         return *r;
@@ -530,12 +535,12 @@ private:
         auto rows = guarded([&] { return store_->listRows(key_, tasksOnly); });
         std::vector<std::int64_t> index(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) index[i] = static_cast<std::int64_t>(i);
-        auto shared = std::make_shared<std::vector<ItemRow>>(std::move(rows));
+        auto shared = std::make_shared<std::vector<ListRow>>(std::move(rows));
         Store st = store_;
         return Value(ObjectPtr(std::make_shared<CollectionObject>(
             "Items", std::move(index), [st, shared](std::int64_t i) -> ObjectPtr {
-                const ItemRow& r = (*shared)[static_cast<std::size_t>(i)];
-                return std::make_shared<ItemObject>(st, r.id, nullptr, std::make_shared<const ItemRow>(r));
+                const ListRow& r = (*shared)[static_cast<std::size_t>(i)];
+                return std::make_shared<ItemObject>(st, r.id, nullptr, std::make_shared<const ItemRow>(r.alsItem()));
             })));
     }
 

@@ -121,11 +121,8 @@ constexpr const char* kItemCols =
     " html, statustime, comment, status, symnumber, validation, location, starttime, stoptime, reminder,"
     " priority FROM item ";
 
-// The same columns for a listing, without the two texts that can be long.
-constexpr const char* kItemColsOhneTexte =
-    "SELECT id, archive, kind, message, filename, type, subject, srto, srfrom, routingid, rto, rcc, x'', x'',"
-    " statustime, comment, status, symnumber, validation, location, starttime, stoptime, reminder,"
-    " priority FROM item ";
+constexpr const char* kListCols =
+    "SELECT id, archive, kind, message, filename, type, srto, status, symnumber, validation FROM item ";
 
 constexpr const char* kArchiveCols = "SELECT key, path, name, parent, special FROM archive ";
 
@@ -168,7 +165,9 @@ std::string serverJoin(const std::string& folder, const std::string& name) {
 ServerStore::ServerStore() : ServerStore(stateFile("server")) {}
 
 ServerStore::ServerStore(const std::filesystem::path& dbFile)
-    : db_(std::make_shared<Database>(dbFile)), intake_(dbFile.parent_path() / "eingang") {
+    : db_(std::make_shared<Database>(dbFile)),
+      intake_(dbFile.parent_path() / "eingang"),
+      einstellungenStempel_(std::make_shared<Stempel>(std::filesystem::path(dbFile) += ".einstellungen")) {
     createSchema();
     ensureArchives();
     clearIntake();
@@ -228,9 +227,16 @@ void ServerStore::createSchema() {
 }
 
 std::string ServerStore::setting(const std::string& name) const {
-    auto s = db_->cached("SELECT value FROM setting WHERE name = ?");
-    s->bind(1, name);
-    if (s->step()) return s->bytes(0);
+    // Asked at every call of the account (is the server reachable?): the
+    // settings are read again only when some program changed one.
+    auto stand = einstellungenStempel_->read();
+    if (!stand || !einstellungenStand_ || *einstellungenStand_ != *stand) {
+        einstellungen_.clear();
+        auto s = db_->cached("SELECT name, value FROM setting");
+        while (s->step()) einstellungen_[s->bytes(0)] = s->bytes(1);
+        einstellungenStand_ = stand;
+    }
+    if (auto it = einstellungen_.find(name); it != einstellungen_.end()) return it->second;
     for (const auto& d : kDefaults)
         if (name == d.name) return d.value;
     return {};
@@ -249,6 +255,7 @@ void ServerStore::setSetting(const std::string& name, const std::string& value) 
     WriteTransaction tx(*db_);
     db_->run("INSERT INTO setting (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
              name, value);
+    db_->nachCommit([this] { einstellungenStempel_->bump(); });
     tx.commit();
 }
 
@@ -476,14 +483,40 @@ std::vector<ItemRow> ServerStore::itemRows(std::int64_t archiveKey, bool tasksOn
     return out;
 }
 
-std::vector<ItemRow> ServerStore::listRows(std::int64_t archiveKey, bool tasksOnly) const {
-    std::vector<ItemRow> out;
-    auto s = db_->cached(std::string(kItemColsOhneTexte) + (tasksOnly ? "WHERE archive = ? AND kind = 2 ORDER BY id"
-                                                                       : "WHERE archive = ? ORDER BY id"));
+ItemRow ListRow::alsItem() const {
+    ItemRow r;
+    r.id = id;
+    r.archive = archive;
+    r.kind = kind;
+    r.message = message;
+    r.type = type;
+    r.fileName = fileName;
+    r.srTo = srTo;
+    r.status = status;
+    r.symNumber = symNumber;
+    r.validation = validation;
+    r.nurListe = true;
+    return r;
+}
+
+std::vector<ListRow> ServerStore::listRows(std::int64_t archiveKey, bool tasksOnly) const {
+    std::vector<ListRow> out;
+    auto s = db_->cached(std::string(kListCols) + (tasksOnly ? "WHERE archive = ? AND kind = 2 ORDER BY id"
+                                                              : "WHERE archive = ? ORDER BY id"));
     s->bind(1, archiveKey);
     while (s->step()) {
-        out.push_back(readItem(*s));
-        out.back().ohneTexte = true;
+        ListRow r;
+        r.id = s->integer(0);
+        r.archive = s->integer(1);
+        r.kind = static_cast<ItemKind>(s->integer(2));
+        r.message = s->integer(3);
+        r.fileName = s->bytes(4);
+        r.type = static_cast<int>(s->integer(5));
+        r.srTo = s->bytes(6);
+        r.status = static_cast<int>(s->integer(7));
+        r.symNumber = static_cast<int>(s->integer(8));
+        if (!s->isNull(9)) r.validation = static_cast<int>(s->integer(9));
+        out.push_back(std::move(r));
     }
     return out;
 }

@@ -7,12 +7,14 @@
 // the server-path map. Texts are Windows-1252.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "zettory/standin/database.h"
+#include "zettory/standin/stempel.h"
 
 namespace zt::standin {
 
@@ -72,9 +74,23 @@ struct ItemRow {
     std::optional<int> validation;
     std::string location, startTime, stopTime;
     int reminder = 0, priority = 0;
-    // Read for a listing: "Content" and "HTML" were left out and are read
-    // when asked for.
-    bool ohneTexte = false;
+    // Made from a listing's row: only its columns are filled; the others are
+    // read when asked for.
+    bool nurListe = false;
+};
+
+// What a listing of an archive reads of each item: what the message list
+// asks of every item, and nothing that can be long.
+struct ListRow {
+    std::int64_t id = 0;
+    std::int64_t archive = 0;
+    ItemKind kind = ItemKind::Message;
+    std::int64_t message = 0;
+    int type = 0;
+    std::string fileName, srTo;
+    int status = 0, symNumber = 0;
+    std::optional<int> validation;
+    ItemRow alsItem() const;
 };
 
 struct AttachmentRow {
@@ -135,8 +151,9 @@ public:
     std::vector<std::int64_t> items(std::int64_t archiveKey, bool tasksOnly) const;
     // The rows of an archive's items in one query, in the archive's order.
     std::vector<ItemRow> itemRows(std::int64_t archiveKey, bool tasksOnly) const;
-    // The same for a listing: without "Content" and "HTML" (ohneTexte).
-    std::vector<ItemRow> listRows(std::int64_t archiveKey, bool tasksOnly) const;
+    // The same for a listing, row by row what ListRow holds: a long archive
+    // costs little memory.
+    std::vector<ListRow> listRows(std::int64_t archiveKey, bool tasksOnly) const;
     std::int64_t itemCount(std::int64_t archiveKey) const;
     std::vector<AttachmentRow> attachments(std::int64_t item) const;
     std::optional<std::string> attachmentData(std::int64_t attachmentId) const;
@@ -171,6 +188,9 @@ private:
         std::optional<ItemRow> row;
     };
     mutable std::optional<LetztesItem> letztesItem_;
+    std::shared_ptr<Stempel> einstellungenStempel_;
+    mutable std::optional<std::uint64_t> einstellungenStand_;
+    mutable std::map<std::string, std::string> einstellungen_;
 };
 
 // The text of "Content" as the server hands it out: code page 850, made
