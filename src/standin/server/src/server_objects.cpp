@@ -92,25 +92,20 @@ private:
     Value read() {
         std::string key = text::asciiLower(name_);
         if (auto it = pending_->values.find(key); it != pending_->values.end()) return it->second;
-        std::optional<ItemRow> row;
         // A listing's row holds the item's own fields; the message's are
-        // read when asked for.
+        // read when asked for. Rows are shared, never copied: a message's
+        // texts can be long.
         const bool eigenes = key == "srto" || key == "status" || key == "symnumber" || key == "filename";
-        if (snap_ && (!snap_->nurListe || eigenes))
-            row = *snap_;
-        else
-            row = guarded([&] { return store_->item(item_); });
+        Snapshot row = snap_ && (!snap_->nurListe || eigenes) ? snap_ : guarded([&] { return store_->itemRef(item_); });
         if (!row) refuse("Den Eintrag gibt es nicht mehr."_w);
         const ItemRow& own = *row;
         if (key == "srto") return Value(own.srTo);
         if (key == "status") return Value(own.status);
         if (key == "symnumber") return Value(own.symNumber);
         if (key == "filename") return Value(own.fileName);
-        ItemRow msg = own;
-        if (own.kind == ItemKind::Copy) {
-            auto m = guarded([&] { return store_->item(own.message); });
-            if (m) msg = *m;
-        }
+        Snapshot kopierte;
+        if (own.kind == ItemKind::Copy) kopierte = guarded([&] { return store_->itemRef(own.message); });
+        const ItemRow& msg = kopierte ? *kopierte : own;
         if (key == "subject") return Value(msg.subject);
         if (key == "srfrom") return Value(msg.srFrom);
         if (key == "routingid") return Value(msg.routingId);
@@ -262,7 +257,7 @@ public:
             "PlainText",
             [this]() -> Value {
                 if (draft_) return Value(draft_->task.body);
-                return Value(message().content);
+                return Value(message()->content);
             },
             [this](const Value& v) {
                 if (!draft_) refuse("Der Text gespeicherter Einträge ist schreibgeschützt."_w);
@@ -270,8 +265,8 @@ public:
             });
         method("_MapResourceImageEx", [this](std::vector<Value>& args) -> Value {
             std::string cid = arg(args, 0).asText();
-            ItemRow m = message();
-            auto path = guarded([&] { return store_->contentIdPath(m.id, cid); });
+            const std::int64_t m = message()->id;
+            auto path = guarded([&] { return store_->contentIdPath(m, cid); });
             if (!path) refuse("Keine Ressource zur Content-ID "_w + cid);
             if (args.size() < 2) args.resize(2);
             args[1] = Value(*path);
@@ -281,14 +276,13 @@ public:
     std::string className() const override { return "BodyText"; }
 
 private:
-    ItemRow message() {
-        auto row = guarded([&] { return store_->item(item_); });
+    Snapshot message() {
+        auto row = guarded([&] { return store_->itemRef(item_); });
         if (!row) refuse("Den Eintrag gibt es nicht mehr."_w);
         if (row->kind == ItemKind::Copy) {
-            auto m = store_->item(row->message);
-            if (m) return *m;
+            if (auto m = guarded([&] { return store_->itemRef(row->message); })) return m;
         }
-        return *row;
+        return row;
     }
 
     Store store_;

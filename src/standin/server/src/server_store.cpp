@@ -443,15 +443,21 @@ std::int64_t ServerStore::addTask(const std::string& archiveId, const TaskIn& t)
 }
 
 std::optional<ItemRow> ServerStore::item(std::int64_t id) const {
+    auto row = itemRef(id);
+    if (!row) return std::nullopt;
+    return *row;
+}
+
+std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
     // Filing one message reads its fields one by one: the row is read once
     // while nobody changes the database.
     const std::uint64_t stand = db_->stand();
     if (letztesItem_ && letztesItem_->id == id && letztesItem_->stand == stand) return letztesItem_->row;
-    std::optional<ItemRow> row;
+    std::shared_ptr<const ItemRow> row;
     {
         auto s = db_->cached(std::string(kItemCols) + "WHERE id = ?");
         s->bind(1, id);
-        if (s->step()) row = readItem(*s);
+        if (s->step()) row = std::make_shared<const ItemRow>(readItem(*s));
     }
     letztesItem_ = LetztesItem{stand, id, row};
     return row;

@@ -146,6 +146,8 @@ public:
 
     // The row of an item; read again only when the database changed.
     std::optional<ItemRow> item(std::int64_t id) const;
+    // The same row, shared instead of copied; null when there is none.
+    std::shared_ptr<const ItemRow> itemRef(std::int64_t id) const;
     // The message of an id, "<id>.001" and the bare id alike, in an archive.
     std::optional<std::int64_t> messageByFileName(const std::string& entryId, std::int64_t archiveKey) const;
     std::vector<std::int64_t> items(std::int64_t archiveKey, bool tasksOnly) const;
@@ -185,7 +187,7 @@ private:
     struct LetztesItem {
         std::uint64_t stand = 0;
         std::int64_t id = 0;
-        std::optional<ItemRow> row;
+        std::shared_ptr<const ItemRow> row;
     };
     mutable std::optional<LetztesItem> letztesItem_;
     std::shared_ptr<Stempel> einstellungenStempel_;
