@@ -220,11 +220,12 @@ struct TaskDraft {
 
 class OptionsObject : public DispatchObject {
 public:
-    OptionsObject(Store store, std::int64_t item, std::shared_ptr<TaskDraft> draft)
-        : store_(std::move(store)), item_(item), draft_(std::move(draft)) {
+    OptionsObject(Store store, std::int64_t item, std::shared_ptr<TaskDraft> draft, Snapshot snap = {})
+        : store_(std::move(store)), item_(item), draft_(std::move(draft)), snap_(std::move(snap)) {
         property("Validation", [this]() -> Value {
             if (draft_) return Value(0);
-            auto row = guarded([&] { return store_->item(item_); });
+            // An item of a listing answers from the listing's row.
+            Snapshot row = snap_ ? snap_ : guarded([&] { return store_->itemRef(item_); });
             if (!row) refuse("Den Eintrag gibt es nicht mehr."_w);
             if (!row->validation) refuse("Die Optionen des Eintrags sind nicht lesbar."_w);
             return Value(*row->validation);
@@ -247,6 +248,7 @@ private:
     Store store_;
     std::int64_t item_;
     std::shared_ptr<TaskDraft> draft_;
+    Snapshot snap_;
 };
 
 class BodyTextObject : public DispatchObject {
@@ -341,7 +343,7 @@ public:
             return Value(ObjectPtr(std::make_shared<FieldsObject>(store_, id_, pending_, snap_)));
         });
         method("Options", [this](std::vector<Value>&) -> Value {
-            return Value(ObjectPtr(std::make_shared<OptionsObject>(store_, id_, draft_)));
+            return Value(ObjectPtr(std::make_shared<OptionsObject>(store_, id_, draft_, snap_)));
         });
         method("BodyText", [this](std::vector<Value>&) -> Value {
             return Value(ObjectPtr(std::make_shared<BodyTextObject>(store_, id_, draft_)));

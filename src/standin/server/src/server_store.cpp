@@ -455,7 +455,8 @@ std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
     if (letztesItem_ && letztesItem_->id == id && letztesItem_->stand == stand) return letztesItem_->row;
     std::shared_ptr<const ItemRow> row;
     {
-        auto s = db_->cached(std::string(kItemCols) + "WHERE id = ?");
+        static const std::string sql = std::string(kItemCols) + "WHERE id = ?";
+        auto s = db_->cached(sql);
         s->bind(1, id);
         if (s->step()) row = std::make_shared<const ItemRow>(readItem(*s));
     }
