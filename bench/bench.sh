@@ -27,6 +27,7 @@ if [ $# -eq 0 ]; then
   echo "Aufruf: bench/bench.sh [--syncs] N [N...]" >&2
   exit 2
 fi
+[ -x /usr/bin/time ] || { echo "/usr/bin/time fehlt (Paket time): es misst den Speicher" >&2; exit 1; }
 for prog in zettory ztstandin ztboden; do
   [ -x "$bin/$prog" ] || { echo "$bin/$prog fehlt: erst bauen" >&2; exit 1; }
 done
@@ -34,6 +35,8 @@ if [ $syncs = 1 ] && ! command -v strace >/dev/null; then
   echo "--syncs braucht strace" >&2
   exit 1
 fi
+
+calc() { awk "BEGIN { print $1 }"; }
 
 # Runs a command, writes "seconds peak-KB" of it to the file named first.
 measure() {
@@ -43,7 +46,7 @@ measure() {
   start=$(date +%s.%N)
   /usr/bin/time -f "%M" -o "$out.rss" "$@"
   end=$(date +%s.%N)
-  echo "$(echo "$end - $start" | bc -l) $(tail -1 "$out.rss")" > "$out"
+  echo "$(calc "$end - $start") $(tail -1 "$out.rss")" > "$out"
 }
 
 # "fdatasync+fsync" from an strace summary.
@@ -124,11 +127,10 @@ REG
   elo=$("$bin/ztstandin" aufrufe elo zeigen)
   extra=""
   if [ $syncs = 1 ]; then
-    extra=$(printf '  %9.1f %5.1f' "$(echo "$(count_syncs "$world/run.strace") / $n" | bc -l)" \
-      "$(echo "$(count_syncs "$world/floor.strace") / $n" | bc -l)")
+    extra=$(printf '  %9.1f %5.1f' "$(calc "$(count_syncs "$world/run.strace") / $n")" \
+      "$(calc "$(count_syncs "$world/floor.strace") / $n")")
   fi
   printf '%8d %10.1f %10.1f %10.1f %10.1f %7.2f %10d %10d %9.1f %9.1f%s\n' "$n" "$run_s" \
-    "$(echo "$n / $run_s" | bc -l)" "$floor_s" "$(echo "$n / $floor_s" | bc -l)" \
-    "$(echo "$run_s / $floor_s" | bc -l)" "$run_rss" "$floor_rss" \
-    "$(echo "$srv / $n" | bc -l)" "$(echo "$elo / $n" | bc -l)" "$extra"
+    "$(calc "$n / $run_s")" "$floor_s" "$(calc "$n / $floor_s")" "$(calc "$run_s / $floor_s")" \
+    "$run_rss" "$floor_rss" "$(calc "$srv / $n")" "$(calc "$elo / $n")" "$extra"
 done
