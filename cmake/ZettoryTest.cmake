@@ -8,9 +8,17 @@
 # and points the stand-in home, the runtime folder and TMPDIR into it, so
 # tests never touch the user's real data nor each other's.
 include(GoogleTest)
+
+# Real e-mail from other mail software, kept beside the project (optional:
+# the tests that read it are reported as skipped, with the path, when it is
+# missing), and the project's own hostile messages.
+set(ZETTORY_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus/eml" CACHE PATH "Folder of the shared e-mail corpus")
+set(ZETTORY_MAIL_FIXTURES "${PROJECT_SOURCE_DIR}/tests/fixtures/mail")
+
 function(zettory_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zt_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+                       PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

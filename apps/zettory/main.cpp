@@ -14,20 +14,27 @@
 #include "zettory/platform/ui.h"
 #include "zettory/shell/main_form.h"
 #include "zettory/shell/qt_dialoge.h"
-#include "zettory/shell/qt_ui.h"
+#include "zettory/gui/program_identity.h"
+#include "zettory/gui/qt_translation.h"
+#include "zettory/gui/qt_ui.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/server.h"
 
 int main(int argc, char** argv) {
+    using zt::gui::Anwendung;
+    if (const auto ende = zt::gui::beantworteAuskunft(Anwendung::Hauptprogramm, argc, argv, std::cout)) return *ende;
     // The command line belongs to the engine: taken before Qt removes the
     // words it takes for its own options.
     zt::engine::setzeKommandozeile(argc, argv);
     QApplication app(argc, argv);
+    zt::gui::richteAnwendungEin(Anwendung::Hauptprogramm);
+    // Qt's own texts (file dialogs, context menus, key names) in German.
+    zt::gui::ladeQtUebersetzung();
     // The program has no window of its own; closing a message box or a
     // dialog must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto ui = std::make_shared<zt::shell::QtUi>(zt::shell::anwendungsTitel());
+    auto ui = std::make_shared<zt::gui::QtUi>(zt::shell::anwendungsTitel());
     zt::platform::setUi(ui);
     // The filing options, the structure-transfer windows and the archive
     // client's folder and keywording dialogs as Qt forms.

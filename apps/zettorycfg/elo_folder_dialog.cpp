@@ -11,11 +11,11 @@
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 #include "zettory/standin/elo/elo_standin.h"
 
 using namespace zt::text::literals;
-using zt::shell::alsQString;
+using zt::gui::alsQString;
 namespace se = zt::standin::elo;
 
 std::optional<std::int32_t> EloOrdnerDialoge::chooseFolder(std::string_view caption) {

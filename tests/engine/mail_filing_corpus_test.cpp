@@ -1,6 +1,8 @@
-// Real and broken e-mail from other mail software, delivered to the server
-// stand-in and filed: no message may crash the filing, leave a file behind
-// or write anywhere but the temporary folder and the archive.
+// Real and broken e-mail from other mail software (the shared corpus beside
+// the project), and the project's own hostile messages (tests/fixtures/mail),
+// delivered to the server stand-in and filed: no message may crash the
+// filing, leave a file behind or write anywhere but the temporary folder and
+// the archive.
 #include "mail_filing_fixture.h"
 
 #include <algorithm>
@@ -12,13 +14,18 @@ namespace {
 
 std::filesystem::path corpus() {
     const char* env = std::getenv("ZETTORY_CORPUS");
-    return env && *env ? std::filesystem::path(env) : std::filesystem::path("/work/shared/corpus/eml");
+    return env && *env ? std::filesystem::path(env) : std::filesystem::path(ZETTORY_CORPUS_DIR);
 }
 
-std::vector<std::filesystem::path> emls(const std::string& unter = {}) {
+// The project's own messages, or a folder of the shared corpus.
+std::filesystem::path quelle(const std::string& unter) {
+    return unter == "fixtures" ? std::filesystem::path(ZETTORY_MAIL_FIXTURES) : corpus() / unter;
+}
+
+std::vector<std::filesystem::path> emls(const std::string& unter) {
     std::vector<std::filesystem::path> out;
     std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(corpus() / unter, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(quelle(unter), ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         if (it->path().extension() == ".eml") out.push_back(it->path());
     std::sort(out.begin(), out.end());
@@ -53,7 +60,8 @@ protected:
 
 TEST_P(MailCorpus, EveryMessageIsFiledOrRefusedWithoutTrace) {
     auto dateien = emls(GetParam().unter);
-    if (dateien.empty()) GTEST_SKIP() << "no corpus at " << corpus();
+    ASSERT_FALSE(dateien.empty() && std::string(GetParam().unter) == "fixtures") << quelle(GetParam().unter);
+    if (dateien.empty()) GTEST_SKIP() << "the shared mail corpus is missing: " << quelle(GetParam().unter);
     setzeZahl("email", "stdMethod", GetParam().modus);
     setzeSchalter("email", "HTML", true);
     TimerMode = true;
@@ -77,7 +85,8 @@ TEST_P(MailCorpus, EveryMessageIsFiledOrRefusedWithoutTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modi, MailCorpus,
-                         ::testing::Values(KorpusLauf{1, "legacy"}, KorpusLauf{1, "malformed"}, KorpusLauf{1, "rfc"},
+                         ::testing::Values(KorpusLauf{1, "fixtures"}, KorpusLauf{5, "fixtures"},
+                                           KorpusLauf{1, "legacy"}, KorpusLauf{1, "malformed"}, KorpusLauf{1, "rfc"},
                                            KorpusLauf{1, "thirdparty"}, KorpusLauf{5, "malformed"}),
                          [](const ::testing::TestParamInfo<KorpusLauf>& p) {
                              return "Modus" + std::to_string(p.param.modus) + "_" + p.param.unter;

@@ -182,7 +182,7 @@ TEST(AutomationValue, ConversionsOfLateBinding) {
 
 TEST(AutomationValue, BothFailuresShareOneBase) {
     EXPECT_THROW(Value(300).asByte(), Failure);
-    EXPECT_THROW(Value(std::numeric_limits<std::uint64_t>::max()), RangeError);
+    EXPECT_THROW((void)Value(std::numeric_limits<std::uint64_t>::max()), RangeError);
     EXPECT_THROW(Value("x").asInteger(), Failure);
     try {
         Value("abc").asInteger();
@@ -208,6 +208,7 @@ TEST(AutomationValue, DisplayFormRoundTripsEveryKindButObjects) {
         Value value;
         std::string shown;
     };
+    const std::string bestaetigung = "Bestätigung\r\n\x7f"_w;
     const std::vector<Case> cases = {
         {Value(), "empty"},
         {Omitted{}, "omitted"},
@@ -224,7 +225,7 @@ TEST(AutomationValue, DisplayFormRoundTripsEveryKindButObjects) {
         {DateTime{2026, 12, 14, 9, 5, 3}, "date:2026-12-14T09:05:03"},
         {"", "\"\""},
         {"a \"q\" \\ b", "\"a \\\"q\\\" \\\\ b\""},
-        {"Bestätigung\r\n\x7f"_w, "\"Best\\xE4tigung\\x0D\\x0A\\x7F\""},
+        {bestaetigung, "\"Best\\xE4tigung\\x0D\\x0A\\x7F\""},
         {std::string("nul\0byte", 8), "\"nul\\x00byte\""},
         {LocalPath{"/tmp/\xc3\xa4.eml"}, "path:\"/tmp/\\xC3\\xA4.eml\""},
         {Array{1, {Value(1), Value("x"), Value()}}, "array(1):[1, \"x\", empty]"},

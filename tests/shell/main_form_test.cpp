@@ -23,7 +23,7 @@
 #include "zettory/platform/instance.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 #include "zettory/test/scratch.h"
 
 using namespace zt::text::literals;
@@ -144,7 +144,7 @@ TEST_F(MainForm, ShowsTheNamesAndTextsOfTheSystem) {
     EXPECT_EQ(form->windowTitle(), "zettory - professionelles Kommunikationsmanagement");
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(form->trayIcon()->toolTip(), "zettory - professionelles Kommunikationsmanagement");
-    EXPECT_EQ(zt::shell::alsQString(zt::shell::anwendungsTitel()), ">zettory< for SarvoSoftware");
+    EXPECT_EQ(zt::gui::alsQString(zt::shell::anwendungsTitel()), ">zettory< for SarvoSoftware");
     EXPECT_EQ(menuText("men_Timer"), "Timer &stoppen");
     EXPECT_EQ(menuText("men_Export"), QString::fromUtf8("&Nachrichten jetzt übernehmen"));
     EXPECT_TRUE(aktion("men_Strich")->isSeparator());
@@ -256,7 +256,7 @@ TEST_F(MainForm, StoppingDuringATimerRunEndsItAndKeepsTheTimerOff) {
 TEST_F(MainForm, AnExportRunRestoresTheTimerWhileCaptionAndFlagKeepTheChoice) {
     erzeuge();
     ASSERT_TRUE(timerAn());
-    fake.waehrendLauf = [this] { aktion("men_Timer")->trigger(); };  // "Timer &stoppen"
+    fake.waehrendLauf = [] { aktion("men_Timer")->trigger(); };  // "Timer &stoppen"
     aktion("men_Export")->trigger();
     EXPECT_TRUE(timerAn());
     EXPECT_TRUE(engine::StopFlag);
@@ -268,7 +268,7 @@ TEST_F(MainForm, AnExportRunRestoresTheTimerWhileCaptionAndFlagKeepTheChoice) {
 }
 
 TEST_F(MainForm, StoppingDuringTheFirstRunLeavesOneEmptyTick) {
-    fake.beimStart = [this] { engine::StopFlag = false; aktion("men_Timer")->trigger(); };
+    fake.beimStart = [] { engine::StopFlag = false; aktion("men_Timer")->trigger(); };
     erzeuge();
     EXPECT_TRUE(timerAn());
     EXPECT_TRUE(engine::StopFlag);
@@ -279,7 +279,7 @@ TEST_F(MainForm, StoppingDuringTheFirstRunLeavesOneEmptyTick) {
 
 TEST_F(MainForm, ARunAskedForDuringARunFollowsItInsteadOfNesting) {
     erzeuge();
-    fake.waehrendLauf = [this] { aktion("men_Export")->trigger(); };
+    fake.waehrendLauf = [] { aktion("men_Export")->trigger(); };
     form->TimerTimer();
     EXPECT_EQ(fake.laeufe, 1);
     EXPECT_EQ(fake.verweigert, 0);
@@ -292,7 +292,7 @@ TEST_F(MainForm, ARunAskedForDuringARunFollowsItInsteadOfNesting) {
     EXPECT_EQ(fake.laeufe, 2);
 
     // Not when the program is ending meanwhile.
-    fake.waehrendLauf = [this] {
+    fake.waehrendLauf = [] {
         aktion("men_Export")->trigger();
         aktion("men_Ende")->trigger();
     };
@@ -305,7 +305,7 @@ TEST_F(MainForm, ARunAskedForDuringARunFollowsItInsteadOfNesting) {
 
 TEST_F(MainForm, EndingDuringARunStopsItAndEndsTheProgram) {
     erzeuge();
-    fake.waehrendLauf = [this] { aktion("men_Ende")->trigger(); };
+    fake.waehrendLauf = [] { aktion("men_Ende")->trigger(); };
     aktion("men_Export")->trigger();
     EXPECT_TRUE(engine::StopFlag);
     EXPECT_TRUE(ui->endRequested());

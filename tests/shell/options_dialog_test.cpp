@@ -1,7 +1,5 @@
 #include "zettory/shell/options_dialog.h"
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QMenuBar>
@@ -20,13 +17,13 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "modal.h"
+#include "zettory/test/modal.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/help_file.h"
-#include "zettory/shell/info_dialog.h"
+#include "zettory/gui/help_file.h"
+#include "zettory/gui/info_dialog.h"
 #include "zettory/shell/qt_dialoge.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
 namespace {
 
@@ -181,6 +178,28 @@ TEST_F(OptionsDialog, FillsFromTheRecordAndHandsBackTheEdits) {
     EXPECT_EQ(antwort.rec, erwartet);  // Mask and the other fields pass unchanged
 }
 
+TEST_F(OptionsDialog, TabLandsOnTheSelectedItemOfEachGroupAndTheArrowsChoose) {
+    // The dialog opens on mode 3 and the postbox, chosen by the program.
+    std::string wo;
+    const OptionenAntwort antwort = zeige(anfrage(1, 3, 0), [&](QWidget* f) {
+        QApplication::setActiveWindow(f);
+        auto fokus = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        kind<QCheckBox>(f, "CBHtml")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        wo += fokus().toStdString() + " ";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        wo += fokus().toStdString() + " ";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        wo += fokus().toStdString() + " ";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        wo += fokus().toStdString();
+        klicke(f, "BBOK");
+    });
+    EXPECT_EQ(wo, "RGArt_3 RGArt_2 RGZiel_0 RGZiel_1");
+    EXPECT_EQ(antwort.rec.stdMethod, 2);
+    EXPECT_EQ(antwort.rec.stdDest, -1);
+}
+
 TEST_F(OptionsDialog, SwitchingToMode0LocksTheTargetUntilSwitchedBack) {
     struct Zustand {
         int ziel;
@@ -255,7 +274,7 @@ TEST_F(OptionsDialog, InfoShowsTheVersionBox) {
         EXPECT_EQ(kind<QAction>(f, "MInhalt")->text(), "Inha&lt");
         zt::test::beiModalemFenster([&](QWidget* info) {
             infoTitel = info->windowTitle();
-            EXPECT_NE(qobject_cast<zt::shell::TF_Info*>(info), nullptr);
+            EXPECT_NE(qobject_cast<zt::gui::TF_Info*>(info), nullptr);
             klicke(info, "B_OK");
         });
         kind<QAction>(f, "MInfo")->trigger();
@@ -274,29 +293,19 @@ public slots:
     void oeffne(const QUrl& url) { geoeffnet.append(url); }
 };
 
-TEST_F(OptionsDialog, F1OpensTheHelpFileOrSaysItIsMissing) {
-    const std::filesystem::path datei = zt::shell::hilfedatei().toStdString();
-    // The test puts its own file next to the program; a real one stays.
-    if (std::filesystem::exists(datei)) GTEST_SKIP() << "a help file is installed";
+TEST_F(OptionsDialog, F1OpensTheHelpOfTheDialogAndInhaltTheIndex) {
     Betrachter betrachter;
     QDesktopServices::setUrlHandler("file", &betrachter, "oeffne");
-    auto druecktF1 = [](QWidget* f) {
+    zeige(anfrage(1, 2, 0), [](QWidget* f) {
         QApplication::setActiveWindow(f);
         QTest::keyClick(f, Qt::Key_F1);
+        kind<QAction>(f, "MInhalt")->trigger();
         klicke(f, "BBOK");
-    };
-
-    zeige(anfrage(1, 2, 0), druecktF1);
-    const auto name = zt::shell::ausQString(zt::shell::hilfedatei()).value();
-    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Die Hilfedatei „"_w + name + "“ wurde nicht gefunden."_w});
-    EXPECT_TRUE(betrachter.geoeffnet.isEmpty());
-
-    std::ofstream(datei) << "Hilfe";
-    zeige(anfrage(1, 2, 0), druecktF1);
-    std::filesystem::remove(datei);
+    });
     QDesktopServices::unsetUrlHandler("file");
-    EXPECT_EQ(betrachter.geoeffnet, QList<QUrl>{QUrl::fromLocalFile(zt::shell::hilfedatei())});
-    EXPECT_EQ(ui->messages().size(), 1u);
+    EXPECT_EQ(betrachter.geoeffnet, (QList<QUrl>{QUrl::fromLocalFile(zt::gui::hilfeDatei(1010)),
+                                                  QUrl::fromLocalFile(zt::gui::hilfeInhalt())}));
+    EXPECT_TRUE(ui->messages().empty());
 }
 
 }  // namespace

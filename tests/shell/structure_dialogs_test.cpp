@@ -12,7 +12,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "modal.h"
+#include "zettory/test/modal.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/shell/qt_dialoge.h"

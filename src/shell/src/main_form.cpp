@@ -6,11 +6,8 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QFont>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -20,10 +17,14 @@
 #include "zettory/engine/transfer_run.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/program_icon.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::shell {
+
+using zt::gui::alsQString;
+using zt::gui::imHandler;
 
 using namespace zt::text::literals;
 namespace engine = zt::engine;
@@ -32,25 +33,6 @@ namespace {
 
 const QString TimerStoppen = QStringLiteral("Timer &stoppen");
 const QString TimerStarten = QStringLiteral("Timer &starten");
-
-// The program's icon: drawn, so the program needs no picture file.
-QIcon programmSymbol() {
-    QPixmap bild(32, 32);
-    bild.fill(Qt::transparent);
-    QPainter maler(&bild);
-    maler.setRenderHint(QPainter::Antialiasing);
-    maler.setBrush(QColor(255, 102, 51));
-    maler.setPen(Qt::NoPen);
-    maler.drawRoundedRect(1, 1, 30, 30, 6, 6);
-    maler.setPen(Qt::white);
-    QFont schrift = maler.font();
-    schrift.setBold(true);
-    schrift.setPixelSize(22);
-    maler.setFont(schrift);
-    maler.drawText(bild.rect(), Qt::AlignCenter, QStringLiteral("z"));
-    maler.end();
-    return QIcon(bild);
-}
 
 }  // namespace
 
@@ -99,7 +81,7 @@ void TF_zettory::baueSteuerelemente() {
 
     icon_ = new QSystemTrayIcon(this);
     icon_->setObjectName(QStringLiteral("IconData"));
-    icon_->setIcon(programmSymbol());
+    icon_->setIcon(zt::gui::programmSymbol());
     icon_->setToolTip(alsQString(hauptfensterTitel()));
 
     if (bus_) {

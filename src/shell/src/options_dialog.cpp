@@ -5,8 +5,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFont>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -18,13 +18,20 @@
 #include <QVBoxLayout>
 
 #include "zettory/platform/text.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/help_file.h"
-#include "zettory/shell/info_dialog.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/help_file.h"
+#include "zettory/gui/info_dialog.h"
+#include "zettory/gui/radio_keys.h"
 #include "zettory/shell/modal_result.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::shell {
+
+using zt::gui::alsQString;
+using zt::gui::imHandler;
+using zt::gui::TF_Info;
+using zt::gui::oeffneHilfe;
+using zt::gui::oeffneHilfeInhalt;
 
 using namespace zt::text::literals;
 
@@ -59,6 +66,7 @@ QGroupBox* radioGruppe(QWidget* eltern, const char* name, const std::string& tit
         knoepfe->addButton(knopf, static_cast<int>(i));
         spalte->addWidget(knopf);
     }
+    zt::gui::tabZurAuswahl(knoepfe);
     return box;
 }
 
@@ -78,43 +86,32 @@ void TF_Options::baueSteuerelemente() {
     setWindowTitle(alsQString(">zettory< for SarvoSoftware - Exportoptionen für ELOprofessional"_w));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont schrift = font();
-    schrift.setPixelSize(11);
-    setFont(schrift);
 
     Flaeche = new QWidget(this);
-    Flaeche->setFixedSize(Breite, Hoehe);
 
     L_Art = new QLabel(alsQString("Art der Übernahme:"_w), Flaeche);
     L_Art->setObjectName(QStringLiteral("L_Art"));
-    L_Art->setGeometry(8, 8, 92, 13);
 
     RGZiel = radioGruppe(Flaeche, "RGZiel", "Ablage&ziel:",
                          {"Ablage in die Postbox", "Ablage ins Archiv über Auswahldialog"_w}, RGZielKnoepfe);
-    RGZiel->setGeometry(8, 32, 281, 57);
 
     RGArt = radioGruppe(Flaeche, "RGArt", "Anhang&übernahme"_w,
                         {"Anhänge ohne Archiveintrag mit Stempel"_w, "Anhänge als Links ins Archiv übernehmen"_w,
                          "Anhänge ohne Links übernehmen"_w, "keine Anhänge übernehmen"_w,
                          "nur Anhänge ohne Nachricht"_w, "Anhänge mit Nachricht im .eml-Format speichern"_w},
                         RGArtKnoepfe);
-    RGArt->setGeometry(8, 96, 281, 129);
 
     CBHtml = new QCheckBox(alsQString("Mail als &HTML-Seite übernehmen"_w), Flaeche);
     CBHtml->setObjectName(QStringLiteral("CBHtml"));
-    CBHtml->setGeometry(8, 232, 225, 17);
 
     CBStamp = new QCheckBox(alsQString("&Stempel hinzufügen"_w), Flaeche);
     CBStamp->setObjectName(QStringLiteral("CBStamp"));
-    CBStamp->setGeometry(8, 256, 217, 17);
 
     CBMemo = new QCheckBox(alsQString("Mailtext als &Zusatztext übernehmen"_w), Flaeche);
     CBMemo->setObjectName(QStringLiteral("CBMemo"));
-    CBMemo->setGeometry(8, 280, 249, 17);
 
     LStatus = new QLabel(QStringLiteral("Dokumentenstatus:"), Flaeche);
     LStatus->setObjectName(QStringLiteral("LStatus"));
-    LStatus->setGeometry(8, 308, 92, 13);
 
     CBStatus = new QComboBox(Flaeche);
     CBStatus->setObjectName(QStringLiteral("CBStatus"));
@@ -122,17 +119,14 @@ void TF_Options::baueSteuerelemente() {
     for (const auto& item : {"freie Bearbeitung möglich"_w, "Versionenkontrolle eingeschaltet"_w,
                              "Revisionssicher abgelegt"_w})
         CBStatus->addItem(alsQString(item));
-    CBStatus->setGeometry(111, 304, 178, 21);
 
     BBOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), Flaeche);
     BBOK->setObjectName(QStringLiteral("BBOK"));
     BBOK->setDefault(true);
-    BBOK->setGeometry(8, 336, 81, 25);
 
     BBCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
                                QStringLiteral("&Abbrechen"), Flaeche);
     BBCancel->setObjectName(QStringLiteral("BBCancel"));
-    BBCancel->setGeometry(208, 336, 81, 25);
 
     setTabOrder(RGZiel, RGArt);
     setTabOrder(RGArt, CBHtml);
@@ -152,11 +146,14 @@ void TF_Options::baueMenue() {
     MInfo->setObjectName(QStringLiteral("MInfo"));
     MInhalt = MMHilfe->addAction(QStringLiteral("Inha&lt"));
     MInhalt->setObjectName(QStringLiteral("MInhalt"));
-    MInhalt->setShortcut(QKeySequence(Qt::Key_F1));
-    // F1 works wherever the focus is in the window, also with the menu
-    // closed.
-    MInhalt->setShortcutContext(Qt::WindowShortcut);
-    addAction(MInhalt);
+    // "Inhalt" opens the help's index, F1 the help of this dialog. F1 works
+    // wherever the focus is in the window, also with the menu closed.
+    auto* f1 = new QAction(this);
+    f1->setObjectName(QStringLiteral("F1Hilfe"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    f1->setShortcutContext(Qt::WindowShortcut);
+    addAction(f1);
+    connect(f1, &QAction::triggered, this, [] { imHandler([] { oeffneHilfe(zt::gui::hilfe::Exportoptionen); }); });
 }
 
 void TF_Options::verbinde() {
@@ -172,6 +169,29 @@ void TF_Options::verbinde() {
 }
 
 void TF_Options::ordne() {
+    // Top to bottom as designed; the texts set the widths, so each is shown
+    // whole with the desktop's font at any dots per inch.
+    auto* status = new QHBoxLayout;
+    status->addWidget(LStatus);
+    status->addWidget(CBStatus, 1);
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addWidget(BBOK);
+    knoepfe->addStretch(1);
+    knoepfe->addWidget(BBCancel);
+    auto* spalte = new QVBoxLayout(Flaeche);
+    spalte->setContentsMargins(8, 8, 8, 8);
+    spalte->addWidget(L_Art);
+    spalte->addWidget(RGZiel);
+    spalte->addWidget(RGArt);
+    spalte->addWidget(CBHtml);
+    spalte->addWidget(CBStamp);
+    spalte->addWidget(CBMemo);
+    spalte->addLayout(status);
+    spalte->addStretch(1);
+    spalte->addLayout(knoepfe);
+    // The designed client area is the least it takes; no resizing.
+    Flaeche->setMinimumSize(Breite, Hoehe);
+
     auto* fenster = new QVBoxLayout(this);
     fenster->setContentsMargins(0, 0, 0, 0);
     fenster->setSpacing(0);
@@ -249,7 +269,7 @@ void TF_Options::MInfoClick() {
     info.exec();
 }
 
-void TF_Options::MInhaltClick() { oeffneHilfedatei(); }
+void TF_Options::MInhaltClick() { oeffneHilfeInhalt(); }
 
 void TF_Options::done(int ergebnis) {
     imHandler([this] { leseWerte(); });

@@ -6,11 +6,15 @@
 #include <QVBoxLayout>
 
 #include "zettory/platform/text.h"
-#include "zettory/shell/handler_guard.h"
+#include "zettory/gui/handler_guard.h"
 #include "zettory/shell/modal_result.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
+#include "zettory/gui/window_geometry.h"
 
 namespace zt::shell {
+
+using zt::gui::alsQString;
+using zt::gui::imHandler;
 
 using namespace zt::text::literals;
 
@@ -64,7 +68,7 @@ void TF_StructOpt::ordne() {
     fenster->addWidget(CB_ignoreFlag);
     fenster->addStretch();
     fenster->addLayout(knoepfe);
-    setFixedSize(341, 144);
+    zt::gui::festeGroesse(this, QSize(341, 144));
 }
 
 void TF_StructOpt::FormCreate() {

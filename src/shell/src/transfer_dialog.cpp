@@ -12,10 +12,14 @@
 
 #include "zettory/engine/dialogs.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/widget_text.h"
+#include "zettory/gui/window_geometry.h"
 
 namespace zt::shell {
+
+using zt::gui::alsQString;
+using zt::gui::imHandler;
 
 TF_Transfer::TF_Transfer(QWidget* parent) : QDialog(parent) {
     baueSteuerelemente();
@@ -35,11 +39,15 @@ void TF_Transfer::baueSteuerelemente() {
     PB_Archives->setRange(0, 100);
     L_Archives = new QLabel(this);
     L_Archives->setObjectName(QStringLiteral("L_Archives"));
+    // The lines name the archive in progress; a long name wraps rather than
+    // being cut at the window's edge.
+    L_Archives->setWordWrap(true);
     PB_Messages = new QProgressBar(this);
     PB_Messages->setObjectName(QStringLiteral("PB_Messages"));
     PB_Messages->setRange(0, 100);
     L_Messages = new QLabel(this);
     L_Messages->setObjectName(QStringLiteral("L_Messages"));
+    L_Messages->setWordWrap(true);
 
     M_Log = new QPlainTextEdit(this);
     M_Log->setObjectName(QStringLiteral("M_Log"));
@@ -71,7 +79,7 @@ void TF_Transfer::ordne() {
     fenster->addWidget(L_Messages);
     fenster->addWidget(M_Log, 1);
     fenster->addWidget(B_Abort, 0, Qt::AlignHCenter);
-    setFixedSize(423, 457);
+    zt::gui::festeGroesse(this, QSize(423, 457));
 }
 
 void TF_Transfer::FormCreate() {

@@ -1,5 +1,9 @@
 // The settings window over a stand-in world: loading, the pages' reactions,
 // the checks, saving, export and import, and the start without ELO or server.
+#include <algorithm>
+#include <filesystem>
+
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -7,9 +11,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include "config_fixture.h"
+#include "zettory/test/files.h"
 #include "zettory/config/store/settings_file.h"
 #include "zettory/config/ui/archive_tree.h"
 #include "zettory/config/ui/radio_group.h"
@@ -24,7 +31,7 @@ T* c(const TFAdmin& f, const char* name) {
     return f.ctl<T>(QString::fromLatin1(name));
 }
 
-std::string text(const QString& s) { return zt::shell::ausQString(s).value_or("?"); }
+std::string text(const QString& s) { return zt::gui::ausQString(s).value_or("?"); }
 
 QTabWidget* seiten(const TFAdmin& f) { return c<QTabWidget>(f, "PC_Seiten"); }
 
@@ -67,6 +74,20 @@ protected:
         o.stdMethod = 1;
         w.regeln = {{"Meier", "meier@example.org", 0, meier}, {"Werbung", "Angebot", 4, -1}};
         return w;
+    }
+
+    // A fresh record of the messages (and of the end request).
+    void vergiss() {
+        ui = std::make_shared<zt::platform::RecordingUi>();
+        zt::platform::setUi(ui);
+    }
+
+    static std::vector<std::string> dateienIn(const std::filesystem::path& ordner) {
+        std::vector<std::string> namen;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(ordner))
+            namen.push_back(e.path().lexically_relative(ordner).string());
+        std::sort(namen.begin(), namen.end());
+        return namen;
     }
 
     std::unique_ptr<TFAdmin> mitBeispiel() {
@@ -327,7 +348,7 @@ TEST_F(Fenster, OkSavesWhatTheWindowShowsAndCloses) {
     c<QComboBox>(*f, "CB_oMaske")->setCurrentIndex(1);
     emit c<QComboBox>(*f, "CB_oMaske")->activated(1);
     c<QComboBox>(*f, "CB_oBcc")->setCurrentIndex(3);
-    c<TimerFeld>(*f, "SE_Timer")->setText("abc");
+    c<TimerFeld>(*f, "SE_Timer")->setText("1");
     c<QCheckBox>(*f, "CB_useRules")->setChecked(false);
     c<QPushButton>(*f, "BB_OK")->click();
 
@@ -336,7 +357,7 @@ TEST_F(Fenster, OkSavesWhatTheWindowShowsAndCloses) {
 
     auto erwartet = beispiel();
     auto& a = erwartet.allgemein;
-    a.TimerInt = 120000;  // a text that is no number counts as 2 minutes
+    a.TimerInt = 120000;  // fewer than 2 minutes count as 2
     a.useWorkflow = false;
     a.useRules = false;
     auto& o = erwartet.typen[Outbox];
@@ -408,6 +429,45 @@ TEST_F(Fenster, ATimerTooLargeForTheIntervalSavesNothing) {
     EXPECT_EQ(ladeEinstellungen().allgemein.TimerInt, 2147460000);
 }
 
+TEST_F(Fenster, TheTimerTakesDigitsOnlyAndNothingElseIsSavedAsSomeInterval) {
+    auto f = mitBeispiel();
+    auto* timer = c<TimerFeld>(*f, "SE_Timer");
+    // A letter typed for a digit does not get into the field.
+    timer->clear();
+    QTest::keyClicks(timer, QStringLiteral("1O"));
+    EXPECT_EQ(text(timer->text()), "1");
+
+    const auto vorher = ladeEinstellungen();
+    const std::string keineZahl =
+        "Bitte geben Sie die Minuten des Zeitintervalls als ganze Zahl ein. Es wurde nichts gespeichert."_w;
+    for (const auto& [eingabe, meldung] : std::vector<std::pair<QString, std::string>>{
+             {"1O", keineZahl}, {"", keineZahl}, {" 5", keineZahl}, {"99999999999", "35791"}}) {
+        SCOPED_TRACE(text(eingabe));
+        timer->setText(eingabe);
+        c<QCheckBox>(*f, "CB_Wv")->toggle();
+        for (const char* knopf : {"BB_OK", "BB_ueber"}) {
+            vergiss();
+            c<QPushButton>(*f, knopf)->click();
+            ASSERT_EQ(ui->messages().size(), 1u) << knopf;
+            EXPECT_NE(ui->messages()[0].find(meldung), std::string::npos) << ui->messages()[0];
+            EXPECT_TRUE(f->isVisible());
+        }
+    }
+    EXPECT_EQ(ladeEinstellungen(), vorher);
+}
+
+TEST_F(Fenster, AnExportRefusedByTheTimerWritesNoFile) {
+    auto f = mitBeispiel();
+    const auto datei = dir() / "zu-gross.zt";
+    dialoge->datei = datei;
+    c<TimerFeld>(*f, "SE_Timer")->setText("35792");
+    c<QAction>(*f, "MMExportieren")->trigger();
+    ASSERT_EQ(ui->messages().size(), 1u);
+    EXPECT_NE(ui->messages()[0].find("35791"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(datei));
+    EXPECT_TRUE(f->IniDatei.empty());
+}
+
 TEST_F(Fenster, LeavingTheTimerFieldBringsItIntoRange) {
     auto f = mitBeispiel();
     auto* timer = c<TimerFeld>(*f, "SE_Timer");
@@ -430,12 +490,59 @@ TEST_F(Fenster, EndingAsksWhetherToSave) {
     EXPECT_EQ(ladeEinstellungen(), vorher);
 }
 
-TEST_F(Fenster, HelpOpensTheHelpFileBesideTheProgramAtItsContents) {
+TEST_F(Fenster, EndingAnsweredJaSavesAsOkDoes) {
+    // Ja with a page that fails its check: the message, nothing saved, the
+    // window stays.
+    auto w = beispiel();
+    w.typen[Sarvomail].Mask = 42;
+    speichere(w);
+    const auto vorher = ladeEinstellungen();
+    auto f = oeffne();
+    c<QCheckBox>(*f, "CB_Wv")->setChecked(true);
+    dialoge->antworten = {Antwort::Ja};
+    f->MMEndeClick();
+    EXPECT_EQ(ui->messages().back(), "Die Ablagemaske muß definiert sein!"_w);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(ladeEinstellungen(), vorher);
+
+    // Ja once the page is mended: saved, the restart message, the window closes.
+    c<QComboBox>(*f, "CB_tMaske")->setCurrentIndex(0);
+    dialoge->antworten = {Antwort::Ja};
+    f->MMEndeClick();
+    EXPECT_EQ(ui->messages().back(), "Um die neuen Einstellungen zu verwenden, muss zettory neu gestartet werden.");
+    EXPECT_FALSE(f->isVisible());
+    const auto gespeichert = ladeEinstellungen();
+    EXPECT_TRUE(gespeichert.allgemein.useWv);
+    EXPECT_EQ(gespeichert.typen[Sarvomail].Mask, 0);
+}
+
+TEST_F(Fenster, InhaltOpensTheHelpIndexAndF1TheHelpOfThePageInFront) {
     auto f = mitBeispiel();
-    f->MMHilfeClick();
+    QApplication::setActiveWindow(f.get());
+    auto* seiten = f->ctl<QTabWidget>(QStringLiteral("PC_Seiten"));
+    // Every page: its own context number, or the window's help page for
+    // the two pages that have none.
+    const std::vector<std::pair<int, std::string>> erwartet{
+        {TFAdmin::SeiteAllgemein, "kontext-1000.html"},  {TFAdmin::SeiteAustausch, "kontext-1002.html"},
+        {TFAdmin::SeiteEMail, "kontext-1004.html"},      {TFAdmin::SeiteFax, "kontext-1005.html"},
+        {TFAdmin::SeiteSarvoMail, "kontext-1006.html"},  {TFAdmin::SeiteSms, "kontext-1007.html"},
+        {TFAdmin::SeiteVoice, "kontext-1008.html"},      {TFAdmin::SeiteVideo, "einstellungen.html"},
+        {TFAdmin::SeitePostausgang, "kontext-1009.html"}, {TFAdmin::SeiteArchivstruktur, "einstellungen.html"},
+    };
+    for (const auto& [seite, datei] : erwartet) {
+        seiten->setTabVisible(seite, true);
+        seiten->setCurrentIndex(seite);
+        dialoge->hilfe.clear();
+        QTest::keyClick(seiten->currentWidget(), Qt::Key_F1);
+        ASSERT_EQ(dialoge->hilfe.size(), 1u) << seite;
+        EXPECT_EQ(dialoge->hilfe[0].filename(), datei) << seite;
+        EXPECT_TRUE(std::filesystem::is_regular_file(dialoge->hilfe[0])) << dialoge->hilfe[0];
+    }
+    dialoge->hilfe.clear();
+    f->findChild<QAction*>(QStringLiteral("MMHilfe"))->trigger();
     ASSERT_EQ(dialoge->hilfe.size(), 1u);
-    EXPECT_EQ(dialoge->hilfe[0].first.filename(), "zettory.chm");
-    EXPECT_EQ(dialoge->hilfe[0].second, 1010);
+    EXPECT_EQ(dialoge->hilfe[0].filename(), "index.html");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dialoge->hilfe[0])) << dialoge->hilfe[0];
 }
 
 // --- start without ELO or without the server ------------------------------------------
@@ -460,6 +567,25 @@ TEST_F(Fenster, SettingsThatCannotBeReadEndTheProgramInsteadOfBeingOverwritten) 
     EXPECT_TRUE(ui->endRequested());
 }
 
+TEST_F(Fenster, ARegistryFileThatCannotBeReadIsNamedAsSuchAndLeftAlone) {
+    const auto kaputt = dir() / "kaputt.reg";
+    zt::test::writeFile(kaputt, "WINE REGISTRY Version 2\n[Software\\Kelvorn\n\"halb");
+    const auto ordner = dir() / "ordner.reg";
+    std::filesystem::create_directory(ordner);
+    for (const auto& datei : {kaputt, ordner}) {
+        SCOPED_TRACE(datei.filename().string());
+        vergiss();
+        zt::platform::setCurrentRegistry(zt::platform::fileRegistry(datei.string()));
+        const auto vorher = dateienIn(dir());
+        auto f = oeffne();
+        EXPECT_EQ(ui->messages(),
+                  std::vector<std::string>{"Die Einstellungen konnten nicht aus der Registrierung gelesen werden."});
+        EXPECT_TRUE(ui->endRequested());
+        EXPECT_EQ(dateienIn(dir()), vorher);
+    }
+    EXPECT_EQ(zt::test::readFile(kaputt), "WINE REGISTRY Version 2\n[Software\\Kelvorn\n\"halb");
+}
+
 TEST_F(Fenster, WithoutTheServerTheTreeStaysEmptyAndTheStoredArchiveIsKept) {
     auto w = beispiel();
     w.allgemein.useExchangeFolder = false;
@@ -472,6 +598,42 @@ TEST_F(Fenster, WithoutTheServerTheTreeStaysEmptyAndTheStoredArchiveIsKept) {
 
     c<QPushButton>(*f, "BB_OK")->click();
     EXPECT_EQ(ladeEinstellungen().allgemein.Source, alt);
+}
+
+TEST_F(Fenster, WithoutTheServerTheExchangeArchiveInUseIsKeptAndTheRestSaved) {
+    auto w = beispiel();
+    speichere(w);
+    server->setSetting("reachable", "0");
+    auto f = oeffne();
+    ASSERT_EQ(ui->messages(), std::vector<std::string>{"Es konnte nicht auf den Quorvex-Server zugegriffen werden."});
+    c<QCheckBox>(*f, "CB_Wv")->setChecked(true);
+    c<QPushButton>(*f, "BB_ueber")->click();
+    EXPECT_EQ(ui->messages().size(), 1u);
+    auto gespeichert = ladeEinstellungen();
+    EXPECT_TRUE(gespeichert.allgemein.useWv);
+    EXPECT_TRUE(gespeichert.allgemein.useExchangeFolder);
+    EXPECT_EQ(gespeichert.allgemein.Source, alt);
+
+    c<QCheckBox>(*f, "CB_Wv")->setChecked(false);
+    c<QPushButton>(*f, "BB_OK")->click();
+    EXPECT_EQ(ui->messages().back(), "Um die neuen Einstellungen zu verwenden, muss zettory neu gestartet werden.");
+    gespeichert = ladeEinstellungen();
+    EXPECT_FALSE(gespeichert.allgemein.useWv);
+    EXPECT_EQ(gespeichert.allgemein.Source, alt);
+
+    // Without a stored archive there is none to keep: the message says why
+    // none can be chosen, and nothing is saved.
+    w.allgemein.Source.clear();
+    speichere(w);
+    const auto vorher = ladeEinstellungen();
+    vergiss();
+    auto g = oeffne();
+    c<QCheckBox>(*g, "CB_Wv")->setChecked(true);
+    c<QPushButton>(*g, "BB_OK")->click();
+    EXPECT_EQ(ui->messages().back(),
+              "Der Brisel Austauschordner muß definiert sein!\n\rEs konnte nicht auf den Quorvex-Server zugegriffen werden."_w);
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_EQ(ladeEinstellungen(), vorher);
 }
 
 // --- export and import ----------------------------------------------------------------------
@@ -517,6 +679,29 @@ TEST_F(Fenster, ImportingAFileThatDoesNotExistChangesNothing) {
     f->MMImportierenClick();
     EXPECT_EQ(f->sammleWerte(), vorher);
     EXPECT_TRUE(ui->messages().empty());
+}
+
+TEST_F(Fenster, ImportingAFileWithoutSettingsOrThatCannotBeReadIsRefusedBeforeTheWindowChanges) {
+    auto f = mitBeispiel();
+    const auto vorher = f->sammleWerte();
+    const int zeilen = c<QListWidget>(*f, "LB_Regeln")->count();
+    const auto fremd = dir() / "notizen.zt";
+    zt::test::writeFile(fremd, "[ANDERES]\r\nuseOutbox=0\r\n[COMMON]\r\n");
+    const auto ordner = dir() / "ordner.zt";
+    std::filesystem::create_directory(ordner);
+    const std::string keine = " enthält keine Einstellungen von zettory."_w;
+    for (const auto& [datei, grund] : std::vector<std::pair<std::filesystem::path, std::string>>{
+             {fremd, keine}, {ordner, " kann nicht gelesen werden."}}) {
+        SCOPED_TRACE(datei.filename().string());
+        vergiss();
+        dialoge->datei = datei;
+        f->MMImportierenClick();
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Die Datei "_w + datei.string() + grund +
+                                                            "\n\rEs wurden keine Einstellungen importiert."});
+        EXPECT_EQ(f->sammleWerte(), vorher);
+        EXPECT_EQ(c<QListWidget>(*f, "LB_Regeln")->count(), zeilen);
+        EXPECT_TRUE(f->IniDatei.empty());
+    }
 }
 
 TEST_F(Fenster, AnExportTheFileRefusesIsReportedAndTheWindowGoesOn) {

@@ -14,7 +14,7 @@ QApplication& app() {
 }
 }  // namespace
 
-QString q(std::string_view w1252) { return zt::shell::alsQString(w1252); }
+QString q(std::string_view w1252) { return zt::gui::alsQString(w1252); }
 
 void KonfigTest::SetUp() {
     Scratch::SetUp();

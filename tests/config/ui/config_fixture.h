@@ -22,7 +22,7 @@
 #include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/server.h"
@@ -39,7 +39,7 @@ public:
     std::optional<std::filesystem::path> datei;
     // Plays the user in a modal dialog; the result is the dialog's result code.
     std::function<int(QDialog&)> modal = [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
-    std::vector<std::pair<std::filesystem::path, int>> hilfe;
+    std::vector<std::filesystem::path> hilfe;
 
     Antwort frageJaNeinAbbrechen(std::string_view) override {
         if (antworten.empty()) return Antwort::Abbrechen;
@@ -50,7 +50,7 @@ public:
     std::optional<std::filesystem::path> speicherDatei(QWidget*) override { return datei; }
     std::optional<std::filesystem::path> oeffneDatei(QWidget*) override { return datei; }
     int zeigeModal(QDialog& d) override { return modal(d); }
-    void zeigeHilfe(const std::filesystem::path& p, int k) override { hilfe.emplace_back(p, k); }
+    void zeigeHilfe(const std::filesystem::path& p) override { hilfe.push_back(p); }
 };
 
 class KonfigTest : public zt::test::Scratch {

@@ -152,7 +152,7 @@ protected:
     static std::vector<std::string> knoten(QTreeWidget& baum) {
         std::vector<std::string> out;
         std::function<void(QTreeWidgetItem*, std::string)> gehe = [&](QTreeWidgetItem* k, std::string tiefe) {
-            out.push_back(tiefe + zt::shell::ausQString(k->text(0)).value_or("?"));
+            out.push_back(tiefe + zt::gui::ausQString(k->text(0)).value_or("?"));
             for (int i = 0; i < k->childCount(); ++i) gehe(k->child(i), tiefe + "  ");
         };
         for (int i = 0; i < baum.topLevelItemCount(); ++i) gehe(baum.topLevelItem(i), "");

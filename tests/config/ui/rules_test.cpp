@@ -1,8 +1,11 @@
 // The rule list on the page "Allgemein" and the dialog "Ablageregel".
+#include <filesystem>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include "config_fixture.h"
 #include "zettory/config/ui/radio_group.h"
@@ -12,7 +15,7 @@ namespace {
 
 using zt::common::TRegel;
 
-std::string text(const QString& s) { return zt::shell::ausQString(s).value_or("?"); }
+std::string text(const QString& s) { return zt::gui::ausQString(s).value_or("?"); }
 
 class Regelliste : public KonfigTest {
 protected:
@@ -74,6 +77,19 @@ TEST_F(Regelliste, ANewRuleAsksForItsFolderBeforeItIsAdded) {
     EXPECT_EQ(liste(*f)->currentRow(), 1);
     EXPECT_EQ(knoepfe(*f), "1011");
     EXPECT_EQ(eloDialoge->folderCaptions().size(), 1u);
+}
+
+TEST_F(Regelliste, F1InTheDialogOpensTheHelpOfTheRuleDialog) {
+    auto f = mitRegeln({});
+    spieleRegel([&](TF_Regel& d) {
+        QApplication::setActiveWindow(&d);
+        QTest::keyClick(feld(d, "E_Name"), Qt::Key_F1);
+        d.findChild<QPushButton*>(QStringLiteral("B_Abbrechen"))->click();
+    });
+    knopf(*f, "B_RAdd")->click();
+    ASSERT_EQ(dialoge->hilfe.size(), 1u);
+    EXPECT_EQ(dialoge->hilfe[0].filename(), "kontext-1001.html");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dialoge->hilfe[0])) << dialoge->hilfe[0];
 }
 
 TEST_F(Regelliste, TheDialogRefusesAnEmptyNameAndCancelAddsNothing) {

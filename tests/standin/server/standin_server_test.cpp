@@ -303,23 +303,37 @@ TEST_F(ServerStandin, AnEmlBecomesAMessageAndTheClientLibraryWritesItBack) {
     EXPECT_FALSE(common::speichereEml(item, target));
 }
 
-TEST_F(ServerStandin, EveryCorpusMailIsDeliveredOrRefusedWithAReason) {
-    if (!fs::is_directory(ZT_CORPUS_DIR)) GTEST_SKIP() << "no corpus at " << ZT_CORPUS_DIR;
+// Delivers every .eml below a folder; a refusal must say why. The number delivered.
+int liefereAlle(ServerStore& store, const std::string& archiv, const fs::path& ordner) {
     int delivered = 0;
-    for (const auto& f : fs::recursive_directory_iterator(ZT_CORPUS_DIR)) {
+    for (const auto& f : fs::recursive_directory_iterator(ordner)) {
         if (f.path().extension() != ".eml") continue;
+        SCOPED_TRACE(f.path().string());
         std::ifstream in(f.path(), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         try {
-            store->deliver(inbox, parseEml(bytes));
+            store.deliver(archiv, parseEml(bytes));
             ++delivered;
         } catch (const MailError& e) {
-            EXPECT_FALSE(std::string(e.what()).empty()) << f.path();
+            EXPECT_FALSE(std::string(e.what()).empty());
         }
     }
+    return delivered;
+}
+
+TEST_F(ServerStandin, EveryCorpusMailIsDeliveredOrRefusedWithAReason) {
+    if (!fs::is_directory(ZETTORY_CORPUS_DIR)) GTEST_SKIP() << "the shared mail corpus is missing: " << ZETTORY_CORPUS_DIR;
+    const int delivered = liefereAlle(*store, inbox, ZETTORY_CORPUS_DIR);
     EXPECT_GT(delivered, 50);
     EXPECT_EQ(store->itemCount(store->specialArchive(kInbox)->key), delivered);
     EXPECT_THROW(parseEml(""), MailError);
+}
+
+TEST_F(ServerStandin, EveryHostileMailOfOurOwnIsDeliveredOrRefusedWithAReason) {
+    const int delivered = liefereAlle(*store, inbox, ZETTORY_MAIL_FIXTURES);
+    // Only the empty file and the binary garbage are no mail at all.
+    EXPECT_GE(delivered, 8);
+    EXPECT_EQ(store->itemCount(store->specialArchive(kInbox)->key), delivered);
 }
 
 }  // namespace

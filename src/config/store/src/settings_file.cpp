@@ -1,6 +1,7 @@
 #include "zettory/config/store/settings_file.h"
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -317,6 +318,19 @@ void exportiereEinstellungen(const fs::path& IniDatei, const TEinstellungen& wer
     std::int32_t n = 0;
     for (const TRegel& regel : werte.regeln) schreibeRegelIni(IniDatei, regel, ++n, profil);
     loescheRegelnIniAb(IniDatei, n + 1, profil);
+}
+
+DateiBefund pruefeEinstellungsdatei(const fs::path& IniDatei, Profile& profil) {
+    std::error_code fehler;
+    std::ifstream datei(IniDatei, std::ios::binary);
+    char zeichen = 0;
+    if (!fs::is_regular_file(IniDatei, fehler) || !datei || (!datei.get(zeichen) && !datei.eof()))
+        return DateiBefund::Unlesbar;
+    std::vector<std::string> abschnitte{std::string(Allgemein), std::string(Austausch), std::string(Regelteil)};
+    for (std::size_t i = 0; i < TypAnzahl; ++i) abschnitte.push_back(abschnitt(zt::common::TypSchluessel[i]));
+    for (const auto& name : abschnitte)
+        if (!profil.keys(IniDatei, name).empty()) return DateiBefund::Einstellungen;
+    return DateiBefund::OhneEinstellungen;
 }
 
 void importiereEinstellungen(const fs::path& IniDatei, TEinstellungen& werte, Profile& profil) {

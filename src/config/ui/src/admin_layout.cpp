@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,15 +23,16 @@
 #include "zettory/config/ui/rule_dialog.h"
 #include "zettory/config/ui/timer_field.h"
 #include "zettory/platform/text.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/info_dialog.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/elided_label.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/info_dialog.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::config {
 
 using namespace zt::text::literals;
-using zt::shell::alsQString;
-using zt::shell::imHandler;
+using zt::gui::alsQString;
+using zt::gui::imHandler;
 
 namespace {
 
@@ -52,6 +54,16 @@ QComboBox* liste(QWidget* parent, const QString& name) {
     return cb;
 }
 
+// A list of names that come from the archive client (masks, index fields,
+// folders): a long name must not widen the window. The closed list shows
+// what fits of it; the open list is as wide as its longest name.
+QComboBox* namensListe(QWidget* parent, const QString& name) {
+    auto* cb = liste(parent, name);
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb->setMinimumContentsLength(20);
+    return cb;
+}
+
 QComboBox* statusListe(QWidget* parent, const QString& name) {
     auto* cb = liste(parent, name);
     cb->addItems({alsQString("freie Bearbeitung möglich"_w), alsQString("Versionenkontrolle eingeschaltet"),
@@ -61,7 +73,7 @@ QComboBox* statusListe(QWidget* parent, const QString& name) {
 }
 
 QComboBox* feldListe(QWidget* parent, const QString& name) {
-    auto* cb = liste(parent, name);
+    auto* cb = namensListe(parent, name);
     cb->addItem(alsQString("<nicht zugeordnet>"));
     cb->setCurrentIndex(0);
     return cb;
@@ -75,6 +87,27 @@ QStringList anhangModi() {
         modi << alsQString(t);
     return modi;
 }
+
+// The rule list: the line with the focus is always the selected line, so
+// "&Löschen" and the other buttons never act on a line that does not look
+// selected. Neither a key (Ctrl with an arrow, Ctrl+Space), nor a click, nor
+// the focus coming in by Tab moves the one without the other.
+class RegelListe : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* = nullptr) const override {
+        if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    void currentChanged(const QModelIndex& aktuell, const QModelIndex& vorher) override {
+        QListWidget::currentChanged(aktuell, vorher);
+        if (aktuell.isValid() && !selectionModel()->isSelected(aktuell))
+            selectionModel()->select(aktuell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+};
 
 struct Indexzeile {
     const char* suffix;
@@ -94,7 +127,7 @@ TFAdmin::TFAdmin(QWidget* parent) : QDialog(parent) {
     // The rule dialog and the version box come after the window, as the
     // program creates its forms in this order.
     F_Regel = new TF_Regel(this);
-    F_Info = new zt::shell::TF_Info(zt::shell::TF_Info::Programm::Konfiguration, this);
+    F_Info = new zt::gui::TF_Info(zt::gui::TF_Info::Programm::Konfiguration, this);
 }
 
 TFAdmin::~TFAdmin() { FormDestroy(); }
@@ -106,6 +139,8 @@ void TFAdmin::baueSteuerelemente() {
     resize(533, 577);
 
     PC_Seiten = benannt(new QTabWidget(this), QStringLiteral("PC_Seiten"));
+    // Every page's tab in sight: the window is as wide as the tabs need.
+    PC_Seiten->setUsesScrollButtons(false);
     PC_Seiten->addTab(baueAllgemein(), alsQString("Allgemein"));
     PC_Seiten->addTab(baueAustausch(), alsQString("Austauschordner"));
     PC_Seiten->addTab(baueTypSeite('m'), alsQString("eMail"));
@@ -149,7 +184,7 @@ QWidget* TFAdmin::baueAllgemein() {
 
     spalte->addWidget(benannt(new QLabel(alsQString("Ablageregeln:"), seite), QStringLiteral("L_Regeln")));
     auto* regeln = new QGridLayout;
-    LB_Regeln = benannt(new QListWidget(seite), QStringLiteral("LB_Regeln"));
+    LB_Regeln = benannt(new RegelListe(seite), QStringLiteral("LB_Regeln"));
     LB_Regeln->setSelectionMode(QAbstractItemView::SingleSelection);
     regeln->addWidget(LB_Regeln, 0, 0, 4, 1);
     auto* hoch = benannt(new QPushButton(QString(QChar(0x25B2)), seite), QStringLiteral("B_RUp"));
@@ -214,10 +249,16 @@ QWidget* TFAdmin::baueTypSeite(QChar l) {
     const bool mitAnhang = l == 'm' || l == 'o';
     auto* seite = benannt(new QWidget, nm("TS_", l, ""));
     auto* raster = new QGridLayout(seite);
+    // Rows a little closer than the style's: the eMail and sent-items pages
+    // have the most rows and must fit a 1024 x 768 screen at 120 dpi.
+    raster->setVerticalSpacing(4);
     int zeile = 0;
     if (l == 'o') {
-        raster->addWidget(benannt(new QLabel(alsQString("Ablageziel im Archiv"), seite), nm("L_", l, "Ziel")), zeile, 0);
-        raster->addWidget(liste(seite, nm("CB_", l, "Ziel")), zeile, 1, 1, 2);
+        // The window appends the archive's name, which may be long.
+        raster->addWidget(
+            benannt(new zt::gui::GekuerztesLabel(alsQString("Ablageziel im Archiv"), 32, seite), nm("L_", l, "Ziel")),
+            zeile, 0);
+        raster->addWidget(namensListe(seite, nm("CB_", l, "Ziel")), zeile, 1, 1, 2);
     } else {
         raster->addWidget(benannt(new QLabel(alsQString("Ablageziel:"), seite), nm("L_", l, "Ziel")), zeile, 0);
         auto* ziel = benannt(new QLineEdit(alsQString("bei manueller Übernahme"_w), seite), nm("E_", l, "Ziel"));
@@ -246,15 +287,20 @@ QWidget* TFAdmin::baueTypSeite(QChar l) {
             box->setChecked(true);
             rechts->addWidget(box);
         }
+        // The document status stands with the attachment settings, below
+        // the three boxes.
+        rechts->addWidget(benannt(new QLabel(alsQString("Dokumentenstatus:"), seite), nm("L_", l, "Status")));
+        rechts->addWidget(statusListe(seite, nm("CB_", l, "Status")));
         rechts->addStretch(1);
         raster->addLayout(rechts, zeile++, 2);
+    } else {
+        raster->addWidget(benannt(new QLabel(alsQString("Dokumentenstatus:"), seite), nm("L_", l, "Status")), zeile, 0);
+        raster->addWidget(statusListe(seite, nm("CB_", l, "Status")), zeile++, 1, 1, 2);
     }
-    raster->addWidget(benannt(new QLabel(alsQString("Dokumentenstatus:"), seite), nm("L_", l, "Status")), zeile, 0);
-    raster->addWidget(statusListe(seite, nm("CB_", l, "Status")), zeile++, 1, 1, 2);
     raster->addWidget(benannt(new QLabel(alsQString("Ablagemaske:"), seite), nm("L_", l, "Maske")), zeile, 0);
-    raster->addWidget(liste(seite, nm("CB_", l, "Maske")), zeile++, 1, 1, 2);
-    std::vector<Indexzeile> felder{{"Typ", "Indexfeld Service:"}, {"From", "Indexfeld Absender:"},
-                                   {"To", "Indexfeld Empfänger:"_w}};
+    raster->addWidget(namensListe(seite, nm("CB_", l, "Maske")), zeile++, 1, 1, 2);
+    const std::string empfaenger = "Indexfeld Empfänger:"_w;
+    std::vector<Indexzeile> felder{{"Typ", "Indexfeld Service:"}, {"From", "Indexfeld Absender:"}, {"To", empfaenger}};
     if (mitAnhang) {
         felder.push_back({"Cc", "Indexfeld CC:"});
         felder.push_back({"Bcc", "Indexfeld BCC:"});
@@ -310,8 +356,14 @@ void TFAdmin::baueMenue() {
     aktion(datei, "MMueber", "Einstellungen ü&bernehmen"_w, QKeySequence(Qt::CTRL | Qt::Key_S), &TFAdmin::BB_ueberClick);
     aktion(datei, "MMEnde", "Be&enden", QKeySequence(Qt::CTRL | Qt::Key_B), &TFAdmin::MMEndeClick);
     QMenu* hilfe = MM_Menue->addMenu(alsQString("&Hilfe"));
-    aktion(hilfe, "MMHilfe", "Inha&lt", QKeySequence(Qt::Key_F1), &TFAdmin::MMHilfeClick);
+    aktion(hilfe, "MMHilfe", "Inha&lt", QKeySequence(), &TFAdmin::MMHilfeClick);
     aktion(hilfe, "MMInfo", "&Info", QKeySequence(), &TFAdmin::MMInfoClick);
+    // "Inhalt" opens the help's index, F1 the help of the page in front.
+    auto* f1 = benannt(new QAction(this), QStringLiteral("F1Hilfe"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    f1->setShortcutContext(Qt::WindowShortcut);
+    addAction(f1);
+    connect(f1, &QAction::triggered, this, [this] { imHandler([this] { zeigeSeitenhilfe(); }); });
 }
 
 void TFAdmin::verbinde() {
@@ -340,9 +392,10 @@ void TFAdmin::verbinde() {
     beiHaken(QStringLiteral("CB_gleich"), [this] { showAll(!CB_gleich->isChecked()); });
 
     connect(LB_Regeln, &QListWidget::currentRowChanged, this, [this](int) { imHandler([&] { aktButtons(); }); });
+    connect(LB_Regeln, &QListWidget::itemSelectionChanged, this, [this] { imHandler([&] { aktButtons(); }); });
     connect(LB_Regeln, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
         imHandler([&] {
-            if (LB_Regeln->count() > 0 && LB_Regeln->currentRow() >= 0) aendereRegel();
+            if (LB_Regeln->count() > 0 && gewaehlteRegel() >= 0) aendereRegel();
         });
     });
     beiKlick(QStringLiteral("B_RAdd"), [this] { neueRegel(); });
@@ -355,6 +408,24 @@ void TFAdmin::verbinde() {
     beiKlick(QStringLiteral("BB_OK"), [this] { BB_OKClick(); });
     beiKlick(QStringLiteral("BB_ueber"), [this] { BB_ueberClick(); });
     beiKlick(QStringLiteral("BB_Cancel"), [this] { BB_CancelClick(); });
+
+    // An edit field keeps some Ctrl keys for itself (Ctrl+E goes to the end
+    // of the line); the menu's keys work wherever the focus is.
+    for (QLineEdit* feld : findChildren<QLineEdit*>()) feld->installEventFilter(this);
+}
+
+bool TFAdmin::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (ereignis->type() == QEvent::ShortcutOverride) {
+        const QKeySequence taste(static_cast<QKeyEvent*>(ereignis)->keyCombination());
+        for (const QAction* menue : MM_Menue->actions())
+            for (const QAction* eintrag : menue->menu() ? menue->menu()->actions() : QList<QAction*>())
+                if (!eintrag->shortcut().isEmpty() && eintrag->shortcut() == taste) {
+                    // Not accepted: the shortcut goes to the menu entry.
+                    ereignis->ignore();
+                    return true;
+                }
+    }
+    return QDialog::eventFilter(objekt, ereignis);
 }
 
 void TFAdmin::ordne() {

@@ -3,7 +3,6 @@
 // and the export, and the buttons and the menu.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,17 +19,20 @@
 #include "zettory/config/ui/radio_group.h"
 #include "zettory/config/ui/timer_field.h"
 #include "zettory/common/settings.h"
+#include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/info_dialog.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/help_file.h"
+#include "zettory/gui/info_dialog.h"
+#include "zettory/gui/widget_text.h"
+#include "zettory/gui/window_geometry.h"
 
 namespace zt::config {
 
 using namespace zt::text::literals;
 using zt::common::TExportRec;
-using zt::shell::alsQString;
+using zt::gui::alsQString;
 
 namespace {
 
@@ -46,6 +48,20 @@ void fuelleMitNamen(QComboBox* liste, const std::vector<std::string>& namen, std
     liste->setCurrentIndex(-1);
 }
 
+const std::string ServerNichtErreicht = "Es konnte nicht auf den Quorvex-Server zugegriffen werden."_w;
+const std::string EinstellungenUnlesbar = "Die Einstellungen konnten nicht aus der Registrierung gelesen werden."_w;
+const std::string NichtsImportiert = "Es wurden keine Einstellungen importiert."_w;
+
+// Whether the registry can be read at all; asking writes nothing.
+bool registrierungLesbar() {
+    try {
+        zt::platform::currentRegistry()->keyExists(zt::common::ProduktSchluessel);
+        return true;
+    } catch (const zt::platform::RegistryError&) {
+        return false;
+    }
+}
+
 // Clears the settings file's name however the export or import ends.
 struct IniDateiZuruecksetzen {
     std::filesystem::path& datei;
@@ -55,7 +71,7 @@ struct IniDateiZuruecksetzen {
 }  // namespace
 
 void TFAdmin::FormCreate() {
-    zt::shell::imHandler([&] { Initialisiere(true); });
+    zt::gui::imHandler([&] { Initialisiere(true); });
     setWindowTitle(alsQString(">zettory< for SarvoSoftware Standardeinstellungen für ELOoffice"_w));
 }
 
@@ -68,7 +84,9 @@ void TFAdmin::showEvent(QShowEvent* ereignis) {
     // Restoring a minimised window shows it again; only the first showing counts.
     if (!ersteAnzeige_) return;
     ersteAnzeige_ = false;
-    zt::shell::imHandler([&] { FormShow(); });
+    // Centred with the size the pages took with the desktop's font.
+    zt::gui::zentriere(this);
+    zt::gui::imHandler([&] { FormShow(); });
 }
 
 void TFAdmin::FormShow() {
@@ -76,21 +94,28 @@ void TFAdmin::FormShow() {
         zt::platform::ui().requestEnd();
         return;
     }
-    if (!verbindeServer(Account) || !fuelleArchivBaum(Account, TV_aOrdner, Source))
-        zt::platform::ui().message("Es konnte nicht auf den Quorvex-Server zugegriffen werden."_w);
+    serverErreicht_ = verbindeServer(Account) && fuelleArchivBaum(Account, TV_aOrdner, Source);
+    if (!serverErreicht_) zt::platform::ui().message(ServerNichtErreicht);
 }
 
 void TFAdmin::Initialisiere(bool ausRegistry) {
     TEinstellungen werte;
     if (ausRegistry) {
         eloVerbunden = true;
+        // A registry that cannot be read would give every value its default,
+        // and the archive client's keys none: the program would blame the
+        // client, and the next save would overwrite the settings.
+        if (!registrierungLesbar()) {
+            zt::platform::ui().message(EinstellungenUnlesbar);
+            eloVerbunden = false;
+            return;
+        }
         try {
             werte = ladeEinstellungen();
         } catch (const std::exception&) {
             // Going on with defaults would overwrite the stored settings at
             // the next save; the window ends instead.
-            zt::platform::ui().message(
-                "Die Einstellungen konnten nicht aus der Registrierung gelesen werden."_w);
+            zt::platform::ui().message(EinstellungenUnlesbar);
             eloVerbunden = false;
             return;
         }
@@ -104,8 +129,9 @@ void TFAdmin::Initialisiere(bool ausRegistry) {
             return;
         }
     } else {
-        LB_Regeln->clear();
+        // Read first: a file that fails leaves the window as it was.
         importiereEinstellungen(IniDatei, werte);
+        LB_Regeln->clear();
         Source = werte.allgemein.Source;
         Regeln = werte.regeln;
     }
@@ -178,7 +204,7 @@ void TFAdmin::Initialisiere(bool ausRegistry) {
     if (!ausRegistry) {
         if (TV_aOrdner->topLevelItemCount() > 0) freigebenKnoten(TV_aOrdner->topLevelItem(0), true);
         TV_aOrdner->clear();
-        if (Account) fuelleArchivBaum(Account, TV_aOrdner, Source);
+        serverErreicht_ = Account && fuelleArchivBaum(Account, TV_aOrdner, Source);
     }
 }
 
@@ -222,9 +248,14 @@ bool TFAdmin::checkForm() {
     if (!ctl<QCheckBox>(QStringLiteral("CB_aUse"))->isChecked()) return true;
     if (!checkStd('a')) return false;
     if (checkExDir()) return true;
+    // Without the server there is nothing in the tree to choose: the stored
+    // archive stays (the save keeps it), and the rest can be saved.
+    if (!serverErreicht_ && TV_aOrdner->selectedItems().isEmpty() && !Source.empty()) return true;
     PC_Seiten->setCurrentIndex(SeiteAustausch);
     TV_aOrdner->setFocus();
-    zt::platform::ui().message("Der Brisel Austauschordner muß definiert sein!"_w);
+    std::string meldung = "Der Brisel Austauschordner muß definiert sein!"_w;
+    if (!serverErreicht_) meldung += "\n\r" + ServerNichtErreicht;
+    zt::platform::ui().message(meldung);
     return false;
 }
 
@@ -279,7 +310,7 @@ TEinstellungen TFAdmin::sammleWerte() {
     a.useOutbox = ctl<QCheckBox>(QStringLiteral("CB_oUse"))->isChecked();
     a.useWv = ctl<QCheckBox>(QStringLiteral("CB_Wv"))->isChecked();
     a.useWorkflow = false;
-    a.TimerInt = timerIntAusMinuten(SE_Timer->value());
+    a.TimerInt = timerIntAusEingabe(SE_Timer->text());
     a.MoveToTrash = ctl<QCheckBox>(QStringLiteral("CB_aDelete"))->isChecked();
     a.sameValues = CB_gleich->isChecked();
     a.ignoreFlag = ctl<QCheckBox>(QStringLiteral("CB_ignoreFlag"))->isChecked();
@@ -349,6 +380,21 @@ void TFAdmin::MMImportierenClick() {
     const auto datei = konfigDialoge().oeffneDatei(this);
     std::error_code fehler;
     if (!datei || !std::filesystem::exists(*datei, fehler)) return;
+    // A file that cannot be read, or that holds no settings, would give
+    // every value its default without a word; it is refused before the
+    // window changes.
+    const std::string name = zt::text::fromUtf8Lossy(datei->string());
+    switch (pruefeEinstellungsdatei(*datei)) {
+        case DateiBefund::Unlesbar:
+            zt::platform::ui().message("Die Datei "_w + name + " kann nicht gelesen werden.\n\r"_w + NichtsImportiert);
+            return;
+        case DateiBefund::OhneEinstellungen:
+            zt::platform::ui().message("Die Datei "_w + name + " enthält keine Einstellungen von zettory.\n\r"_w +
+                                       NichtsImportiert);
+            return;
+        case DateiBefund::Einstellungen:
+            break;
+    }
     IniDatei = *datei;
     IniDateiZuruecksetzen zuruecksetzen{IniDatei};
     Initialisiere(false);
@@ -362,9 +408,29 @@ void TFAdmin::MMEndeClick() {
     }
 }
 
-void TFAdmin::MMHilfeClick() {
-    const std::filesystem::path ordner = QCoreApplication::applicationDirPath().toStdString();
-    konfigDialoge().zeigeHilfe(ordner / "zettory.chm", 1010);
+void TFAdmin::MMHilfeClick() { konfigDialoge().zeigeHilfe(zt::gui::hilfeInhalt().toStdString()); }
+
+std::optional<int> TFAdmin::hilfeKontext(int seite) {
+    namespace hilfe = zt::gui::hilfe;
+    switch (seite) {
+        case SeiteAllgemein: return hilfe::Allgemein;
+        case SeiteAustausch: return hilfe::Austauschordner;
+        case SeiteEMail: return hilfe::EMail;
+        case SeiteFax: return hilfe::Fax;
+        case SeiteSarvoMail: return hilfe::SarvoMail;
+        case SeiteSms: return hilfe::SMS;
+        case SeiteVoice: return hilfe::Voice;
+        case SeitePostausgang: return hilfe::Postausgang;
+        default: return std::nullopt;
+    }
+}
+
+void TFAdmin::zeigeSeitenhilfe() {
+    // The pages without a number of their own have their part on the
+    // window's help page like the others; F1 there opens that page.
+    const auto kontext = hilfeKontext(PC_Seiten->currentIndex());
+    const QString datei = kontext ? zt::gui::hilfeDatei(*kontext) : zt::gui::hilfeSeite(QStringLiteral("einstellungen.html"));
+    konfigDialoge().zeigeHilfe(datei.toStdString());
 }
 
 void TFAdmin::MMInfoClick() { konfigDialoge().zeigeModal(*F_Info); }

@@ -13,12 +13,12 @@
 #include "zettory/config/ui/elo_lookups.h"
 #include "zettory/config/ui/radio_group.h"
 #include "zettory/platform/text.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::config {
 
 using namespace zt::text::literals;
-using zt::shell::alsQString;
+using zt::gui::alsQString;
 
 namespace {
 
@@ -101,7 +101,7 @@ void TFAdmin::setzeMaske(const QString& praefix) {
     service->addItem(alsQString("<nicht zugeordnet>"));
 
     const std::string maskenName =
-        maske->currentIndex() >= 0 ? zt::shell::ausQString(maske->currentText()).value_or(std::string()) : std::string();
+        maske->currentIndex() >= 0 ? zt::gui::ausQString(maske->currentText()).value_or(std::string()) : std::string();
     leseFelder(EloObjekt, maskenName);
     for (std::size_t k = 0; k < FelderAnzahl && k < FeldNamen.size(); ++k) service->addItem(alsQString(FeldNamen[k]));
     service->setCurrentIndex(0);

@@ -7,7 +7,7 @@
 #include <QTreeWidgetItem>
 
 #include "zettory/platform/text.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::config {
 
@@ -45,7 +45,7 @@ bool fuelleArchivBaum(const ObjectPtr& account, QTreeWidget* baum, std::string_v
         if (!wurzel) return false;
         baum->clear();
         SystemPfad = zt::text::asciiUpper(wurzel->get("ID").asText()) + "\\SYSTEM";
-        auto* oben = new QTreeWidgetItem(baum, QStringList{zt::shell::alsQString("Sarvo Lumeran")});
+        auto* oben = new QTreeWidgetItem(baum, QStringList{zt::gui::alsQString("Sarvo Lumeran")});
         oben->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         fuegeArchivEin(wurzel, oben, baum, quelle);
         return true;
@@ -67,7 +67,7 @@ void fuegeArchivEin(const ObjectPtr& archiv, QTreeWidgetItem* parent, QTreeWidge
     const std::string id = archiv->get("ID").asText();
     QTreeWidgetItem* knoten = nullptr;
     try {
-        knoten = new QTreeWidgetItem(parent, QStringList{zt::shell::alsQString(archiv->get("DisplayName").asText())});
+        knoten = new QTreeWidgetItem(parent, QStringList{zt::gui::alsQString(archiv->get("DisplayName").asText())});
     } catch (const std::exception&) {
         return;
     }

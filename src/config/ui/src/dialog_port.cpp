@@ -7,13 +7,13 @@
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/help_file.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/help_file.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::config {
 
 using namespace zt::text::literals;
-using zt::shell::alsQString;
+using zt::gui::alsQString;
 
 namespace {
 
@@ -70,10 +70,8 @@ std::optional<std::filesystem::path> QtKonfigDialoge::oeffneDatei(QWidget* paren
 
 int QtKonfigDialoge::zeigeModal(QDialog& dialog) { return dialog.exec(); }
 
-void QtKonfigDialoge::zeigeHilfe(const std::filesystem::path& datei, int /*kontext*/) {
-    // No viewer of our own for the compiled help: the file goes to the
-    // desktop, which cannot be told the context.
-    zt::shell::oeffneHilfedatei(QString::fromStdString(datei.string()));
+void QtKonfigDialoge::zeigeHilfe(const std::filesystem::path& datei) {
+    zt::gui::oeffneHilfedatei(QString::fromStdString(datei.string()));
 }
 
 KonfigDialoge& konfigDialoge() { return *aktuelle(); }

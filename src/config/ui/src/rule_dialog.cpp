@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,17 +13,19 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "zettory/config/ui/dialog_port.h"
 #include "zettory/config/ui/elo_lookups.h"
 #include "zettory/config/ui/radio_group.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
-#include "zettory/shell/handler_guard.h"
-#include "zettory/shell/widget_text.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/help_file.h"
+#include "zettory/gui/widget_text.h"
 
 namespace zt::config {
 
 using namespace zt::text::literals;
-using zt::shell::alsQString;
+using zt::gui::alsQString;
 
 namespace {
 
@@ -104,10 +107,19 @@ void TF_Regel::baueSteuerelemente() {
 
 void TF_Regel::verbinde() {
     // Only a pick by the user sets the action; FormShow's selection does not.
-    connect(CB_Ablage, &QComboBox::activated, this, [this](int i) { zt::shell::imHandler([&] { CB_AblageChange(i); }); });
-    connect(B_ELO, &QPushButton::clicked, this, [this] { zt::shell::imHandler([&] { B_ELOClick(); }); });
-    connect(B_OK, &QPushButton::clicked, this, [this] { zt::shell::imHandler([&] { B_OKClick(); }); });
+    connect(CB_Ablage, &QComboBox::activated, this, [this](int i) { zt::gui::imHandler([&] { CB_AblageChange(i); }); });
+    connect(B_ELO, &QPushButton::clicked, this, [this] { zt::gui::imHandler([&] { B_ELOClick(); }); });
+    connect(B_OK, &QPushButton::clicked, this, [this] { zt::gui::imHandler([&] { B_OKClick(); }); });
     connect(B_Abbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    // F1: the help of the rule dialog.
+    auto* f1 = new QAction(this);
+    f1->setObjectName(QStringLiteral("F1Hilfe"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    f1->setShortcutContext(Qt::WindowShortcut);
+    addAction(f1);
+    connect(f1, &QAction::triggered, this, [] {
+        zt::gui::imHandler([] { konfigDialoge().zeigeHilfe(zt::gui::hilfeDatei(zt::gui::hilfe::Ablageregel).toStdString()); });
+    });
 }
 
 void TF_Regel::ordne() {
@@ -146,7 +158,7 @@ void TF_Regel::showEvent(QShowEvent* ereignis) {
     // The window system's show after a restore from the task bar is no new
     // showing; loading the rule again would throw away what the user typed.
     if (ereignis->spontaneous()) return;
-    zt::shell::imHandler([&] { FormShow(); });
+    zt::gui::imHandler([&] { FormShow(); });
 }
 
 void TF_Regel::FormShow() {
@@ -211,8 +223,8 @@ bool TF_Regel::checkForm() {
     }
     // The rules are stored as Windows-1252 texts; a character without that
     // form would be lost on the way, so it is refused here.
-    const auto name = zt::shell::ausQString(E_Name->text());
-    const auto text = zt::shell::ausQString(E_Text->text());
+    const auto name = zt::gui::ausQString(E_Name->text());
+    const auto text = zt::gui::ausQString(E_Text->text());
     if (!name || !text) {
         zt::platform::ui().message(
             "Name und Text der Regel dürfen nur Zeichen enthalten, die gespeichert werden können."_w);

@@ -1,8 +1,11 @@
 #include "zettory/config/ui/timer_field.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QKeyEvent>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include "zettory/platform/text.h"
 
@@ -13,6 +16,8 @@ using namespace zt::text::literals;
 namespace {
 constexpr std::int32_t Minimum = 2;
 constexpr std::int32_t MinutenMs = 60000;
+// More minutes than any interval can hold.
+constexpr std::int32_t Zuviel = std::numeric_limits<std::int32_t>::max();
 }  // namespace
 
 std::optional<std::int32_t> minutenAusTimerInt(std::int32_t timerInt) {
@@ -39,7 +44,24 @@ std::int32_t timerIntAusMinuten(std::int32_t minuten) {
     return ms;
 }
 
-TimerFeld::TimerFeld(QWidget* parent) : QLineEdit(parent) { setValue(10); }
+std::int32_t timerIntAusEingabe(const QString& text) {
+    const bool nurZiffern =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!nurZiffern)
+        throw std::invalid_argument(
+            "Bitte geben Sie die Minuten des Zeitintervalls als ganze Zahl ein. Es wurde nichts gespeichert."_w);
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok, 10);
+    if (!ok || v > std::numeric_limits<std::int32_t>::max()) return timerIntAusMinuten(Zuviel);
+    return timerIntAusMinuten(v < Minimum ? Minimum : static_cast<std::int32_t>(v));
+}
+
+TimerFeld::TimerFeld(QWidget* parent) : QLineEdit(parent) {
+    // Digits only: a letter typed for a digit ("1O") would otherwise count as
+    // some other number of minutes without a word.
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), this));
+    setValue(10);
+}
 
 void TimerFeld::setValue(std::int32_t minuten) { setText(QString::number(minuten)); }
 

@@ -16,7 +16,13 @@ namespace zt::common {
 std::string wandleDosZeichen(std::string_view text);
 // The byte pairs of that conversion, {code page 850 byte, Windows-1252 byte};
 // where a byte appears twice as a source, its first pair counts.
-extern const std::array<std::array<unsigned char, 2>, 47> DosPaare;
+inline constexpr std::array<std::array<unsigned char, 2>, 47> DosPaare = {{
+    {132, 228}, {153, 214}, {148, 246}, {154, 220}, {129, 252}, {225, 223}, {159, 131}, {173, 161},
+    {156, 163}, {143, 197}, {146, 198}, {128, 199}, {144, 201}, {165, 209}, {227, 210}, {145, 230},
+    {235, 217}, {157, 216}, {147, 244}, {237, 221}, {236, 253}, {133, 224}, {131, 226}, {134, 229},
+    {135, 231}, {138, 232}, {130, 233}, {166, 170}, {248, 176}, {230, 181}, {168, 191}, {136, 234},
+    {137, 235}, {141, 236}, {161, 237}, {140, 238}, {139, 239}, {164, 241}, {149, 242}, {162, 243},
+    {155, 248}, {151, 249}, {163, 250}, {150, 251}, {231, 254}, {127, 128}, {142, 196}}};
 
 // The name of the per-type settings key of a server message type, or ''.
 std::string gibTypSchluessel(std::uint8_t typ);

@@ -55,7 +55,7 @@ struct LocalPath {
 struct Array {
     long lowerBound = 0;
     std::vector<Value> items;
-    long upperBound() const { return lowerBound + static_cast<long>(items.size()) - 1; }
+    long upperBound() const;
 };
 
 struct Empty {
@@ -128,6 +128,9 @@ private:
                  std::shared_ptr<Array>, ObjectPtr>
         v_;
 };
+
+// Out of the class: the element type must be complete here.
+inline long Array::upperBound() const { return lowerBound + static_cast<long>(items.size()) - 1; }
 
 // Reads the text form written by Value::toDisplay. Throws AutomationError on bad input.
 Value parseValue(std::string_view text);

@@ -19,15 +19,6 @@ public:
     std::shared_ptr<zt::engine::FortschrittsFenster> erzeugeFortschritt() override;
 };
 
-// The stand-in's folder dialog cannot show the archive's tree from here: it
-// asks for the id of the target folder. The keywording dialog only asks
-// whether the document's index fields are taken as they are.
-class QtArchiveDialogs : public zt::platform::ArchiveDialogs {
-public:
-    std::optional<std::int32_t> chooseFolder(std::string_view caption) override;
-    bool editKeywords(std::int32_t documentId) override;
-};
-
 // Installs both for the main program (zt::engine::setzeDialoge and
 // zt::platform::setArchiveDialogs); until then the engine answers from an
 // empty script and the archive client's dialogs cancel.

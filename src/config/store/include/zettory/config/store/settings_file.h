@@ -70,6 +70,12 @@ void leseRegelnIni(const std::filesystem::path& IniDatei, std::vector<TRegel>& r
 void exportiereEinstellungen(const std::filesystem::path& IniDatei, const TEinstellungen& werte,
                              zt::platform::Profile& profil = standardProfil());
 
+// What an import would find in a file: whether it can be read at all, and
+// whether it holds one of the settings' sections with a key in it.
+enum class DateiBefund { Einstellungen, Unlesbar, OhneEinstellungen };
+DateiBefund pruefeEinstellungsdatei(const std::filesystem::path& IniDatei,
+                                    zt::platform::Profile& profil = standardProfil());
+
 // Reads the file into the window's values: the seven types, the general and
 // exchange values and the rules, which replace the table. The structure
 // values stay as the window had them.

@@ -11,6 +11,7 @@
 // user. The loading relies on this.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 
-namespace zt::shell {
+namespace zt::gui {
 class TF_Info;
 }
 
@@ -103,6 +104,8 @@ public:
 
     // Rules.
     void setzeRegeln();
+    // The selected line of the rule list; -1 when none is selected.
+    int gewaehlteRegel() const;
     void aktButtons();
     void neueRegel();
     void aendereRegel();
@@ -127,15 +130,20 @@ public:
     void MMExportierenClick();
     void MMImportierenClick();
     void MMEndeClick();
+    // "Inhalt": the help's index.
     void MMHilfeClick();
+    // F1: the help of the page in front, at the page's context number.
+    void zeigeSeitenhilfe();
+    static std::optional<int> hilfeKontext(int seite);
     void MMInfoClick();
     void SE_TimerExit();
 
     TF_Regel* F_Regel = nullptr;
-    zt::shell::TF_Info* F_Info = nullptr;
+    zt::gui::TF_Info* F_Info = nullptr;
 
 protected:
     void showEvent(QShowEvent* ereignis) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     void baueSteuerelemente();
@@ -167,6 +175,8 @@ private:
     TimerFeld* SE_Timer = nullptr;
     QTreeWidget* TV_aOrdner = nullptr;
     bool ersteAnzeige_ = true;
+    // The server answered and its archive tree was built whole.
+    bool serverErreicht_ = false;
 };
 
 }  // namespace zt::config

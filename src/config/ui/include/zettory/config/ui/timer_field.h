@@ -19,9 +19,16 @@ std::int32_t minutenAusText(const QString& text);
 // Minutes to milliseconds; throws std::overflow_error (German text) when the
 // product leaves the signed 32-bit range.
 std::int32_t timerIntAusMinuten(std::int32_t minuten);
+// The interval to save for the field's text: digits only, a number below 2
+// counting as 2. Anything else is not taken silently for some other value:
+// throws std::invalid_argument for a text that is no number, and
+// std::overflow_error for a number too large for the interval (both with a
+// German text for the user).
+std::int32_t timerIntAusEingabe(const QString& text);
 
-// The field itself: an edit whose arrow keys count up and down between 2 and
-// 2147483647, and which reports when the focus leaves it.
+// The field itself: an edit that takes digits only, whose arrow keys count up
+// and down between 2 and 2147483647, and which reports when the focus leaves
+// it.
 class TimerFeld : public QLineEdit {
     Q_OBJECT
 public:

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the release build (installing what is
+# missing and building first, as scripts/build.sh does):
+# build/release/zettory_<version>_<arch>.deb. The package's dependencies on
+# the Qt 6, GMime, SQLite and libjpeg-turbo runtime packages come from
+# dpkg-shlibdeps. scripts/check-package.sh tries the package out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh
+rm -f build/release/zettory_*.deb
+(cd build/release && cpack -G DEB >/dev/null)
+ls build/release/zettory_*.deb

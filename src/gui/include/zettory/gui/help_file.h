@@ -1,0 +1,47 @@
+#pragma once
+// The help: German HTML pages that come with the programs, one per window,
+// and an index. A window's help opens at its context number; every number
+// has a small page of its own that forwards the browser to the place of
+// that number on the window's page, so the place is reached also where the
+// desktop hands a file to the browser without the part after "#".
+// The pages are handed to the desktop as local files, never through a shell.
+#include <span>
+
+#include <QString>
+
+namespace zt::gui {
+
+// The context numbers of the windows' help.
+namespace hilfe {
+inline constexpr int Allgemein = 1000;        // settings window, page "Allgemein"
+inline constexpr int Ablageregel = 1001;      // the rule dialog
+inline constexpr int Austauschordner = 1002;  // settings window, page "Austauschordner"
+inline constexpr int EMail = 1004;            // settings window, page "eMail"
+inline constexpr int Fax = 1005;
+inline constexpr int SarvoMail = 1006;
+inline constexpr int SMS = 1007;
+inline constexpr int Voice = 1008;
+inline constexpr int Postausgang = 1009;
+inline constexpr int Exportoptionen = 1010;  // the filing-options dialog
+}  // namespace hilfe
+
+// Every context number at which the programs open the help.
+std::span<const int> hilfeKontexte();
+
+// The folder of the help pages below the data root.
+QString hilfeOrdner();
+// A page of the help by its file name.
+QString hilfeSeite(const QString& name);
+// The page that leads to the place of a context number.
+QString hilfeDatei(int kontext);
+// The index of the help.
+QString hilfeInhalt();
+
+// Opens the help at a context number, or its index.
+void oeffneHilfe(int kontext);
+void oeffneHilfeInhalt();
+// Opens one file of the help as a local file. A missing file, or one the
+// desktop cannot open, is reported in a message box.
+void oeffneHilfedatei(const QString& datei);
+
+}  // namespace zt::gui

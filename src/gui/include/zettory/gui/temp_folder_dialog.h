@@ -1,0 +1,37 @@
+#pragma once
+// The window in which the user picks the folder for temporary files, when
+// the environment names none or the temporary folder cannot be written.
+#include <string>
+
+#include <QDialog>
+
+class QFileSystemModel;
+class QPushButton;
+class QTreeView;
+
+namespace zt::gui {
+
+// The folder chosen in the last dialog confirmed with OK (Windows-1252);
+// '' when none. Cleared whenever a TFTempordner is created.
+extern std::string GewaehlterOrdner;
+
+class TFTempordner : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFTempordner(QWidget* parent = nullptr);
+
+private:
+    void baueSteuerelemente();
+    void verbinde();
+    void ordne();
+    void FormCreate();
+
+    void BB_OKClick();
+
+    QFileSystemModel* ordnerModell_ = nullptr;
+    QTreeView* STV_Ordner = nullptr;
+    QPushButton* BB_Abbruch = nullptr;
+    QPushButton* BB_OK = nullptr;
+};
+
+}  // namespace zt::gui

@@ -1,0 +1,107 @@
+#include "zettory/gui/temp_folder_dialog.h"
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "zettory/platform/text.h"
+#include "zettory/platform/ui.h"
+#include "zettory/gui/handler_guard.h"
+#include "zettory/gui/widget_text.h"
+
+namespace zt::gui {
+
+using namespace zt::text::literals;
+
+std::string GewaehlterOrdner;
+
+TFTempordner::TFTempordner(QWidget* parent) : QDialog(parent) {
+    baueSteuerelemente();
+    verbinde();
+    ordne();
+    FormCreate();
+}
+
+void TFTempordner::baueSteuerelemente() {
+    setWindowTitle(alsQString("Bitte wählen Sie den temoprären Ordner:"_w));
+
+    // Folders only, from the root of the file system; no watching, since the
+    // window lives for one choice.
+    ordnerModell_ = new QFileSystemModel(this);
+    ordnerModell_->setOption(QFileSystemModel::DontWatchForChanges);
+    ordnerModell_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    ordnerModell_->setRootPath(QDir::rootPath());
+
+    STV_Ordner = new QTreeView(this);
+    STV_Ordner->setObjectName("STV_Ordner");
+    STV_Ordner->setModel(ordnerModell_);
+    for (int spalte = 1; spalte < ordnerModell_->columnCount(); ++spalte) STV_Ordner->hideColumn(spalte);
+    STV_Ordner->setHeaderHidden(true);
+    STV_Ordner->setRootIsDecorated(false);
+    STV_Ordner->setIndentation(19);
+    STV_Ordner->setSelectionMode(QAbstractItemView::SingleSelection);
+    STV_Ordner->setContextMenuPolicy(Qt::CustomContextMenu);
+    STV_Ordner->setMinimumSize(305, 345);
+
+    BB_Abbruch = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                 QStringLiteral("Abbrechen"), this);
+    BB_Abbruch->setObjectName("BB_Abbruch");
+    BB_OK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BB_OK->setObjectName("BB_OK");
+    BB_OK->setDefault(true);
+}
+
+void TFTempordner::verbinde() {
+    connect(BB_Abbruch, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BB_OK, &QPushButton::clicked, this, [this] { imHandler([this] { BB_OKClick(); }); });
+    // A right click selects the folder under the mouse.
+    connect(STV_Ordner, &QWidget::customContextMenuRequested, this, [this](const QPoint& punkt) {
+        const QModelIndex ordner = STV_Ordner->indexAt(punkt);
+        if (ordner.isValid()) STV_Ordner->setCurrentIndex(ordner);
+    });
+}
+
+void TFTempordner::ordne() {
+    auto* knoepfe = new QHBoxLayout;
+    knoepfe->addStretch();
+    knoepfe->addWidget(BB_Abbruch);
+    knoepfe->addWidget(BB_OK);
+    auto* fenster = new QVBoxLayout(this);
+    fenster->addWidget(STV_Ordner, 1);
+    fenster->addLayout(knoepfe);
+    resize(333, 412);
+}
+
+void TFTempordner::FormCreate() {
+    GewaehlterOrdner.clear();
+    // Open the tree at the user's own folder, where a temporary folder is
+    // most likely looked for; nothing is selected yet.
+    const QModelIndex heim = ordnerModell_->index(QDir::homePath());
+    for (QModelIndex i = heim.parent(); i.isValid(); i = i.parent()) STV_Ordner->expand(i);
+    STV_Ordner->scrollTo(heim);
+}
+
+void TFTempordner::BB_OKClick() {
+    GewaehlterOrdner.clear();
+    const QModelIndexList auswahl = STV_Ordner->selectionModel()->selectedRows();
+    if (!auswahl.isEmpty()) {
+        const auto ordner = ausQString(QDir::toNativeSeparators(ordnerModell_->filePath(auswahl.front())));
+        if (!ordner) {
+            // Temporary files are named by the system's own texts; a folder
+            // it cannot name is of no use. The window stays open.
+            zt::platform::ui().message(
+                "Der Name dieses Ordners enthält Zeichen, die nicht verarbeitet werden können.\n\r"
+                "Bitte wählen Sie einen anderen Ordner."_w);
+            return;
+        }
+        GewaehlterOrdner = *ordner;
+    }
+    accept();
+}
+
+}  // namespace zt::gui

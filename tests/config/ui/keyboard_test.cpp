@@ -1,0 +1,199 @@
+// The settings window and the rule dialog worked with the keyboard alone:
+// Tab into a radio group lands on its selected item and the arrow keys
+// choose, the menu's keys work inside an edit field, and in the rule list
+// the line with the focus is the selected line.
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QtTest/QTest>
+
+#include "config_fixture.h"
+#include "zettory/config/ui/radio_group.h"
+#include "zettory/config/ui/timer_field.h"
+
+namespace zt::config::test {
+namespace {
+
+using zt::common::TRegel;
+
+class Tastatur : public KonfigTest {
+protected:
+    std::unique_ptr<TFAdmin> fenster(std::vector<TRegel> regeln = {}) {
+        TEinstellungen w;
+        for (auto& t : w.typen) t.Mask = 3;
+        w.regeln = std::move(regeln);
+        speichere(w);
+        auto f = oeffne();
+        QApplication::setActiveWindow(f.get());
+        return f;
+    }
+
+    // A key pressed where the focus is, as the user presses it.
+    static void taste(QWidget* fenster, Qt::Key k, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+        QWidget* ziel = QApplication::focusWidget() ? QApplication::focusWidget() : fenster;
+        QTest::keyClick(ziel, k, mod);
+    }
+    static void tippe(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+
+    // The item of the group that has the focus; -1 when the focus is elsewhere.
+    static int fokusIn(const RadioGroup* gruppe) {
+        const QList<QRadioButton*> knoepfe = gruppe->findChildren<QRadioButton*>();
+        for (int i = 0; i < knoepfe.size(); ++i)
+            if (knoepfe[i]->hasFocus()) return i;
+        return -1;
+    }
+
+    static QListWidget* liste(TFAdmin& f) { return f.ctl<QListWidget>(QStringLiteral("LB_Regeln")); }
+};
+
+TEST_F(Tastatur, TabLandsOnTheSelectedAttachmentModeAndTheArrowsChoose) {
+    auto f = fenster();
+    f->ctl<QTabWidget>(QStringLiteral("PC_Seiten"))->setCurrentIndex(TFAdmin::SeiteEMail);
+    auto* art = f->ctl<RadioGroup>(QStringLiteral("RG_mArt"));
+    auto* postbox = f->ctl<QCheckBox>(QStringLiteral("CB_mPostbox"));
+
+    // The user visits the group once, on its selected item.
+    postbox->setFocus(Qt::OtherFocusReason);
+    taste(f.get(), Qt::Key_Tab);
+    EXPECT_EQ(fokusIn(art), 2);
+    taste(f.get(), Qt::Key_Down);
+    EXPECT_EQ(art->itemIndex(), 3);
+    EXPECT_EQ(fokusIn(art), 3);
+
+    // The program chooses another item; Tab still finds the selected one.
+    art->setItemIndex(5);
+    postbox->setFocus(Qt::OtherFocusReason);
+    taste(f.get(), Qt::Key_Tab);
+    EXPECT_EQ(fokusIn(art), 5);
+    taste(f.get(), Qt::Key_Up);
+    EXPECT_EQ(art->itemIndex(), 4);
+    // Its reaction runs as for a click: no stamp in mode 4.
+    EXPECT_FALSE(f->ctl<QCheckBox>(QStringLiteral("CB_mStamp"))->isEnabled());
+
+    // Back from the next control with Shift+Tab, too.
+    f->ctl<QCheckBox>(QStringLiteral("CB_mStamp"))->setEnabled(true);
+    f->ctl<QCheckBox>(QStringLiteral("CB_mStamp"))->setFocus(Qt::OtherFocusReason);
+    taste(f.get(), Qt::Key_Backtab);
+    EXPECT_EQ(fokusIn(art), 4);
+}
+
+TEST_F(Tastatur, ARuleEnteredWithTheKeyboardAloneKeepsTheConditionChosen) {
+    auto f = fenster({{"Werbung", "Angebot", 4, -1}});
+    liste(*f)->setCurrentRow(0);
+
+    // Editing the rule: Tab from the name goes to its condition "im Betreff",
+    // the arrow moves it on, Enter saves.
+    spieleRegel([&](TF_Regel& d) {
+        QApplication::setActiveWindow(&d);
+        auto* quelle = d.findChild<RadioGroup*>(QStringLiteral("RG_Quelle"));
+        EXPECT_TRUE(d.findChild<QLineEdit*>(QStringLiteral("E_Name"))->hasFocus());
+        taste(&d, Qt::Key_Tab);
+        EXPECT_EQ(fokusIn(quelle), 4);
+        taste(&d, Qt::Key_Down);
+        taste(&d, Qt::Key_Return);
+    });
+    f->ctl<QPushButton>(QStringLiteral("B_RChange"))->click();
+    ASSERT_EQ(f->Regeln.size(), 1u);
+    EXPECT_EQ(f->Regeln[0], (TRegel{"Werbung", "Angebot", 5, -1}));
+
+    // A new rule in the same dialog: it opens on "als Absender", and Tab
+    // lands there, not where the focus was last time.
+    spieleRegel([&](TF_Regel& d) {
+        QApplication::setActiveWindow(&d);
+        auto* quelle = d.findChild<RadioGroup*>(QStringLiteral("RG_Quelle"));
+        taste(&d, Qt::Key_A, Qt::ControlModifier);
+        tippe(QStringLiteral("Rechnungen"));
+        taste(&d, Qt::Key_Tab);
+        EXPECT_EQ(fokusIn(quelle), 0);
+        taste(&d, Qt::Key_Down);
+        taste(&d, Qt::Key_Down);
+        taste(&d, Qt::Key_Tab);
+        tippe(QStringLiteral("Rechnung"));
+        taste(&d, Qt::Key_Tab);
+        taste(&d, Qt::Key_Down);  // "in die Postbox übertragen"
+        taste(&d, Qt::Key_Return);
+    });
+    f->ctl<QPushButton>(QStringLiteral("B_RAdd"))->click();
+    ASSERT_EQ(f->Regeln.size(), 2u);
+    EXPECT_EQ(f->Regeln[1], (TRegel{"Rechnungen", "Rechnung", 2, 0}));
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+// An edit field keeps Ctrl+E and Ctrl+I for itself, as it does on an X11
+// desktop, where Ctrl+E moves to the end of the line.
+class HaeltTasten : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* ereignis) override {
+        if (ereignis->type() == QEvent::ShortcutOverride) {
+            auto* taste = static_cast<QKeyEvent*>(ereignis);
+            if (taste->modifiers() == Qt::ControlModifier && (taste->key() == Qt::Key_E || taste->key() == Qt::Key_I))
+                taste->accept();
+        }
+        return false;
+    }
+};
+
+TEST_F(Tastatur, ExportAndImportKeysWorkWhileAnEditFieldHasTheFocus) {
+    auto f = fenster();
+    const auto datei = dir() / "tasten.zt";
+    dialoge->datei = datei;
+    HaeltTasten wieAufX11;
+    for (QLineEdit* feld : f->findChildren<QLineEdit*>()) feld->installEventFilter(&wieAufX11);
+    auto* timer = f->ctl<TimerFeld>(QStringLiteral("SE_Timer"));
+    timer->setFocus(Qt::OtherFocusReason);
+    timer->setText(QStringLiteral("7"));
+    taste(f.get(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(std::filesystem::exists(datei));
+    EXPECT_EQ(timer->text(), QStringLiteral("7"));
+
+    timer->setText(QStringLiteral("9"));
+    f->ctl<QLineEdit>(QStringLiteral("E_mZiel"))->setFocus(Qt::OtherFocusReason);
+    taste(f.get(), Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(timer->text(), QStringLiteral("7"));
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+TEST_F(Tastatur, TheRuleWithTheFocusIsTheSelectedRule) {
+    auto f = fenster({{"A", "a", 0, 0}, {"B", "b", 1, -1}, {"C", "c", 2, 0}});
+    auto* regeln = liste(*f);
+    auto gewaehlt = [&] {
+        std::vector<int> zeilen;
+        for (int i = 0; i < regeln->count(); ++i)
+            if (regeln->item(i)->isSelected()) zeilen.push_back(i);
+        return zeilen;
+    };
+
+    // Tab into the list: the line that gets the focus is selected with it.
+    regeln->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(regeln->currentRow(), 0);
+    EXPECT_EQ(gewaehlt(), std::vector<int>{0});
+
+    // Neither Ctrl with an arrow nor Ctrl+Space parts focus and selection.
+    QTest::keyClick(regeln, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(regeln->currentRow(), 1);
+    EXPECT_EQ(gewaehlt(), std::vector<int>{1});
+    QTest::keyClick(regeln, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(gewaehlt(), std::vector<int>{1});
+
+    // "&Löschen" deletes the line that looks selected.
+    f->ctl<QPushButton>(QStringLiteral("B_RDelete"))->click();
+    ASSERT_EQ(f->Regeln.size(), 2u);
+    EXPECT_EQ(f->Regeln[0].Name, "A");
+    EXPECT_EQ(f->Regeln[1].Name, "C");
+}
+
+TEST_F(Tastatur, ALineBreakInARuleNameShowsAsOneMark) {
+    const std::string name = "Zeile eins\n\rZeile zwei\r\nZeile drei\nvier"_w;
+    auto f = fenster({{name, "a", 0, 0}});
+    ASSERT_EQ(liste(*f)->count(), 1);
+    EXPECT_EQ(liste(*f)->item(0)->text(), QString::fromUtf8("Zeile eins¶Zeile zwei¶Zeile drei¶vier"));
+    // The rule keeps its name as stored.
+    EXPECT_EQ(f->Regeln[0].Name, name);
+}
+
+}  // namespace
+}  // namespace zt::config::test
