@@ -47,10 +47,13 @@ protected:
         elo = connect();
     }
 
-    bool ablegen(const Ablage& a, std::int32_t& id) {
-        return legeInEloAb(elo, file("msg.txt", "Nachricht"), a.kurzname, a.absender, a.hauptEmpfaenger, a.empfaenger,
-                           a.cc, a.bcc, a.datum, a.uhrzeit, a.marker, rec, a.kommentar, a.anhangNamen, a.zusatztext,
-                           id, a.typ, a.automatisch, a.gesendet, a.benutzer, a.verschlagworten, a.skript);
+    bool ablegen(const Ablage& a, std::int32_t& id) { return ablegen(a, file("msg.txt", "Nachricht"), id); }
+    bool ablegen(const Ablage& a, const std::filesystem::path& datei, std::int32_t& id) {
+        const Dokument dok{datei, a.kurzname, a.typ, a.kommentar, a.anhangNamen, a.zusatztext};
+        const Nachrichtenangaben angaben{a.absender, a.hauptEmpfaenger, a.empfaenger, a.cc,
+                                         a.bcc,      a.datum,           a.uhrzeit,    a.marker};
+        const Ablageweise weise{a.automatisch, a.gesendet, a.benutzer, a.verschlagworten, a.skript};
+        return legeInEloAb(elo, dok, angaben, rec, weise, id);
     }
 
     // The document filed last (the highest id that is no folder).
@@ -363,9 +366,7 @@ TEST_F(Filing, MissingFileIsAQuietFailure) {
     Ablage a;
     a.automatisch = false;
     std::int32_t id = 0;
-    EXPECT_FALSE(legeInEloAb(elo, tmp() / "fehlt.txt", a.kurzname, a.absender, a.hauptEmpfaenger, a.empfaenger, a.cc,
-                             a.bcc, a.datum, a.uhrzeit, a.marker, rec, a.kommentar, a.anhangNamen, a.zusatztext, id,
-                             a.typ, a.automatisch, a.gesendet, a.benutzer, a.verschlagworten, a.skript));
+    EXPECT_FALSE(ablegen(a, tmp() / "fehlt.txt", id));
     EXPECT_TRUE(ui->messages().empty());
     EXPECT_TRUE(store->postbox().empty());
 }
@@ -394,6 +395,10 @@ TEST_F(Filing, LinksPassOverAFailingOne) {
     EXPECT_EQ(store->links(ids[0]), (std::vector<std::int32_t>{ids[1], ids[3]}));
     verknuepfeDokumente(elo, ids[1], {ids[2], ids[3]}, 1);
     EXPECT_EQ(store->links(ids[1]), std::vector<std::int32_t>{ids[2]});
+    // An attachment without a document of its own is not linked.
+    verknuepfeDokumente(elo, ids[2], {0, ids[3]}, 2);
+    EXPECT_EQ(store->links(ids[2]), std::vector<std::int32_t>{ids[3]});
+    EXPECT_FALSE(called("AddLink(" + std::to_string(ids[2]) + ", 0)"));
 }
 
 }  // namespace

@@ -54,9 +54,11 @@ TEST_F(Attachments, NamesFromTheMessageAreTitlesAndNeverPathsOnDisk) {
     EXPECT_TRUE(tempInhalt().empty());
 }
 
-// Also in mode 3, where nothing is filed, every attachment is copied, so a
-// copy that fails is reported there too.
-TEST_F(Attachments, ACopyThatFailsEndsTheAttachmentsButNotTheMessage) {
+// A copy is made on this machine before anything of the message is filed:
+// when one fails, nothing of the message is filed, so that its next attempt
+// meets it whole. Also in mode 3, where nothing is filed, every attachment is
+// copied, so a copy that fails is reported there too.
+TEST_F(Attachments, ACopyThatFailsFilesNothingOfTheMessage) {
     for (std::int32_t modus : {1, 3}) {
         SCOPED_TRACE(modus);
         neuerFall();
@@ -69,8 +71,7 @@ TEST_F(Attachments, ACopyThatFailsEndsTheAttachmentsButNotTheMessage) {
         std::int64_t item = liefere(m);
         auto vorher = standin::readCallLog(server->db()).size();
         EXPECT_FALSE(ablegen(item).ok);
-        EXPECT_EQ(titel("Mailanhang"), modus == 1 ? std::vector<std::string>{"eins.pdf"} : std::vector<std::string>{});
-        EXPECT_EQ(titel("eMail"), std::vector<std::string>{"Unterlagen"}) << "the message is still filed";
+        EXPECT_TRUE(dokumente().empty());
         EXPECT_EQ(ui->messages(), std::vector<std::string>{"Der Anhang konnte nicht übertragen werden"_w});
         auto log = standin::readCallLog(server->db());
         int kopiert = 0;

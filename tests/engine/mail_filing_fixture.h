@@ -21,6 +21,8 @@
 #include "zettory/common/temp_files.h"
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dialogs.h"
+#include "zettory/engine/dispatch.h"
+#include "zettory/engine/filing_journal.h"
 #include "zettory/engine/mail_filing.h"
 #include "zettory/engine/state.h"
 #include "zettory/platform/automation_faults.h"
@@ -66,6 +68,8 @@ protected:
         platform::setArchiveDialogs(eloDialoge);
         dialoge = std::make_shared<ScriptedDialoge>();
         setzeDialoge(dialoge);
+        // The journal of this test's home.
+        setzeJournal({});
 
         server = std::make_unique<standin::ServerStore>();
         standin::setCallLogEnabled(server->db(), true);
@@ -102,6 +106,7 @@ protected:
         platform::setArchiveDialogs(std::make_shared<platform::CancellingArchiveDialogs>());
         platform::setUi(std::make_shared<platform::RecordingUi>());
         setzeDialoge(std::make_shared<ScriptedDialoge>());
+        setzeJournal({});
         eloStore.reset();
         server.reset();
         Scratch::TearDown();
@@ -160,20 +165,35 @@ protected:
         standin::addFaultRule(eloStore->db(), r);
     }
 
+    Ablageauftrag auftrag(bool automatic, std::int32_t target, std::int32_t status,
+                          const common::TBCCsList* bcc = nullptr, bool selFolder = false,
+                          const std::string& script = {}) {
+        Ablageauftrag a;
+        a.tempFolder = temp;
+        a.automatisch = automatic;
+        a.ziel = target;
+        a.status = status;
+        a.bccListe = bcc;
+        a.gewaehlterOrdner = selFolder;
+        a.skript = script;
+        return a;
+    }
+
     // Opens the message's entry as the dispatcher does and files it.
     Ausgang ablegen(std::int64_t item, bool automatic = true, std::int32_t target = 0, std::int32_t status = -1,
                     const common::TBCCsList* bcc = nullptr, bool selFolder = false, const std::string& script = {}) {
         Ausgang a;
-        std::string msgId = id(item);
-        std::string pfad = msgId + ".001";
-        ObjectPtr entry;
-        std::uint16_t anzahl = 0;
-        EXPECT_TRUE(server::oeffneEintrag(pfad, TimerAttr.Account, entry, anzahl, common::gibVerzeichnis(pfad)));
-        if (!entry) return a;
-        ObjectPtr fields = entry->get("Fields").asObject();
-        std::uint8_t typ = entry->get("Type").asLowByte();
-        a.ok = uebernehmeMail(elo, fields, entry, temp, msgId, anzahl, typ, automatic, target, status, a.trash,
-                              a.skipped, bcc, selFolder, script);
+        OffenerEintrag e;
+        e.msgId = id(item);
+        std::string pfad = e.msgId + ".001";
+        EXPECT_TRUE(server::oeffneEintrag(pfad, TimerAttr.Account, e.entry, e.anhangAnzahl, common::gibVerzeichnis(pfad)));
+        if (!e.entry) return a;
+        e.fields = e.entry->get("Fields").asObject();
+        e.typ = e.entry->get("Type").asLowByte();
+        Ablagefolgen folgen;
+        a.ok = uebernehmeMail(elo, e, auftrag(automatic, target, status, bcc, selFolder, script), folgen);
+        a.trash = folgen.moveToTrash;
+        a.skipped = folgen.skipped;
         return a;
     }
 

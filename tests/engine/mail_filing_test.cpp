@@ -199,6 +199,7 @@ TEST_F(MailFiling, TheMetaTextIsDeletedOnceAndOnlyInItsExactForm) {
 
 TEST_F(MailFiling, LongAddressTextsAreCutForTheIndexFieldsAfterTheRulesSawThemWhole) {
     auto m = mail();
+    m.html = "<p>Hallo</p>";
     m.to.clear();
     for (int i = 0; i < 10; ++i) m.to.push_back("empfaenger" + std::to_string(i) + "@firma.de");
     m.cc = m.to;
@@ -213,6 +214,13 @@ TEST_F(MailFiling, LongAddressTextsAreCutForTheIndexFieldsAfterTheRulesSawThemWh
     EXPECT_EQ(docs[0].attribs[2], ganz.substr(0, 125) + "...");
     EXPECT_EQ(docs[0].attribs[3], ganz.substr(0, 125) + "...");
     EXPECT_EQ(docs[0].parent, ablage);
+    // The web archive's headers name every address whole.
+    const std::string mht = inhalt(docs[0]);
+    const auto cc = mht.find("\r\nCc:");
+    ASSERT_NE(cc, std::string::npos) << mht;
+    const std::string kopf = mht.substr(cc, mht.find("\r\n", mht.find("empfaenger9@firma.de", cc)) - cc);
+    for (const auto& t : m.to) EXPECT_NE(kopf.find("<" + t + ">"), std::string::npos) << t << kopf;
+    EXPECT_EQ(kopf.find("..."), std::string::npos) << kopf;
 }
 
 TEST_F(MailFiling, RulesDecideInTheAutomaticModes) {
@@ -425,7 +433,9 @@ TEST_F(MailFiling, UnreadableFieldsOrUserGiveUpTheMessage) {
     EXPECT_TRUE(dokumente().empty());
 }
 
-TEST_F(MailFiling, AMainDocumentThatCannotBeWrittenIsReportedAndAttachmentsStay) {
+// The main document is written before anything is filed: a message whose
+// text cannot be written files nothing, not even its attachments.
+TEST_F(MailFiling, AMainDocumentThatCannotBeWrittenIsReportedAndNothingIsFiled) {
     setzeZahl("email", "stdMethod", 1);
     setzeSchalter("email", "HTML", false);
     auto m = mail();
@@ -435,9 +445,7 @@ TEST_F(MailFiling, AMainDocumentThatCannotBeWrittenIsReportedAndAttachmentsStay)
     platform::setFiles(files);
     EXPECT_FALSE(ablegen(liefere(m)).ok);
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"Der Export konnte nicht durchgeführt werden!"_w});
-    auto docs = dokumente();
-    ASSERT_EQ(docs.size(), 1u);
-    EXPECT_EQ(docs[0].attribs[0], "Mailanhang");
+    EXPECT_TRUE(dokumente().empty());
     EXPECT_TRUE(tempInhalt().empty());
 }
 

@@ -92,8 +92,11 @@ protected:
     Ausgang verteile(std::int64_t item, bool automatic = true, std::int32_t target = 0, std::int32_t status = -1,
                      bool selFolder = false) {
         Ausgang a;
-        a.ok = uebernehmeNachricht(elo, TimerAttr.Account, id(item), temp, automatic, target, status, a.trash,
-                                   a.skipped, nullptr, selFolder, "");
+        Ablagefolgen folgen;
+        a.ok = uebernehmeNachricht(elo, TimerAttr.Account, id(item), auftrag(automatic, target, status, nullptr, selFolder),
+                                   folgen);
+        a.trash = folgen.moveToTrash;
+        a.skipped = folgen.skipped;
         return a;
     }
 

@@ -171,6 +171,15 @@ TEST_F(WebArchivTest, ValuesFromTheMessageCannotAddHeadersOrParts) {
     Gelesen g(bytes);
     ASSERT_NE(g.msg(), nullptr);
     EXPECT_EQ(w.bildAnzahl(), 1);
+
+    // A content id keeps only what an address may hold.
+    WebArchiv v(WebArchivKopf{});
+    v.fuegeBildHinzu(datei("q.gif", "GIF89a"), "q.gif", "\"a b\"<c>@x");
+    auto ziel2 = tmp() / "c.mht";
+    v.speichere("t", "h", ziel2);
+    std::string mit = zt::test::readFile(ziel2);
+    EXPECT_NE(mit.find("Content-Id: <abc@x>\r\n"), std::string::npos) << mit;
+    EXPECT_NE(mit.find("Content-Description: cid:abc@x\r\n"), std::string::npos) << mit;
 }
 
 TEST_F(WebArchivTest, AnArchiveIsNeverWrittenOverAnExistingFile) {
@@ -187,7 +196,9 @@ TEST(WebArchivUntertyp, FromTheExtensionInLowerCase) {
         const char* untertyp;
     };
     for (Fall f : {Fall{"a.jpg", "jpeg"}, Fall{"a.JPE", "jpeg"}, Fall{"a.jpeg", "jpeg"}, Fall{"a.GIF", "gif"},
-                   Fall{"x.tar.PNG", "png"}, Fall{"a.bmp", "bmp"}})
+                   Fall{"x.tar.PNG", "png"}, Fall{"a.bmp", "bmp"},
+                   // What a token cannot hold goes: no parameter of the sender's making.
+                   Fall{"a.exe\"; name=x", "exenamex"}, Fall{"a.g i(f)", "gif"}})
         EXPECT_EQ(WebArchiv::bildUntertyp(f.name), f.untertyp) << f.name;
 }
 

@@ -1,5 +1,7 @@
 #include "zettory/platform/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -281,6 +283,61 @@ TEST_F(FilesTest, ProgramTempFolderGoesAtExitOfItsOwnProgramOnly) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(entries(childParent).empty());
     EXPECT_TRUE(fs::exists(*parents));
+    removeProgramTempFolders();
+}
+
+// A killed program leaves its folder behind, perhaps with the message it
+// was filing: the next program removes it, and only such folders.
+TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
+    auto toterProzess = [] {
+        pid_t pid = ::fork();
+        if (pid == 0) ::_exit(0);
+        ::waitpid(pid, nullptr, 0);
+        return std::to_string(pid);
+    };
+    const std::string tot = toterProzess();
+    fs::path parent = at("temp");
+    fs::create_directory(parent);
+    auto ordner = [&](const std::string& name) {
+        fs::create_directory(parent / name);
+        put(parent / name / "klmsg1.txt", "Nachricht");
+        return parent / name;
+    };
+    const fs::path liegengeblieben = ordner("zettory-" + tot + "-aB3xY9");
+    const fs::path zweiter = ordner("zettory-" + toterProzess() + "-Q1w2E3");
+    // Kept: a living process's folder (ours), a dead process's folder whose
+    // lock a forked child still holds, names of another kind, and what is
+    // no folder of ours.
+    const fs::path eigener = ordner("zettory-" + std::to_string(::getpid()) + "-abcdef");
+    const fs::path gesperrt = ordner("zettory-" + tot + "-lock01");
+    const int fd = ::open(gesperrt.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const std::vector<fs::path> andere = {ordner("zettory-tests"), ordner("zettory-" + tot),
+                                          ordner("zettory-" + tot + "-abc"), ordner("zettory-x" + tot + "-abcdef"),
+                                          ordner("andere-" + tot + "-abcdef")};
+    put(parent / ("zettory-" + tot + "-datei1"), "keine Mappe");
+    fs::path fremd = at("fremd");
+    fs::create_directory(fremd);
+    put(fremd / "bleibt", "x");
+    fs::create_directory_symlink(fremd, parent / ("zettory-" + tot + "-link01"));
+
+    std::error_code ec;
+    auto neu = programTempFolder(parent, ec);
+    ASSERT_TRUE(neu) << ec.message();
+    EXPECT_FALSE(fs::exists(liegengeblieben));
+    EXPECT_FALSE(fs::exists(zweiter));
+    for (const auto& bleibt : {eigener, gesperrt}) EXPECT_TRUE(fs::exists(bleibt / "klmsg1.txt")) << bleibt;
+    for (const auto& bleibt : andere) EXPECT_TRUE(fs::exists(bleibt / "klmsg1.txt")) << bleibt;
+    EXPECT_TRUE(fs::is_regular_file(parent / ("zettory-" + tot + "-datei1")));
+    EXPECT_TRUE(fs::exists(fremd / "bleibt"));
+    EXPECT_TRUE(fs::is_symlink(parent / ("zettory-" + tot + "-link01")));
+    // The new folder names its process, and a second program leaves it alone.
+    EXPECT_TRUE(neu->filename().native().starts_with("zettory-" + std::to_string(::getpid()) + "-"));
+    removeStaleTempFolders(parent);
+    EXPECT_TRUE(fs::is_directory(*neu));
+    ::close(fd);
+    removeStaleTempFolders(parent);
+    EXPECT_FALSE(fs::exists(gesperrt)) << "once the lock is given up";
     removeProgramTempFolders();
 }
 

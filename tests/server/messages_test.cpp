@@ -115,7 +115,7 @@ TEST_F(Messages, TheMarkAndTheMoveReachTheEntryByItsBareId) {
     std::string box = archiveId(100);
     auto id = message(box);
     ObjectPtr account = logon();
-    markiereArchiviert(account, fileName(id), box);
+    EXPECT_TRUE(markiereArchiviert(account, fileName(id), box));
     EXPECT_EQ(store().item(id)->symNumber, 16);
     EXPECT_TRUE(list(box).ids.empty());
 
@@ -152,7 +152,7 @@ TEST_F(Messages, AFailedSaveLeavesTheMessageUnmarked) {
     std::string box = archiveId(100);
     auto id = message(box);
     fail("Entry", "Save");
-    markiereArchiviert(logon(), fileName(id), box);
+    EXPECT_FALSE(markiereArchiviert(logon(), fileName(id), box));
     EXPECT_EQ(store().item(id)->symNumber, 0);
     EXPECT_EQ(list(box).ids.size(), 1u);
 }

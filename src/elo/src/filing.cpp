@@ -34,8 +34,9 @@ private:
     bool aktiv_;
 };
 
-bool istKonfiguriert(std::int32_t feld, const std::int32_t (&felder)[7]) {
-    for (std::int32_t f : felder)
+// The fields that the settings fill with the message's own values.
+bool istKonfiguriert(std::int32_t feld, const zt::common::TExportRec& rec) {
+    for (std::int32_t f : {rec.TypeID, rec.FromID, rec.ToID, rec.CcID, rec.BccID, rec.TimeID, rec.MarkerID})
         if (f == feld) return true;
     return false;
 }
@@ -46,6 +47,121 @@ std::string stempelNotiz(std::int32_t methode, std::string_view namen) {
     return "Bei der Übernahme aus Brisel wurden Verweise auf die Anhänge der Mail erzeugt.\n\rSie können sich diese Verweise anschauen, indem Sie im Kontextmenu dieses Dokuments (rechte Maustaste) auf Link"_w +
            nbsp + "->" + nbsp + "Liste" + nbsp +
            "sammeln klicken.\n\r\n\rFolgende Verweise wurden gespeichert:\n\r" + std::string(namen);
+}
+
+// Whether the access lists go through ObjAcl (newer clients) or ChangeObjAcl.
+bool neueAclMethode(const ObjectPtr& elo) {
+    const std::int64_t version = elo->get("Version").asInteger();
+    return version >= 600000 || (istProfessional && version >= 400000);
+}
+
+// A sent item goes into the folder of its primary recipient below the base
+// folder. False when that folder cannot be had; nothing is stored then.
+bool waehleEmpfaengerOrdner(const ObjectPtr& elo, const Nachrichtenangaben& angaben, const Ablageweise& weise,
+                            zt::common::TExportRec& rec) {
+    rec.stdDest = gibStrukturOrdner(elo, weise.benutzer, angaben.hauptEmpfaenger, rec.stdDest);
+    return rec.stdDest >= 0;
+}
+
+// The new document of the configured mask with its short name, flags, index
+// fields, date and additional text, not yet stored.
+void bereiteDokumentVor(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+                        zt::common::TExportRec& rec) {
+    if (elo->call("ReadObjMask", {rec.Mask}).asInteger() != 1) rec.Mask = 0;
+    elo->call("PrepareObjectEx", {0, 254, rec.Mask});
+    elo->put("ObjShort", dok.kurzname);
+    std::int64_t maskFlags = elo->get("MaskFlags").asInteger();
+    if (maskFlags & 1) maskFlags -= 1;
+    if (maskFlags & 2) maskFlags -= 2;
+    elo->put("ObjFlags", static_cast<long long>(maskFlags | rec.Status));
+
+    if (rec.Mask >= 0) {
+        const std::int32_t felder[7] = {rec.TypeID, rec.FromID, rec.ToID, rec.CcID, rec.BccID, rec.TimeID, rec.MarkerID};
+        const std::string* werte[7] = {&dok.dokumentTyp, &angaben.absender, &angaben.empfaenger, &angaben.cc,
+                                       &angaben.bcc, &angaben.uhrzeit, &angaben.marker};
+        for (int k = 0; k < 7; ++k)
+            if (felder[k] >= 0) elo->call("SetObjAttrib", {felder[k], *werte[k]});
+        for (std::int32_t i = 0; i < 50; ++i) {
+            if (istKonfiguriert(i, rec) || IndexWerte[static_cast<std::size_t>(i)].empty()) continue;
+            try {
+                elo->call("SetObjAttrib", {i, IndexWerte[static_cast<std::size_t>(i)]});
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    elo->put("ObjXDate", angaben.datum);
+    if (!dok.zusatztext.empty()) elo->put("ObjMemo", dok.zusatztext);
+}
+
+// The user keys the document in ELO's dialog; what they type into the
+// fields the settings do not fill goes into the following documents.
+void verschlagworte(const ObjectPtr& elo, const zt::common::TExportRec& rec) {
+    elo->call("BringToFront");
+    elo->call("DoEditObjectEx", {1, -1, 0});
+    for (std::int32_t i = 0; i < 50; ++i) {
+        if (istKonfiguriert(i, rec)) continue;
+        try {
+            IndexWerte[static_cast<std::size_t>(i)] = elo->call("GetObjAttrib", {i}).asText();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// Where the stored document goes: either the target text for the move, or
+// the end of the filing with its result.
+struct Zielwahl {
+    bool verschieben = true;
+    std::string text;
+    bool ergebnis = false;  // when not moved
+};
+
+Zielwahl endeMit(bool ergebnis) { return {false, {}, ergebnis}; }
+Zielwahl nach(std::int32_t ordner) { return {true, "#" + std::to_string(ordner), false}; }
+
+// Resolves the target code in stdDest (not 0) into a folder.
+Zielwahl loeseZielAuf(const ObjectPtr& elo, zt::common::TExportRec& rec, bool anhangOhneEintrag, bool automatisch) {
+    // Stored without a folder: the target text stays empty.
+    if (anhangOhneEintrag) return {true, {}, false};
+    if (rec.stdDest == -1) {
+        if (automatisch) return endeMit(false);
+        try {
+            elo->call("BringToFront");
+        } catch (const std::exception&) {
+        }
+        std::int32_t id = elo->call("DoSelArcTree", {0, "Bitte wählen Sie das Ablageziel"_w, 1, 0}).asInt32();
+        rec.stdDest = id;
+        if (id < 0) return endeMit(false);
+        // Nothing chosen: the document stays in the postbox.
+        if (id == 0) return endeMit(true);
+        return nach(id);
+    }
+    if (rec.stdDest == -3) {
+        if (elo->call("SelectView", {1}).asInteger() > 0) rec.stdDest = elo->call("GetEntryId", {-12}).asInt32();
+        if (rec.stdDest <= 0) {
+            rec.stdDest = elo->call("GetEntryId", {-1}).asInt32();
+            bool ordner = rec.stdDest > 0 && elo->call("PrepareObjectEx", {rec.stdDest, 0, 0}).asInteger() == 2 &&
+                          elo->get("ObjTypeEx").asInteger() < 254;
+            if (!ordner) rec.stdDest = elo->get("ObjMainParent").asInt32();
+        }
+        if (rec.stdDest <= 0) return endeMit(false);
+        return nach(rec.stdDest);
+    }
+    return nach(rec.stdDest);
+}
+
+// Moves the stored document to its target; its id once it arrived.
+std::int64_t verschiebe(const ObjectPtr& elo, const std::string& ziel, std::int32_t& neueId) {
+    std::int64_t r = elo->call("MoveToArchive", {ziel}).asInteger();
+    // After a failed move ELO may still name an earlier document; that one
+    // must not receive this filing's notes and rights.
+    if (r > 0) neueId = elo->call("GetEntryId", {-2}).asInt32();
+    return r;
+}
+
+void fuegeNotizenHinzu(const ObjectPtr& elo, const Dokument& dok, const zt::common::TExportRec& rec,
+                       std::int32_t id) {
+    if (rec.withStamp && !dok.anhangNamen.empty()) elo->call("AddNote", {id, 3, stempelNotiz(rec.stdMethod, dok.anhangNamen)});
+    if (!dok.kommentar.empty()) elo->call("AddNote", {id, 1, dok.kommentar});
 }
 
 // Gives the filed document the access list of its folder. Nothing here may
@@ -68,110 +184,36 @@ void kopiereAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t ordner, std::in
 
 }  // namespace
 
-bool legeInEloAb(const ObjectPtr& elo, const std::filesystem::path& datei, std::string_view kurzname,
-                 std::string_view absender, std::string_view hauptEmpfaenger, std::string_view empfaenger,
-                 std::string_view cc, std::string_view bcc, std::string_view datum, std::string_view uhrzeit,
-                 std::string_view marker, zt::common::TExportRec& rec, std::string_view kommentar,
-                 std::string_view anhangNamen, std::string_view zusatztext, std::int32_t& neueId,
-                 std::string_view dokumentTyp, bool automatisch, bool gesendet, std::string_view benutzer,
-                 bool verschlagworten, std::string_view skript) {
-    ZielWiederherstellung wiederherstellung(rec, automatisch, gesendet);
-    if (verschlagworten) loescheIndexWerte();
+bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+                 zt::common::TExportRec& rec, const Ablageweise& weise, std::int32_t& neueId) {
+    ZielWiederherstellung wiederherstellung(rec, weise.automatisch, weise.gesendet);
+    if (weise.verschlagworten) loescheIndexWerte();
     try {
-        std::int64_t version = elo->get("Version").asInteger();
-        const bool neueAcl = version >= 600000 || (istProfessional && version >= 400000);
-        const bool anhangOhneEintrag = dokumentTyp == "Mailanhang" && rec.stdMethod == 0;
+        const bool neueAcl = neueAclMethode(elo);
+        const bool anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == 0;
+        if (!anhangOhneEintrag && weise.gesendet && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec))
+            return false;
 
-        if (!anhangOhneEintrag && gesendet && rec.stdDest != 0) {
-            rec.stdDest = gibStrukturOrdner(elo, benutzer, hauptEmpfaenger, rec.stdDest);
-            if (rec.stdDest < 0) return false;
-        }
+        bereiteDokumentVor(elo, dok, angaben, rec);
+        if (weise.verschlagworten) verschlagworte(elo, rec);
 
-        if (elo->call("ReadObjMask", {rec.Mask}).asInteger() != 1) rec.Mask = 0;
-        elo->call("PrepareObjectEx", {0, 254, rec.Mask});
-        elo->put("ObjShort", std::string(kurzname));
-        std::int64_t maskFlags = elo->get("MaskFlags").asInteger();
-        if (maskFlags & 1) maskFlags -= 1;
-        if (maskFlags & 2) maskFlags -= 2;
-        elo->put("ObjFlags", static_cast<long long>(maskFlags | rec.Status));
-
-        const std::int32_t felder[7] = {rec.TypeID, rec.FromID, rec.ToID, rec.CcID, rec.BccID, rec.TimeID, rec.MarkerID};
-        if (rec.Mask >= 0) {
-            const std::string_view werte[7] = {dokumentTyp, absender, empfaenger, cc, bcc, uhrzeit, marker};
-            for (int k = 0; k < 7; ++k)
-                if (felder[k] >= 0) elo->call("SetObjAttrib", {felder[k], std::string(werte[k])});
-            for (std::int32_t i = 0; i < 50; ++i) {
-                if (istKonfiguriert(i, felder) || IndexWerte[static_cast<std::size_t>(i)].empty()) continue;
-                try {
-                    elo->call("SetObjAttrib", {i, IndexWerte[static_cast<std::size_t>(i)]});
-                } catch (const std::exception&) {
-                }
-            }
-        }
-        elo->put("ObjXDate", std::string(datum));
-        if (!zusatztext.empty()) elo->put("ObjMemo", std::string(zusatztext));
-
-        if (verschlagworten) {
-            elo->call("BringToFront");
-            elo->call("DoEditObjectEx", {1, -1, 0});
-            for (std::int32_t i = 0; i < 50; ++i) {
-                if (istKonfiguriert(i, felder)) continue;
-                try {
-                    IndexWerte[static_cast<std::size_t>(i)] = elo->call("GetObjAttrib", {i}).asText();
-                } catch (const std::exception&) {
-                }
-            }
-        }
-
-        std::int64_t r = elo->call("AddPostboxFile", {LocalPath{datei}}).asInteger();
-        if (!skript.empty()) rec.stdDest = 0;
+        std::int64_t r = elo->call("AddPostboxFile", {LocalPath{dok.datei}}).asInteger();
+        if (!weise.skript.empty()) rec.stdDest = 0;
         if (r <= 0) return false;
 
         if (rec.stdDest != 0) {
-            std::string ziel;
-            if (anhangOhneEintrag) {
-                // Stored without a folder: the target text stays empty.
-            } else if (rec.stdDest == -1) {
-                if (automatisch) return false;
-                try {
-                    elo->call("BringToFront");
-                } catch (const std::exception&) {
-                }
-                std::int32_t id = elo->call("DoSelArcTree", {0, "Bitte wählen Sie das Ablageziel"_w, 1, 0}).asInt32();
-                rec.stdDest = id;
-                if (id < 0) return false;
-                // Nothing chosen: the document stays in the postbox.
-                if (id == 0) return true;
-                ziel = "#" + std::to_string(id);
-            } else if (rec.stdDest == -3) {
-                if (elo->call("SelectView", {1}).asInteger() > 0) rec.stdDest = elo->call("GetEntryId", {-12}).asInt32();
-                if (rec.stdDest <= 0) {
-                    rec.stdDest = elo->call("GetEntryId", {-1}).asInt32();
-                    bool ordner = rec.stdDest > 0 && elo->call("PrepareObjectEx", {rec.stdDest, 0, 0}).asInteger() == 2 &&
-                                  elo->get("ObjTypeEx").asInteger() < 254;
-                    if (!ordner) rec.stdDest = elo->get("ObjMainParent").asInt32();
-                }
-                if (rec.stdDest <= 0) return false;
-                ziel = "#" + std::to_string(rec.stdDest);
-            } else {
-                ziel = "#" + std::to_string(rec.stdDest);
-            }
-            r = elo->call("MoveToArchive", {ziel}).asInteger();
-            // After a failed move ELO may still name an earlier document;
-            // that one must not receive this filing's notes and rights.
-            if (r > 0) neueId = elo->call("GetEntryId", {-2}).asInt32();
+            const Zielwahl ziel = loeseZielAuf(elo, rec, anhangOhneEintrag, weise.automatisch);
+            if (!ziel.verschieben) return ziel.ergebnis;
+            r = verschiebe(elo, ziel.text, neueId);
         }
 
-        if (rec.withStamp && !anhangNamen.empty()) elo->call("AddNote", {neueId, 3, stempelNotiz(rec.stdMethod, anhangNamen)});
-        if (!kommentar.empty()) elo->call("AddNote", {neueId, 1, std::string(kommentar)});
-
+        fuegeNotizenHinzu(elo, dok, rec, neueId);
         // Only a document that reached its folder takes the folder's rights.
         if (rec.stdDest != 0 && rec.stdDest != -1 && neueId > 0) kopiereAcl(elo, neueAcl, rec.stdDest, neueId);
-
-        if (!skript.empty()) elo->call("RunEloScript", {std::string(skript)});
+        if (!weise.skript.empty()) elo->call("RunEloScript", {weise.skript});
         return r > 0;
     } catch (const std::exception&) {
-        if (!automatisch) zt::platform::ui().message("Der Zugriff auf ELO ist nicht mehr möglich!"_w);
+        if (!weise.automatisch) zt::platform::ui().message("Der Zugriff auf ELO ist nicht mehr möglich!"_w);
         return false;
     }
 }
@@ -179,6 +221,8 @@ bool legeInEloAb(const ObjectPtr& elo, const std::filesystem::path& datei, std::
 void verknuepfeDokumente(const ObjectPtr& elo, std::int32_t hauptId, const std::vector<std::int32_t>& anhangIds,
                          std::uint16_t anzahl) {
     for (std::size_t i = 0; i < anzahl && i < anhangIds.size(); ++i) {
+        // An attachment that was not filed has no document to link to.
+        if (anhangIds[i] <= 0) continue;
         try {
             elo->call("AddLink", {hauptId, anhangIds[i]});
         } catch (const std::exception&) {

@@ -47,18 +47,38 @@ void sammleAnhangNamen(MailArbeit& m) {
 }
 
 std::unique_ptr<WebArchiv> beginneWebArchiv(const MailArbeit& m) {
+    // The headers carry the addresses whole: only the index fields are cut.
     WebArchivKopf kopf;
-    kopf.von = m.absender;
-    kopf.an = common::gibAdresszeilen(m.hauptEmpfaenger);
-    kopf.cc = common::gibAdresszeilen(m.ccText);
-    kopf.bcc = common::gibAdresszeilen(m.bccText);
+    kopf.von = m.angaben.absender;
+    kopf.an = common::gibAdresszeilen(m.kopfAn);
+    kopf.cc = common::gibAdresszeilen(m.kopfCc);
+    kopf.bcc = common::gibAdresszeilen(m.kopfBcc);
     kopf.betreff = m.betreff;
     kopf.datum = common::gibMailDatum(
         m.fields->call("Item", {Value("StatusTime")}).asObject()->get("Value").asText());
     return std::make_unique<WebArchiv>(kopf);
 }
 
-bool speichereAnhaenge(MailArbeit& m, WebArchiv* web) {
+namespace {
+
+// An inline picture goes into the web archive only when that archive is
+// saved and its HTML refers to the picture through a content id that the
+// server maps to the attachment. Otherwise it is filed like any other
+// attachment, so that the picture is kept somewhere before the entry is
+// marked and maybe trashed. True when it was embedded.
+bool betteBildEin(MailArbeit& m, WebArchiv* web, server::CidZuordnung& cids, const ObjectPtr& a,
+                  const VorbereiteterAnhang& bild) {
+    if (!web || cids.leer() || m.einstellungen.stdMethod == NurAnhaenge) return false;
+    const std::string cid = cids.sucheCid(a->get("_Path").asText());
+    if (cid.empty()) return false;
+    web->fuegeBildHinzu(bild.datei, bild.name, cid);
+    m.inlineBilder.push_back(bild.datei);
+    return true;
+}
+
+}  // namespace
+
+bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
     const bool mitHtml = m.einstellungen.HTML && !m.html.empty();
     // The mail item and the content ids are asked for only when a picture
     // needs them, each content id once for the whole message.
@@ -82,59 +102,62 @@ bool speichereAnhaenge(MailArbeit& m, WebArchiv* web) {
         zt::platform::DiskName kopie;
         if (!common::speichereAnhang(a, m.tempFolder, name, kopie)) {
             meldeMailFehler(MailFehler::Anhang, m);
-            break;
+            return false;
         }
-        std::filesystem::path datei = zt::platform::localJoin(m.tempFolder, kopie.disk);
-        m.tempDateien.push_back(datei);
-        name = kopie.display;
+        VorbereiteterAnhang vorbereitet{kopie.display, zt::platform::localJoin(m.tempFolder, kopie.disk)};
+        m.tempDateien.push_back(vorbereitet.datei);
 
         try {
-            const bool inlineBild = (a->get("Flags").asInteger() & InlineBild) == InlineBild;
-            if (inlineBild) {
-                common::korrigiereBildname(kopie.disk, m.tempFolder, &name);
+            if ((a->get("Flags").asInteger() & InlineBild) == InlineBild) {
+                common::korrigiereBildname(kopie.disk, m.tempFolder, &vorbereitet.name);
                 // A picture moved to its fixed name is known by that name only.
-                datei = zt::platform::localJoin(m.tempFolder, kopie.disk);
-                m.tempDateien.back() = datei;
-            }
-            // An inline picture goes into the web archive only when that
-            // archive is saved and its HTML refers to the picture. Otherwise
-            // it is filed like any other attachment, so that the picture is
-            // kept somewhere before the entry is marked and maybe trashed.
-            std::string cid;
-            if (web && mitHtml && !cids.leer() && inlineBild && m.einstellungen.stdMethod != NurAnhaenge)
-                cid = cids.sucheCid(a->get("_Path").asText());
-            if (!cid.empty()) {
-                web->fuegeBildHinzu(datei, name, cid);
-                m.inlineBilder.push_back(datei);
-                continue;
-            }
-            if (m.einstellungen.stdMethod != KeineAnhaenge) {
-                if (elo::legeInEloAb(m.elo, datei, name, m.absender, m.hauptEmpfaenger, m.empfaenger, m.ccText,
-                                     m.bccText, m.datum, m.uhrzeit, m.marker, m.einstellungen, "", "", "",
-                                     m.anhangIds[i], "Mailanhang", m.automatisch, m.gesendet, m.benutzer,
-                                     EditFirst && m.erstesDokument, m.skript)) {
-                    if (m.einstellungen.stdMethod == MitStempel) {
-                        m.anhangNamen += name;
-                        m.anhangNamen += '\r';
-                    }
-                } else {
-                    meldeMailFehler(MailFehler::AnhangElo, m);
-                }
+                vorbereitet.datei = zt::platform::localJoin(m.tempFolder, kopie.disk);
+                m.tempDateien.back() = vorbereitet.datei;
+                if (mitHtml) vorbereitet.eingebettet = betteBildEin(m, web, cids, a, vorbereitet);
             }
         } catch (const std::exception&) {
             meldeMailFehler(MailFehler::Lesen, m);
             return false;
         }
-        m.erstesDokument = false;
-        loescheTempDatei(m, datei);
+        m.anhaenge.push_back(std::move(vorbereitet));
     }
     return true;
+}
+
+bool legeDokumentAb(MailArbeit& m, Ablagestand& stand, std::int32_t stelle, const elo::Dokument& dokument,
+                    std::int32_t& id) {
+    m.weise.verschlagworten = EditFirst && m.erstesDokument;
+    const std::string_view name = stelle == Hauptdokument ? std::string_view() : std::string_view(dokument.kurzname);
+    return stand.lege(stelle, name, id, [&](std::int32_t& neueId) {
+        return elo::legeInEloAb(m.elo, dokument, m.angaben, m.einstellungen, m.weise, neueId);
+    });
+}
+
+void legeAnhaengeAb(MailArbeit& m, Ablagestand& stand) {
+    for (std::size_t i = 0; i < m.anhaenge.size(); ++i) {
+        const VorbereiteterAnhang& a = m.anhaenge[i];
+        // An embedded picture is done; its copy stays until the main document is filed.
+        if (a.eingebettet) continue;
+        if (m.einstellungen.stdMethod != KeineAnhaenge) {
+            const elo::Dokument dokument{a.datei, a.name, "Mailanhang", "", "", ""};
+            if (legeDokumentAb(m, stand, static_cast<std::int32_t>(i), dokument, m.anhangIds[i])) {
+                if (m.einstellungen.stdMethod == MitStempel) {
+                    m.anhangNamen += a.name;
+                    m.anhangNamen += '\r';
+                }
+            } else {
+                meldeMailFehler(MailFehler::AnhangElo, m);
+            }
+        }
+        m.erstesDokument = false;
+        loescheTempDatei(m, a.datei);
+    }
 }
 
 std::filesystem::path exportiereEml(MailArbeit& m) {
     // The export writes under a name of ours: reserved by creating the file,
     // then freed for the export, inside the program's private folder.
-    std::filesystem::path datei = common::schreibeTempDatei("", "eml", m.tempFolder, m.automatisch, false);
+    std::filesystem::path datei = common::schreibeTempDatei("", "eml", m.tempFolder, m.weise.automatisch, false);
     if (!datei.empty()) {
         m.tempDateien.push_back(datei);
         common::loescheDatei(datei);
@@ -153,7 +176,7 @@ std::filesystem::path exportiereEml(MailArbeit& m) {
 }
 
 std::filesystem::path speichereWebArchiv(MailArbeit& m, WebArchiv& web) {
-    std::filesystem::path datei = common::schreibeTempDatei("", "mht", m.tempFolder, m.automatisch, true);
+    std::filesystem::path datei = common::schreibeTempDatei("", "mht", m.tempFolder, m.weise.automatisch, true);
     if (datei.empty()) return {};
     // Only a file the archive itself wrote is ours to delete afterwards; a
     // failed save removes its own remains.

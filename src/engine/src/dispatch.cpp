@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "zettory/common/paths.h"
+#include "zettory/engine/filing_state.h"
 #include "zettory/engine/mail_filing.h"
 #include "zettory/engine/media.h"
 #include "zettory/engine/state.h"
@@ -16,52 +17,71 @@ namespace zt::engine {
 
 using zt::automation::ObjectPtr;
 
+namespace {
+
+// The filing function of the message's type. An error that it lets through
+// (a settings read that fails, a web archive that cannot be written) ends
+// this message only, as a failed export: the caller goes on with the next.
+bool uebernehmeNachTyp(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageauftrag& auftrag,
+                       Ablagefolgen& folgen, const std::string& pfad) {
+    try {
+        switch (eintrag.typ) {
+            case TypEmail:
+            case TypSms:
+            case TypSarvoMail:
+                return uebernehmeMail(elo, eintrag, auftrag, folgen);
+            case TypFax:
+            case TypVoice:
+            case TypVideo:
+            case TypAudio:
+                return uebernehmeFax(elo, eintrag, auftrag, folgen);
+            default:
+                meldeUebernahmeFehler("Dieses Nachrichtenformat wird von dieser Version nicht unterstützt."_w,
+                                      "Dieses Nachrichtenformat wird von dieser Version nicht unterstützt ("_w, pfad);
+                return false;
+        }
+    } catch (const std::exception&) {
+        meldeUebernahmeFehler("Der Export konnte nicht durchgeführt werden!"_w,
+                              "Der Export konnte nicht durchgeführt werden ("_w, eintrag.msgId);
+        return false;
+    }
+}
+
+}  // namespace
+
 bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::string& msgId,
-                         const std::filesystem::path& tempFolder, bool automatic, std::int32_t target,
-                         std::int32_t status, bool& moveToTrash, bool& skipped, const zt::common::TBCCsList* bccList,
-                         bool selFolder, const std::string& script) {
+                         const Ablageauftrag& auftrag, Ablagefolgen& folgen) {
     const std::string pfad = msgId + ".001";
     const std::string archivId = zt::common::gibVerzeichnis(pfad);
     const std::string lesefehler = "Fehler beim Lesen der Nachricht aus Sarvo"_w;
     const std::string lesefehlerLog = "Fehler beim Lesen der Nachricht aus Sarvo ("_w;
 
-    ObjectPtr entry;
-    std::uint16_t anhaenge = 0;
-    if (!zt::server::oeffneEintrag(pfad, account, entry, anhaenge, archivId)) {
+    OffenerEintrag eintrag;
+    eintrag.msgId = msgId;
+    if (!zt::server::oeffneEintrag(pfad, account, eintrag.entry, eintrag.anhangAnzahl, archivId)) {
         meldeUebernahmeFehler(lesefehler, lesefehlerLog, pfad);
         return false;
     }
 
-    ObjectPtr fields;
-    std::uint8_t typ = 0;
     try {
-        fields = entry->get("Fields").asObject();
+        eintrag.fields = eintrag.entry->get("Fields").asObject();
         // The type is the low byte of what the server reports.
-        typ = entry->get("Type").asLowByte();
+        eintrag.typ = eintrag.entry->get("Type").asLowByte();
     } catch (const std::exception&) {
         // An unreadable entry is worth a word only to a user who is there to
         // read it: the log of a structure transfer or an interactive start.
-        if (StructMode || !automatic) meldeUebernahmeFehler(lesefehler, lesefehlerLog, pfad);
+        if (StructMode || !auftrag.automatisch) meldeUebernahmeFehler(lesefehler, lesefehlerLog, pfad);
         return false;
     }
+    return uebernehmeNachTyp(elo, eintrag, auftrag, folgen, pfad);
+}
 
-    switch (typ) {
-        case TypEmail:
-        case TypSms:
-        case TypSarvoMail:
-            return uebernehmeMail(elo, fields, entry, tempFolder, msgId, anhaenge, typ, automatic, target, status,
-                                  moveToTrash, skipped, bccList, selFolder, script);
-        case TypFax:
-        case TypVoice:
-        case TypVideo:
-        case TypAudio:
-            return uebernehmeFax(elo, fields, entry, tempFolder, msgId, typ, automatic, target, status, moveToTrash,
-                                 skipped, bccList, selFolder, script);
-        default:
-            meldeUebernahmeFehler("Dieses Nachrichtenformat wird von dieser Version nicht unterstützt."_w,
-                                  "Dieses Nachrichtenformat wird von dieser Version nicht unterstützt ("_w, pfad);
-            return false;
-    }
+bool markiereAbgelegt(const ObjectPtr& account, const std::string& msgId, bool inPapierkorb, bool still) {
+    const std::string archiv = zt::common::gibVerzeichnis(msgId + ".001");
+    if (!zt::server::markiereArchiviert(account, msgId, archiv)) return false;
+    vergesseNachricht(msgId);
+    if (inPapierkorb) zt::server::verschiebeInPapierkorb(account, msgId, archiv, still);
+    return true;
 }
 
 }  // namespace zt::engine

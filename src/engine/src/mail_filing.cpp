@@ -46,9 +46,9 @@ std::string_view metaText() {
 // when the call ends, whichever way it ends.
 class Aufraeumen {
 public:
-    Aufraeumen(MailArbeit& m, common::MsgListHead& to, common::MsgListHead& cc) : m_(m), to_(to), cc_(cc) {}
+    explicit Aufraeumen(MailArbeit& m) : m_(m) {}
     ~Aufraeumen() {
-        gibListenFrei(to_, cc_);
+        gibListenFrei(m_.toListe, m_.ccListe);
         for (const auto& datei : m_.tempDateien) common::loescheDatei(datei);
     }
     Aufraeumen(const Aufraeumen&) = delete;
@@ -56,9 +56,215 @@ public:
 
 private:
     MailArbeit& m_;
-    common::MsgListHead& to_;
-    common::MsgListHead& cc_;
 };
+
+// 1. The user, for the per-recipient folders and references.
+bool leseBenutzer(MailArbeit& m) {
+    try {
+        m.weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
+        return true;
+    } catch (const std::exception&) {
+        meldeMailFehler(MailFehler::Lesen, m);
+        return false;
+    }
+}
+
+// 2.-4. The type's settings (a sent item's those of "outbox") and the
+// overrides of the caller. Its "MoveToTrash".
+bool leseEinstellungen(MailArbeit& m, const Ablageauftrag& auftrag) {
+    if (m.ziel == ZielGesendet) {
+        m.einstellungen = common::leseTyp(common::OutboxSchluessel);
+        m.outboxBasis = m.einstellungen.stdDest;
+    } else {
+        m.einstellungen = common::leseTyp(common::gibTypSchluessel(m.typ));
+    }
+    if (ersetztZiel(m.ziel)) m.einstellungen.stdDest = m.ziel;
+    if (auftrag.gewaehlterOrdner) m.einstellungen.stdDest = -3;
+    if (ersetztStatus(auftrag.status)) m.einstellungen.Status = auftrag.status;
+    return m.einstellungen.MoveToTrash;
+}
+
+// 5.-6. What the type allows. The mail item of an e-mail serves only the
+// content ids of its inline pictures and is looked up there, when a picture
+// needs it (kopiereAnhaenge).
+void passeAnTyp(MailArbeit& m) {
+    if (m.typ != Email) {
+        // SMS and SarvoMail have no web page and no attachments.
+        m.einstellungen.HTML = false;
+        m.einstellungen.withStamp = false;
+        m.einstellungen.stdMethod = KeineAnhaenge;
+    }
+    m.dokumentTyp = m.typ == Email ? "eMail" : m.typ == SarvoMail ? "SarvoMail" : m.typ == Sms ? "SMS" : "";
+}
+
+// 7. The fields, as one block: any failure gives up the message.
+bool leseFelder(MailArbeit& m, const common::TBCCsList* bccListe) {
+    auto& a = m.angaben;
+    try {
+        m.betreff = feld(m.fields, "Subject").asText();
+        a.hauptEmpfaenger = feld(m.fields, "SRTo").asText();
+        a.absender = feld(m.fields, "SRFrom").asText();
+        if (m.ziel == ZielGesendet) {
+            if (a.absender.empty()) a.absender = feld(m.fields, "RoutingID").asText();
+        } else if (a.hauptEmpfaenger.empty()) {
+            a.hauptEmpfaenger = feld(m.fields, "RoutingID").asText();
+        }
+        if (m.typ == Email) {
+            server::leseAdressen(feld(m.fields, "To"), m.toListe, a.empfaenger);
+            if (m.toListe && !m.toListe->value.empty()) a.hauptEmpfaenger = m.toListe->value;
+            server::leseAdressen(feld(m.fields, "Cc"), m.ccListe, a.cc);
+            a.bcc = common::sucheBcc(bccListe, m.msgId, m.bccAdressen);
+        }
+        if (a.empfaenger.empty()) a.empfaenger = a.hauptEmpfaenger;
+        m.text = common::wandleDosZeichen(feld(m.fields, "Content").asText());
+        m.html = feld(m.fields, "HTML").asText();
+        if (auto p = m.html.find(metaText()); p != std::string::npos) m.html.erase(p, metaText().size());
+        a.datum = common::gibDatumsteil(feld(m.fields, "StatusTime").asText());
+        a.uhrzeit = common::gibZeitteil(feld(m.fields, "StatusTime").asText());
+        const std::int32_t symNumber = feld(m.fields, "SymNumber").asInt32();
+        m.markiert = symNumber == server::ArchiviertMarker;
+        a.marker = common::gibMarkerName(symNumber);
+        m.kommentar = feld(m.fields, "Comment").asText();
+        return true;
+    } catch (const std::exception&) {
+        meldeMailFehler(MailFehler::Lesen, m);
+        return false;
+    }
+}
+
+// 9, automatic: the first matching rule decides. False when it holds the
+// message back.
+bool entscheideNachRegeln(MailArbeit& m) {
+    if (StructMode && F_StructOpt && !F_StructOpt->useRules()) return true;
+    const auto& a = m.angaben;
+    const std::string& regelText = m.text.empty() ? m.html : m.text;
+    std::int32_t regelZiel = m.einstellungen.stdDest;
+    if (!common::pruefeRegeln(a.absender, a.empfaenger, m.betreff, a.cc, a.bcc, a.marker, regelText, m.kommentar,
+                              regelZiel))
+        return true;
+    m.einstellungen.stdDest = regelZiel;
+    if (regelZiel == -1) return false;
+    if (regelZiel == 0 && (m.einstellungen.stdMethod == MitStempel || m.einstellungen.stdMethod == AlsLinks)) {
+        m.einstellungen.stdMethod = OhneLinks;
+        m.einstellungen.withStamp = false;
+    }
+    // A rule's target is where the message goes: no per-recipient folder, no
+    // references, no postbox refresh.
+    m.ziel = 0;
+    return true;
+}
+
+// 9, interactive: the user decides in the filing-options dialog. False when
+// they give the message up.
+bool entscheideImDialog(MailArbeit& m, bool gewaehlterOrdner) {
+    OptionenAnfrage anfrage;
+    anfrage.attCount = m.anhangAnzahl;
+    anfrage.rec = m.einstellungen;
+    if (m.typ != Email || m.html.empty()) {
+        anfrage.htmlEnabled = false;
+        anfrage.rec.HTML = false;
+    }
+    if (m.typ != Email || m.anhangAnzahl == 0) anfrage.rec.withStamp = false;
+    if (m.typ != Email) {
+        anfrage.memoEnabled = false;
+        anfrage.rec.addMemo = false;
+    }
+    if (anfrage.rec.stdDest == -3) anfrage.fixedTarget = true;
+    OptionenAntwort antwort = dialoge().zeigeOptionen(anfrage);
+    if (antwort.ergebnis == ModalErgebnis::Abort) return false;
+    m.einstellungen = antwort.rec;
+    if (m.einstellungen.stdMethod == KeineAnhaenge) m.anhangAnzahl = 0;
+    if (gewaehlterOrdner) m.einstellungen.stdDest = -3;
+    return true;
+}
+
+// 10. The index fields take 128 characters; the rules saw the whole texts,
+// and so do the headers of the web archive.
+void kuerzeIndexTexte(MailArbeit& m) {
+    auto& a = m.angaben;
+    m.kopfAn = a.hauptEmpfaenger;
+    m.kopfCc = a.cc;
+    m.kopfBcc = a.bcc;
+    common::kuerzeAuf128(a.cc);
+    common::kuerzeAuf128(a.bcc);
+    common::kuerzeAuf128(a.empfaenger);
+    common::kuerzeAuf128(a.hauptEmpfaenger);
+}
+
+// 14.-17. The file that stands for the message: the .eml, the web archive or
+// the message text. Empty after the failure was reported.
+std::filesystem::path erstelleHauptdokument(MailArbeit& m, std::unique_ptr<WebArchiv>& web) {
+    if (m.einstellungen.stdMethod == AlsEml) return exportiereEml(m);
+    std::filesystem::path datei;
+    if (m.einstellungen.HTML && !m.html.empty() && web) {
+        datei = speichereWebArchiv(m, *web);
+        web.reset();
+    } else {
+        datei = common::schreibeTempDatei(m.text, "txt", m.tempFolder, m.weise.automatisch, false);
+        if (!datei.empty()) m.tempDateien.push_back(datei);
+    }
+    if (datei.empty()) meldeMailFehler(MailFehler::Export, m);
+    return datei;
+}
+
+// 11.-17. Everything that is made on this machine, before anything is filed:
+// a message that fails here leaves nothing in the archive.
+bool bereiteVor(MailArbeit& m, std::unique_ptr<WebArchiv>& web) {
+    if (m.einstellungen.stdMethod == AlsEml) {
+        m.einstellungen.HTML = false;
+        sammleAnhangNamen(m);
+        m.anhangAnzahl = 0;
+    }
+    if (m.typ == Email && m.einstellungen.HTML) web = beginneWebArchiv(m);
+    if (m.anhangAnzahl > 0 && !kopiereAnhaenge(m, web.get())) return false;
+    if (m.einstellungen.stdMethod == NurAnhaenge) {
+        // Only the attachments are filed: without any, the message would be
+        // marked with nothing of it in the archive.
+        if (m.anhangAnzahl > 0) return true;
+        meldeMailFehler(MailFehler::Export, m);
+        return false;
+    }
+    m.hauptDatei = erstelleHauptdokument(m, web);
+    return !m.hauptDatei.empty();
+}
+
+// 18.-19. The main document, then its files go.
+void legeHauptdokumentAb(MailArbeit& m, Ablagestand& stand) {
+    if (m.hauptDatei.empty()) return;
+    const elo::Dokument dokument{m.hauptDatei, m.betreff,      m.dokumentTyp,
+                                 m.kommentar,  m.anhangNamen,  m.einstellungen.addMemo ? m.text : std::string()};
+    if (!legeDokumentAb(m, stand, Hauptdokument, dokument, m.hauptId)) meldeMailFehler(MailFehler::Elo, m);
+    loescheTempDatei(m, m.hauptDatei);
+    for (const auto& bild : m.inlineBilder) loescheTempDatei(m, bild);
+}
+
+// 19. The attachments linked to the main document and, for a sent e-mail,
+// references in the folders of the further recipients; what an earlier
+// attempt made of these is not made again.
+void verknuepfeUndVerweise(MailArbeit& m, Ablagestand& stand) {
+    if (m.hauptId <= 0) return;
+    std::vector<std::int32_t> verknuepft;
+    if (m.anhangAnzahl > 0 && m.einstellungen.stdMethod != OhneLinks) {
+        std::vector<std::int32_t> ids = m.anhangIds;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (ids[i] <= 0) continue;
+            if (stand.verknuepft(static_cast<std::int32_t>(i)))
+                ids[i] = 0;
+            else
+                verknuepft.push_back(static_cast<std::int32_t>(i));
+        }
+        elo::verknuepfeDokumente(m.elo, m.hauptId, ids, m.anhangAnzahl);
+    }
+    bool verwiesen = false;
+    if (m.ziel == ZielGesendet && m.typ == Email && !stand.verwiesen()) {
+        // The first recipient's folder holds the document itself.
+        if (m.toListe) elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.toListe->next.get(), m.hauptId);
+        elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.ccListe.get(), m.hauptId);
+        elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.bccAdressen, m.hauptId);
+        verwiesen = true;
+    }
+    stand.notiereVerknuepft(verknuepft, verwiesen);
+}
 
 }  // namespace
 
@@ -113,89 +319,32 @@ void meldeMailFehler(MailFehler fehler, MailArbeit& m) {
     m.ergebnis = false;
 }
 
-bool uebernehmeMail(ObjectPtr& elo, const ObjectPtr& fields, const ObjectPtr& entry, std::filesystem::path tempFolder,
-                    const std::string& msgId, std::uint16_t attachmentCount, std::uint8_t typ, bool automatic,
-                    std::int32_t target, std::int32_t status, bool& moveToTrash, bool& skipped,
-                    const common::TBCCsList* bccList, bool selFolder, const std::string& script) {
-    MailArbeit m;
-    m.elo = elo;
-    m.fields = fields;
-    m.entry = entry;
-    m.tempFolder = std::move(tempFolder);
-    m.msgId = msgId;
-    m.typ = typ;
-    m.automatisch = automatic;
-    m.skript = script;
-    m.anhangAnzahl = attachmentCount;
-    std::int32_t ziel = target;
+MailArbeit::MailArbeit(ObjectPtr eloObjekt, const OffenerEintrag& eintrag, const Ablageauftrag& auftrag)
+    : elo(std::move(eloObjekt)),
+      fields(eintrag.fields),
+      entry(eintrag.entry),
+      tempFolder(auftrag.tempFolder),
+      msgId(eintrag.msgId),
+      typ(eintrag.typ),
+      ziel(auftrag.ziel),
+      anhangAnzahl(eintrag.anhangAnzahl) {
+    weise.automatisch = auftrag.automatisch;
+    weise.skript = auftrag.skript;
+}
 
-    common::MsgListHead toListe, ccListe;
-    const common::TMsgList* bccAdressen = nullptr;
+bool uebernehmeMail(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageauftrag& auftrag,
+                    Ablagefolgen& folgen) {
+    MailArbeit m(elo, eintrag, auftrag);
     std::unique_ptr<WebArchiv> web;
     // Declared after the web archive: the files go before the archive object,
     // and both go on every way out.
-    Aufraeumen aufraeumen(m, toListe, ccListe);
+    Aufraeumen aufraeumen(m);
 
-    // 1. The user, for the per-recipient folders and references.
-    skipped = false;
-    try {
-        m.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
-    } catch (const std::exception&) {
-        meldeMailFehler(MailFehler::Lesen, m);
-        return false;
-    }
-
-    // 2.-4. The type's settings and the overrides of the caller.
-    std::int32_t outboxBasis = 0;
-    if (ziel == ZielGesendet) {
-        m.einstellungen = common::leseTyp(common::OutboxSchluessel);
-        outboxBasis = m.einstellungen.stdDest;
-    } else {
-        m.einstellungen = common::leseTyp(common::gibTypSchluessel(typ));
-    }
-    moveToTrash = m.einstellungen.MoveToTrash;
-    if (ersetztZiel(ziel)) m.einstellungen.stdDest = ziel;
-    if (selFolder) m.einstellungen.stdDest = -3;
-    if (ersetztStatus(status)) m.einstellungen.Status = status;
-
-    // 5.-6. What SMS and SarvoMail cannot have. The mail item of an e-mail
-    // serves only the content ids of its inline pictures and is looked up
-    // there, when a picture needs it.
-    if (typ != Email) {
-        m.einstellungen.HTML = false;
-        m.einstellungen.withStamp = false;
-        m.einstellungen.stdMethod = KeineAnhaenge;
-    }
-    m.dokumentTyp = typ == Email ? "eMail" : typ == SarvoMail ? "SarvoMail" : typ == Sms ? "SMS" : "";
-
-    // 7. The fields, as one block: any failure gives up the message.
-    try {
-        m.betreff = feld(fields, "Subject").asText();
-        m.hauptEmpfaenger = feld(fields, "SRTo").asText();
-        m.absender = feld(fields, "SRFrom").asText();
-        if (ziel == ZielGesendet) {
-            if (m.absender.empty()) m.absender = feld(fields, "RoutingID").asText();
-        } else if (m.hauptEmpfaenger.empty()) {
-            m.hauptEmpfaenger = feld(fields, "RoutingID").asText();
-        }
-        if (typ == Email) {
-            server::leseAdressen(feld(fields, "To"), toListe, m.empfaenger);
-            if (toListe && !toListe->value.empty()) m.hauptEmpfaenger = toListe->value;
-            server::leseAdressen(feld(fields, "Cc"), ccListe, m.ccText);
-            m.bccText = common::sucheBcc(bccList, msgId, bccAdressen);
-        }
-        if (m.empfaenger.empty()) m.empfaenger = m.hauptEmpfaenger;
-        m.text = common::wandleDosZeichen(feld(fields, "Content").asText());
-        m.html = feld(fields, "HTML").asText();
-        if (auto p = m.html.find(metaText()); p != std::string::npos) m.html.erase(p, metaText().size());
-        m.datum = common::gibDatumsteil(feld(fields, "StatusTime").asText());
-        m.uhrzeit = common::gibZeitteil(feld(fields, "StatusTime").asText());
-        m.marker = common::gibMarkerName(feld(fields, "SymNumber").asInt32());
-        m.kommentar = feld(fields, "Comment").asText();
-    } catch (const std::exception&) {
-        meldeMailFehler(MailFehler::Lesen, m);
-        return false;
-    }
+    folgen.skipped = false;
+    if (!leseBenutzer(m)) return false;
+    folgen.moveToTrash = leseEinstellungen(m, auftrag);
+    passeAnTyp(m);
+    if (!leseFelder(m, auftrag.bccListe)) return false;
 
     // 8. Nothing to handle without attachments, except in the .eml mode,
     // which files the message as it is.
@@ -203,111 +352,21 @@ bool uebernehmeMail(ObjectPtr& elo, const ObjectPtr& fields, const ObjectPtr& en
     if (m.anhangAnzahl == 0 && m.einstellungen.stdMethod != AlsEml) m.einstellungen.stdMethod = KeineAnhaenge;
 
     // 9. The rules decide, or the user.
-    if (automatic) {
-        bool regelnAn = !(StructMode && F_StructOpt && !F_StructOpt->useRules());
-        if (regelnAn) {
-            const std::string& regelText = m.text.empty() ? m.html : m.text;
-            std::int32_t regelZiel = m.einstellungen.stdDest;
-            if (common::pruefeRegeln(m.absender, m.empfaenger, m.betreff, m.ccText, m.bccText, m.marker, regelText,
-                                     m.kommentar, regelZiel)) {
-                m.einstellungen.stdDest = regelZiel;
-                if (regelZiel == -1) {
-                    skipped = true;
-                    return true;
-                }
-                if (regelZiel == 0 &&
-                    (m.einstellungen.stdMethod == MitStempel || m.einstellungen.stdMethod == AlsLinks)) {
-                    m.einstellungen.stdMethod = OhneLinks;
-                    m.einstellungen.withStamp = false;
-                }
-                // A rule's target is where the message goes: no per-recipient
-                // folder, no references, no postbox refresh.
-                ziel = 0;
-            }
-        }
-    } else {
-        OptionenAnfrage anfrage;
-        anfrage.attCount = m.anhangAnzahl;
-        anfrage.rec = m.einstellungen;
-        if (typ != Email || m.html.empty()) {
-            anfrage.htmlEnabled = false;
-            anfrage.rec.HTML = false;
-        }
-        if (typ != Email || m.anhangAnzahl == 0) anfrage.rec.withStamp = false;
-        if (typ != Email) {
-            anfrage.memoEnabled = false;
-            anfrage.rec.addMemo = false;
-        }
-        if (anfrage.rec.stdDest == -3) anfrage.fixedTarget = true;
-        OptionenAntwort antwort = dialoge().zeigeOptionen(anfrage);
-        if (antwort.ergebnis == ModalErgebnis::Abort) {
-            skipped = true;
-            return true;
-        }
-        m.einstellungen = antwort.rec;
-        if (m.einstellungen.stdMethod == KeineAnhaenge) m.anhangAnzahl = 0;
-        if (selFolder) m.einstellungen.stdDest = -3;
+    if (!(auftrag.automatisch ? entscheideNachRegeln(m) : entscheideImDialog(m, auftrag.gewaehlterOrdner))) {
+        folgen.skipped = true;
+        return true;
     }
-    m.gesendet = ziel == ZielGesendet;
+    m.weise.gesendet = m.ziel == ZielGesendet;
+    kuerzeIndexTexte(m);
 
-    // 10. The index fields take 128 characters; the rules saw the whole texts.
-    common::kuerzeAuf128(m.ccText);
-    common::kuerzeAuf128(m.bccText);
-    common::kuerzeAuf128(m.empfaenger);
-    common::kuerzeAuf128(m.hauptEmpfaenger);
-
-    // 11.-14. Attachments, web archive, .eml.
-    if (m.einstellungen.stdMethod == AlsEml) {
-        m.einstellungen.HTML = false;
-        sammleAnhangNamen(m);
-        m.anhangAnzahl = 0;
-    }
-    if (typ == Email && m.einstellungen.HTML) web = beginneWebArchiv(m);
-    if (m.anhangAnzahl > 0 && !speichereAnhaenge(m, web.get())) return false;
-    std::filesystem::path hauptDatei;
-    if (m.einstellungen.stdMethod == AlsEml) {
-        hauptDatei = exportiereEml(m);
-        if (hauptDatei.empty()) return false;
-    }
-
-    std::int32_t hauptId = 0;
-    if (m.einstellungen.stdMethod != NurAnhaenge) {
-        // 16.-18. The main document.
-        if (m.einstellungen.stdMethod != AlsEml) {
-            if (m.einstellungen.HTML && !m.html.empty() && web) {
-                hauptDatei = speichereWebArchiv(m, *web);
-                web.reset();
-            } else {
-                hauptDatei = common::schreibeTempDatei(m.text, "txt", m.tempFolder, automatic, false);
-                if (!hauptDatei.empty()) m.tempDateien.push_back(hauptDatei);
-            }
-        }
-        std::string memo = m.einstellungen.addMemo ? m.text : std::string();
-        if (hauptDatei.empty()) {
-            meldeMailFehler(MailFehler::Export, m);
-        } else {
-            if (!elo::legeInEloAb(m.elo, hauptDatei, m.betreff, m.absender, m.hauptEmpfaenger, m.empfaenger,
-                                  m.ccText, m.bccText, m.datum, m.uhrzeit, m.marker, m.einstellungen, m.kommentar,
-                                  m.anhangNamen, memo, hauptId, m.dokumentTyp, automatic, m.gesendet, m.benutzer,
-                                  EditFirst && m.erstesDokument, m.skript))
-                meldeMailFehler(MailFehler::Elo, m);
-
-            // 19. The files are done with; links and references.
-            loescheTempDatei(m, hauptDatei);
-            for (const auto& bild : m.inlineBilder) loescheTempDatei(m, bild);
-            if (m.anhangAnzahl > 0 && hauptId > 0 && m.einstellungen.stdMethod != OhneLinks)
-                elo::verknuepfeDokumente(m.elo, hauptId, m.anhangIds, m.anhangAnzahl);
-            if (ziel == ZielGesendet && typ == Email && hauptId > 0) {
-                // The first recipient's folder holds the document itself.
-                if (toListe) elo::fuegeVerweiseEin(m.elo, m.benutzer, outboxBasis, toListe->next.get(), hauptId);
-                elo::fuegeVerweiseEin(m.elo, m.benutzer, outboxBasis, ccListe.get(), hauptId);
-                elo::fuegeVerweiseEin(m.elo, m.benutzer, outboxBasis, bccAdressen, hauptId);
-            }
-        }
-    }
+    if (!bereiteVor(m, web)) return false;
+    Ablagestand stand(m.msgId, m.markiert);
+    legeAnhaengeAb(m, stand);
+    legeHauptdokumentAb(m, stand);
+    verknuepfeUndVerweise(m, stand);
 
     // 20. What the user filed into the postbox shows there at once.
-    if (!TimerMode && ziel == ZielEinzelnachricht && m.einstellungen.stdDest == 0) elo::aktualisierePostbox(m.elo);
+    if (!TimerMode && m.ziel == ZielEinzelnachricht && m.einstellungen.stdDest == 0) elo::aktualisierePostbox(m.elo);
     return m.ergebnis;
 }
 

@@ -14,10 +14,12 @@
 #include "zettory/common/temp_files.h"
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dialogs.h"
+#include "zettory/engine/filing_state.h"
 #include "zettory/engine/dispatch.h"
 #include "zettory/engine/mail_filing.h"
 #include "zettory/engine/state.h"
 #include "zettory/platform/text.h"
+#include "zettory/server/server_access.h"
 
 using namespace zt::text::literals;
 
@@ -66,7 +68,7 @@ struct MedienFelder {
     std::string betreff, empfaenger, absender, datum, uhrzeit, marker, kommentar;
 };
 
-MedienFelder leseFelder(const ObjectPtr& fields, bool gesendet) {
+MedienFelder leseFelder(const ObjectPtr& fields, bool gesendet, bool& markiert) {
     MedienFelder f;
     f.betreff = feld(fields, "Subject");
     f.empfaenger = feld(fields, "SRTo");
@@ -81,8 +83,10 @@ MedienFelder leseFelder(const ObjectPtr& fields, bool gesendet) {
     const std::string zeit = feld(fields, "StatusTime");
     f.datum = zt::common::gibDatumsteil(zeit);
     f.uhrzeit = zt::common::gibZeitteil(zeit);
-    f.marker = zt::common::gibMarkerName(
-        fields->call("Item", {automation::Value("SymNumber")}).asObject()->get("Value").asInt32());
+    const std::int32_t symNumber =
+        fields->call("Item", {automation::Value("SymNumber")}).asObject()->get("Value").asInt32();
+    markiert = symNumber == zt::server::ArchiviertMarker;
+    f.marker = zt::common::gibMarkerName(symNumber);
     f.kommentar = feld(fields, "Comment");
     return f;
 }
@@ -102,19 +106,22 @@ const MedienArt* gibMedienArt(std::uint8_t typ) {
     }
 }
 
-bool uebernehmeFax(ObjectPtr& elo, const ObjectPtr& fields, const ObjectPtr& /*entry*/,
-                   const std::filesystem::path& tempFolder, const std::string& msgId, std::uint8_t typ,
-                   bool automatic, std::int32_t target, std::int32_t status, bool& moveToTrash, bool& skipped,
-                   const zt::common::TBCCsList* /*bccList*/, bool selFolder, const std::string& script) {
-    const MedienArt* art = gibMedienArt(typ);
+bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageauftrag& auftrag,
+                   Ablagefolgen& folgen) {
+    const MedienArt* art = gibMedienArt(eintrag.typ);
     if (!art) return false;
+    const std::string& msgId = eintrag.msgId;
+    std::int32_t target = auftrag.ziel;
     bool ergebnis = true;
-    skipped = false;
+    folgen.skipped = false;
     const std::string uncPfad = zt::common::alsUncPfad(msgId);
 
-    std::string benutzer;
+    zt::elo::Ablageweise weise;
+    weise.automatisch = auftrag.automatisch;
+    weise.verschlagworten = EditFirst;
+    weise.skript = auftrag.skript;
     try {
-        benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
+        weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
     } catch (const std::exception&) {
         meldeLesefehler(msgId);
         return false;
@@ -122,11 +129,11 @@ bool uebernehmeFax(ObjectPtr& elo, const ObjectPtr& fields, const ObjectPtr& /*e
 
     const bool gesendet = target == ZielGesendet;
     zt::common::TExportRec einstellungen =
-        zt::common::leseTyp(gesendet ? zt::common::OutboxSchluessel : zt::common::gibTypSchluessel(typ));
-    moveToTrash = einstellungen.MoveToTrash;
+        zt::common::leseTyp(gesendet ? zt::common::OutboxSchluessel : zt::common::gibTypSchluessel(eintrag.typ));
+    folgen.moveToTrash = einstellungen.MoveToTrash;
     if (ersetztZiel(target)) einstellungen.stdDest = target;
-    if (selFolder) einstellungen.stdDest = ZielGewaehlterOrdner;
-    if (ersetztStatus(status)) einstellungen.Status = status;
+    if (auftrag.gewaehlterOrdner) einstellungen.stdDest = ZielGewaehlterOrdner;
+    if (ersetztStatus(auftrag.status)) einstellungen.Status = auftrag.status;
     // A media file is the document itself: no web page, no attachment note,
     // no message text as additional text, nothing to attach.
     einstellungen.HTML = false;
@@ -135,34 +142,35 @@ bool uebernehmeFax(ObjectPtr& elo, const ObjectPtr& fields, const ObjectPtr& /*e
     einstellungen.stdMethod = KeineAnhaenge;
 
     MedienFelder f;
+    bool markiert = false;
     try {
-        f = leseFelder(fields, gesendet);
+        f = leseFelder(eintrag.fields, gesendet, markiert);
     } catch (const std::exception&) {
         meldeLesefehler(msgId);
         return false;
     }
 
-    if (!automatic) {
+    if (!auftrag.automatisch) {
         OptionenAnfrage anfrage;
         anfrage.attCount = 0;
         anfrage.rec = einstellungen;
         anfrage.htmlEnabled = false;
         anfrage.stampEnabled = false;
         anfrage.memoEnabled = false;
-        anfrage.fixedTarget = selFolder;
+        anfrage.fixedTarget = auftrag.gewaehlterOrdner;
         OptionenAntwort antwort = dialoge().zeigeOptionen(anfrage);
         if (antwort.ergebnis == ModalErgebnis::Abort) {
-            skipped = true;
+            folgen.skipped = true;
             return true;
         }
         // The close box files with the values shown, like OK.
         einstellungen = antwort.rec;
-        if (selFolder) einstellungen.stdDest = ZielGewaehlterOrdner;
+        if (auftrag.gewaehlterOrdner) einstellungen.stdDest = ZielGewaehlterOrdner;
     } else if (regelnAnwenden()) {
         if (zt::common::pruefeRegeln(f.absender, f.empfaenger, f.betreff, "", "", f.marker, "", f.kommentar,
                                      einstellungen.stdDest)) {
             if (einstellungen.stdDest == -1) {
-                skipped = true;
+                folgen.skipped = true;
                 return true;
             }
             // The rule decided the target: neither the sent-item folders nor
@@ -170,32 +178,41 @@ bool uebernehmeFax(ObjectPtr& elo, const ObjectPtr& fields, const ObjectPtr& /*e
             target = 0;
         }
     }
+    weise.gesendet = target == ZielGesendet;
 
-    TempKopie kopie(zt::common::kopiereInTemp(msgId, uncPfad, art->quellEndung, art->zielEndung, tempFolder));
+    // An earlier attempt that filed the document leaves only the mark to do.
+    Ablagestand stand(msgId, markiert);
+    if (!stand.vorhanden(Hauptdokument, "")) {
+        TempKopie kopie(
+            zt::common::kopiereInTemp(msgId, uncPfad, art->quellEndung, art->zielEndung, auftrag.tempFolder));
 
-    std::string zusatztext;
-    if (art->mitZusatztext) {
-        try {
-            zusatztext = zt::common::wandleDosZeichen(feld(fields, "Content"));
-        } catch (const std::exception&) {
-            // The additional text is a courtesy; the document is filed without it.
-            zusatztext.clear();
+        std::string zusatztext;
+        if (art->mitZusatztext) {
+            try {
+                zusatztext = zt::common::wandleDosZeichen(feld(eintrag.fields, "Content"));
+            } catch (const std::exception&) {
+                // The additional text is a courtesy; the document is filed without it.
+                zusatztext.clear();
+            }
         }
-    }
 
-    if (!kopie.pfad().empty()) {
-        std::int32_t neueId = 0;
-        if (!zt::elo::legeInEloAb(elo, kopie.pfad(), f.betreff, f.absender, f.empfaenger, f.empfaenger, "", "",
-                                  f.datum, f.uhrzeit, f.marker, einstellungen, f.kommentar, "", zusatztext, neueId,
-                                  art->dokumentTyp, automatic, target == ZielGesendet, benutzer, EditFirst,
-                                  script)) {
+        if (!kopie.pfad().empty()) {
+            const zt::elo::Dokument dokument{kopie.pfad(), f.betreff, std::string(art->dokumentTyp),
+                                             f.kommentar,  "",        zusatztext};
+            const zt::elo::Nachrichtenangaben angaben{f.absender, f.empfaenger, f.empfaenger, "",
+                                                      "",         f.datum,      f.uhrzeit,    f.marker};
+            std::int32_t neueId = 0;
+            if (!stand.lege(Hauptdokument, "", neueId, [&](std::int32_t& id) {
+                    return zt::elo::legeInEloAb(elo, dokument, angaben, einstellungen, weise, id);
+                })) {
+                ergebnis = false;
+                meldeUebernahmeFehler("Fehler beim Speichern in ELO"_w, "Fehler beim Speichern in ELO ("_w, msgId);
+            }
+        } else {
             ergebnis = false;
-            meldeUebernahmeFehler("Fehler beim Speichern in ELO"_w, "Fehler beim Speichern in ELO ("_w, msgId);
+            meldeUebernahmeFehler("Der Export konnte nicht durchgeführt werden!"_w,
+                                  "Der Export konnte nicht durchgeführt werden ("_w, msgId);
         }
-    } else {
-        ergebnis = false;
-        meldeUebernahmeFehler("Der Export konnte nicht durchgeführt werden!"_w,
-                              "Der Export konnte nicht durchgeführt werden ("_w, msgId);
     }
 
     if (!TimerMode && target == ZielEinzelnachricht && einstellungen.stdDest == 0)

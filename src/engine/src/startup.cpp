@@ -11,6 +11,7 @@
 #include "zettory/engine/command_line.h"
 #include "zettory/engine/dialogs.h"
 #include "zettory/engine/dispatch.h"
+#include "zettory/engine/run_lock.h"
 #include "zettory/engine/state.h"
 #include "zettory/engine/transfer_run.h"
 #include "zettory/platform/text.h"
@@ -45,16 +46,20 @@ bool warteAufEloDialoge(const ObjectPtr& elo) {
 // left as it is, to be met again at the next start.
 void uebernehmeEinzelnachricht(ObjectPtr& elo, const ObjectPtr& account, const std::string& nachricht,
                                const std::filesystem::path& tempOrdner, bool automatisch, bool gewaehlterOrdner) {
-    bool moveToTrash = false;
-    bool skipped = false;
-    if (!uebernehmeNachricht(elo, account, nachricht, tempOrdner, automatisch, ZielEinzelnachricht, StatusDesTyps,
-                             moveToTrash, skipped, nullptr, gewaehlterOrdner, ScriptArg) ||
-        skipped)
-        return;
-    const std::string archiv = zt::common::gibVerzeichnis(nachricht + ".001");
-    zt::server::markiereArchiviert(account, nachricht, archiv);
-    // Told in every mode: the user must know the entry is still in its archive.
-    if (moveToTrash) zt::server::verschiebeInPapierkorb(account, nachricht, archiv, false);
+    // A run of another program may be filing the same message just now.
+    Uebernahmesperre sperre(Uebernahmesperre::Art::Warten);
+    Ablageauftrag auftrag;
+    auftrag.tempFolder = tempOrdner;
+    auftrag.automatisch = automatisch;
+    auftrag.ziel = ZielEinzelnachricht;
+    auftrag.status = StatusDesTyps;
+    auftrag.gewaehlterOrdner = gewaehlterOrdner;
+    auftrag.skript = ScriptArg;
+    Ablagefolgen folgen;
+    if (!uebernehmeNachricht(elo, account, nachricht, auftrag, folgen) || folgen.skipped) return;
+    // A failed move is told in every mode: the user must know the entry is
+    // still in its archive.
+    markiereAbgelegt(account, nachricht, folgen.moveToTrash, false);
 }
 
 // Releases the structure-transfer windows however the transfer ends.

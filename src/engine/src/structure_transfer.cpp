@@ -4,7 +4,6 @@
 #include <exception>
 #include <string>
 
-#include "zettory/common/paths.h"
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dialogs.h"
 #include "zettory/engine/dispatch.h"
@@ -33,15 +32,20 @@ bool abgebrochen() { return StopFlag || F_Transfer->done(); }
 // marked archived. A structure transfer never moves an entry to the trash.
 void uebertrageNachrichten(std::int32_t ordner, const zt::common::BccListHead& bcc) {
     auto& ta = TimerAttr;
+    Ablageauftrag auftrag;
+    auftrag.tempFolder = ta.tempFolder;
+    auftrag.automatisch = ta.noDialog;
+    auftrag.ziel = ordner;
+    auftrag.status = ta.exStatus;
+    auftrag.bccListe = bcc.get();
+    auftrag.gewaehlterOrdner = ta.selFolder;
+    auftrag.skript = ta.eloScript;
     while (MsgList && !abgebrochen()) {
         const std::string id = MsgList->value;
         if (!id.empty()) {
-            bool moveToTrash = false;
-            bool skipped = false;
-            if (uebernehmeNachricht(ta.EloObjekt, ta.Account, id, ta.tempFolder, ta.noDialog, ordner, ta.exStatus,
-                                    moveToTrash, skipped, bcc.get(), ta.selFolder, ta.eloScript) &&
-                !skipped)
-                zt::server::markiereArchiviert(ta.Account, id, zt::common::gibVerzeichnis(id + ".001"));
+            Ablagefolgen folgen;
+            if (uebernehmeNachricht(ta.EloObjekt, ta.Account, id, auftrag, folgen) && !folgen.skipped)
+                markiereAbgelegt(ta.Account, id, false, true);
         }
         zt::common::MsgListHead rest = std::move(MsgList->next);
         MsgList = std::move(rest);

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "zettory/common/paths.h"
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dispatch.h"
+#include "zettory/engine/run_lock.h"
 #include "zettory/engine/state.h"
 #include "zettory/engine/structure_transfer.h"
 #include "zettory/platform/ui.h"
@@ -48,11 +48,19 @@ private:
 };
 
 // What a phase hands to the filing of each of its messages.
-struct PhasenArgumente {
-    std::int32_t ziel;
-    std::int32_t status;
-    const std::string& skript;
-};
+Ablageauftrag phasenAuftrag(std::int32_t ziel, std::int32_t status, const std::string& skript,
+                            const zt::common::BccListHead& bcc) {
+    const auto& ta = TimerAttr;
+    Ablageauftrag auftrag;
+    auftrag.tempFolder = ta.tempFolder;
+    auftrag.automatisch = ta.noDialog;
+    auftrag.ziel = ziel;
+    auftrag.status = status;
+    auftrag.bccListe = bcc.get();
+    auftrag.gewaehlterOrdner = ta.selFolder;
+    auftrag.skript = skript;
+    return auftrag;
+}
 
 // What the phase does with a message after its filing; false ends the phase.
 using Nachbehandlung = std::function<bool(const std::string& id, bool ok, bool moveToTrash, bool skipped)>;
@@ -64,17 +72,14 @@ void entferneKopf() {
 
 // The message loop of phases A and B: before every message, the first
 // included, a stop or an open ELO edit dialog ends it.
-void verarbeiteListe(const PhasenArgumente& args, const zt::common::BccListHead& bcc, const Nachbehandlung& danach) {
+void verarbeiteListe(const Ablageauftrag& auftrag, const Nachbehandlung& danach) {
     auto& ta = TimerAttr;
     while (MsgList && !StopFlag && !zt::elo::eloDialogOffen(ta.EloObjekt)) {
         const std::string id = MsgList->value;
         if (!id.empty()) {
-            bool moveToTrash = false;
-            bool skipped = false;
-            const bool ok = uebernehmeNachricht(ta.EloObjekt, ta.Account, id, ta.tempFolder, ta.noDialog, args.ziel,
-                                                args.status, moveToTrash, skipped, bcc.get(), ta.selFolder,
-                                                args.skript);
-            if (!danach(id, ok, moveToTrash, skipped)) break;
+            Ablagefolgen folgen;
+            const bool ok = uebernehmeNachricht(ta.EloObjekt, ta.Account, id, auftrag, folgen);
+            if (!danach(id, ok, folgen.moveToTrash, folgen.skipped)) break;
         }
         entferneKopf();
         zt::platform::ui().processMessages();
@@ -84,10 +89,7 @@ void verarbeiteListe(const PhasenArgumente& args, const zt::common::BccListHead&
 
 // Marks a filed message archived and, when asked, moves it to the trash.
 void markiereUndVerschiebe(const std::string& id, bool verschieben) {
-    auto& ta = TimerAttr;
-    const std::string archiv = zt::common::gibVerzeichnis(id + ".001");
-    zt::server::markiereArchiviert(ta.Account, id, archiv);
-    if (verschieben) zt::server::verschiebeInPapierkorb(ta.Account, id, archiv, ta.noDialog);
+    markiereAbgelegt(TimerAttr.Account, id, verschieben, TimerAttr.noDialog);
 }
 
 bool beideErreichbar() {
@@ -108,7 +110,7 @@ void phaseA(zt::common::BccListHead& bcc, std::uint32_t& zaehler) {
         pruefeVerbindungen();
         return;
     }
-    verarbeiteListe({ta.exDest, ta.exStatus, ta.eloScript}, bcc,
+    verarbeiteListe(phasenAuftrag(ta.exDest, ta.exStatus, ta.eloScript, bcc),
                     [&](const std::string& id, bool ok, bool, bool skipped) {
                         if (!ok)
                             pruefeVerbindungen();
@@ -124,7 +126,7 @@ void phaseB(zt::common::BccListHead& bcc, std::uint32_t& zaehler) {
     if (!ta.useOutbox || !zt::server::sammleNachrichten(ta.Account, std::string(zt::server::GesendeteObjekte),
                                                         MsgList, bcc, false, false, zaehler, nullptr))
         return;
-    verarbeiteListe({ZielGesendet, StatusDesTyps, ScriptArg}, bcc,
+    verarbeiteListe(phasenAuftrag(ZielGesendet, StatusDesTyps, ScriptArg, bcc),
                     [&](const std::string& id, bool ok, bool moveToTrash, bool skipped) {
                         // Here a lost connection ends only the sent items.
                         if (!ok) return beideErreichbar();
@@ -140,6 +142,31 @@ void phaseC() {
         zt::elo::exportiereWiedervorlagen(ta.EloObjekt, ta.useWorkflow, ta.useWv, ta.Account);
 }
 
+// The end of every run that logged on, however it is left: ELO's postbox
+// selection is given back, the account logged off and dropped.
+class LaufEnde {
+public:
+    LaufEnde() = default;
+    ~LaufEnde() {
+        auto& ta = TimerAttr;
+        try {
+            if (postboxZeile >= 0) zt::elo::waehlePostboxZeile(ta.EloObjekt, postboxZeile);
+        } catch (const std::exception&) {
+        }
+        try {
+            if (ta.Account) ta.Account->call("Logoff");
+        } catch (const std::exception&) {
+            // A server that is gone has logged us off already.
+        }
+        ta.Account.reset();
+    }
+    LaufEnde(const LaufEnde&) = delete;
+    LaufEnde& operator=(const LaufEnde&) = delete;
+
+    // The line noted at the start, -1 for none.
+    std::int32_t postboxZeile = -1;
+};
+
 }  // namespace
 
 bool uebernahmeLaeuft() { return laeuft; }
@@ -147,6 +174,12 @@ bool uebernahmeLaeuft() { return laeuft; }
 void uebernehmeNachrichten() {
     if (laeuft) return;
     LaufMarke marke;
+    // Another program of the user transfers now: it files what is due, and
+    // this program's next run finds the rest. The structure transfer the
+    // user asked for waits for it instead (the program it found running was
+    // told to end after its message).
+    Uebernahmesperre sperre(StructMode ? Uebernahmesperre::Art::Warten : Uebernahmesperre::Art::Versuchen);
+    if (!sperre.gehalten()) return;
     auto& ta = TimerAttr;
 
     // Every run after the first logs on anew: each run ends with a logoff.
@@ -157,7 +190,8 @@ void uebernehmeNachrichten() {
         }
     }
 
-    const std::int32_t postboxZeile = zt::elo::gibPostboxZeile(ta.EloObjekt);
+    LaufEnde ende;
+    ende.postboxZeile = zt::elo::gibPostboxZeile(ta.EloObjekt);
     zt::common::BccListHead bcc;
     std::uint32_t zaehler = 0;
 
@@ -168,14 +202,6 @@ void uebernehmeNachrichten() {
         PhasenListen listen(bcc);
         uebertrageStruktur(bcc, zaehler);
     }
-
-    if (postboxZeile >= 0) zt::elo::waehlePostboxZeile(ta.EloObjekt, postboxZeile);
-    try {
-        ta.Account->call("Logoff");
-    } catch (const std::exception&) {
-        // A server that is gone has logged us off already.
-    }
-    ta.Account.reset();
 }
 
 }  // namespace zt::engine

@@ -52,6 +52,32 @@ std::string ohneSteuerzeichen(std::string_view s, std::string_view ersatz) {
     return out;
 }
 
+// MIME tokens taken from the message (a picture's extension as its
+// subtype, a content id) keep only the characters a token may hold: a
+// blank, a quote or a ';' would end the token and start a parameter or a
+// header value of the message's choosing.
+bool istTokenZeichen(unsigned char c) {
+    if (c <= 0x20 || c >= 0x7F) return false;
+    return std::string_view("()<>@,;:\\\"/[]?=").find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+// A content id ("<" id ">" in the header, "cid:" id in the HTML text) keeps
+// the characters of an address: letters, digits and the signs of an atom,
+// '.' and '@'.
+bool istContentIdZeichen(unsigned char c) {
+    if (c == '.' || c == '@') return true;
+    if (c <= 0x20 || c >= 0x7F) return false;
+    return std::string_view("()<>,;:\\\"[]").find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+template <typename Erlaubt>
+std::string nurZeichen(std::string_view s, Erlaubt erlaubt) {
+    std::string out;
+    for (char c : s)
+        if (erlaubt(static_cast<unsigned char>(c))) out += c;
+    return out;
+}
+
 // The address lines (one address per line, lines joined by LF CR and a
 // blank) as one folded header value: the lines separated by "," and folded
 // with CRLF and a blank, as a header has to be. Empty lines are left out.
@@ -178,7 +204,7 @@ std::string WebArchiv::bildUntertyp(std::string_view name) {
     auto punkt = name.rfind('.');
     std::string endung = zt::text::asciiLower(punkt == std::string_view::npos ? name : name.substr(punkt + 1));
     if (endung == "jpg" || endung == "jpe") return "jpeg";
-    return endung;
+    return nurZeichen(endung, istTokenZeichen);
 }
 
 void WebArchiv::fuegeBildHinzu(const std::filesystem::path& datei, std::string_view name,
@@ -186,11 +212,11 @@ void WebArchiv::fuegeBildHinzu(const std::filesystem::path& datei, std::string_v
     std::string bytes;
     if (auto ec = zt::platform::files().readFile(datei, bytes)) throw std::system_error(ec, "Bild lesen");
 
-    std::string untertyp = zt::text::toUtf8(ohneSteuerzeichen(bildUntertyp(name), "_"));
+    std::string untertyp = bildUntertyp(name);
     if (untertyp.empty()) untertyp = "octet-stream";
     Ref<GMimePart> part(g_mime_part_new_with_type("image", untertyp.c_str()));
     GMimeObject* obj = GMIME_OBJECT(part.get());
-    std::string cid = zt::text::toUtf8(ohneSteuerzeichen(contentId, ""));
+    std::string cid = nurZeichen(contentId, istContentIdZeichen);
     g_mime_object_set_content_id(obj, cid.c_str());
     // The disposition first: giving the file name to a part without one
     // makes it an attachment.

@@ -2,32 +2,94 @@
 // environment names may be shared with others; below it, a folder that only
 // this user can enter holds the message texts and attachments while a
 // message is filed, and goes when the program ends.
+//
+// A program that is killed cannot remove its folder, which may hold the
+// message it was filing. Its name carries the process id and the folder is
+// locked while its program lives, so the next program can tell a folder
+// left behind from one in use: the process is gone and nobody holds the
+// lock (a forked child keeps the lock of its parent's folder). The lock is
+// taken a moment after the folder is made; in that moment the process id
+// alone protects it.
 #include "zettory/platform/files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace zt::platform {
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr std::string_view Vorsilbe = "zettory-";
+constexpr std::size_t Zufallslaenge = 6;  // what mkdtemp puts in place of XXXXXX
+
+int oeffneOrdner(const fs::path& folder) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool sperre(int fd) {
+    int r;
+    do r = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+// The process id in a name "zettory-<pid>-XXXXXX"; nullopt for any other name.
+std::optional<pid_t> prozessImNamen(std::string_view name) {
+    if (!name.starts_with(Vorsilbe)) return std::nullopt;
+    name.remove_prefix(Vorsilbe.size());
+    const auto strich = name.find('-');
+    if (strich == 0 || strich == std::string_view::npos || strich > 9) return std::nullopt;
+    if (name.size() - strich - 1 != Zufallslaenge) return std::nullopt;
+    long pid = 0;
+    for (char c : name.substr(0, strich)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    for (char c : name.substr(strich + 1))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
+    if (pid <= 0) return std::nullopt;
+    return static_cast<pid_t>(pid);
+}
+
+bool lebt(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
 PrivateTempFolder::PrivateTempFolder(const fs::path& parent) {
-    std::string pattern = (parent / "zettory-XXXXXX").native();
+    std::string pattern =
+        (parent / (std::string(Vorsilbe) + std::to_string(::getpid()) + "-" + std::string(Zufallslaenge, 'X')))
+            .native();
     if (parent.empty() || ::mkdtemp(pattern.data()) == nullptr)
         throw std::system_error(parent.empty() ? ENOENT : errno, std::generic_category(),
                                 "mkdtemp " + pattern);
     path_ = pattern;
     owner_ = static_cast<long>(::getpid());
+    // Nobody else takes this folder for left behind while its process
+    // lives; the lock keeps it for a forked child too, where locks work.
+    lock_ = oeffneOrdner(path_);
+    if (lock_ >= 0 && !sperre(lock_)) {
+        ::close(lock_);
+        lock_ = -1;
+    }
 }
 
 PrivateTempFolder::~PrivateTempFolder() { remove(); }
 
 PrivateTempFolder::PrivateTempFolder(PrivateTempFolder&& other) noexcept
-    : path_(std::move(other.path_)), owner_(other.owner_) {
+    : path_(std::move(other.path_)), owner_(other.owner_), lock_(other.lock_) {
     other.path_.clear();
+    other.lock_ = -1;
 }
 
 PrivateTempFolder& PrivateTempFolder::operator=(PrivateTempFolder&& other) noexcept {
@@ -35,7 +97,9 @@ PrivateTempFolder& PrivateTempFolder::operator=(PrivateTempFolder&& other) noexc
         remove();
         path_ = std::move(other.path_);
         owner_ = other.owner_;
+        lock_ = other.lock_;
         other.path_.clear();
+        other.lock_ = -1;
     }
     return *this;
 }
@@ -45,6 +109,30 @@ void PrivateTempFolder::remove() noexcept {
     std::error_code ec;
     fs::remove_all(path_, ec);  // removes links themselves, never what they point to
     path_.clear();
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+}
+
+void removeStaleTempFolders(const fs::path& parent) noexcept {
+    std::error_code ec;
+    fs::directory_iterator it(parent, ec);
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return;
+        const fs::path folder = it->path();
+        const auto pid = prozessImNamen(folder.filename().native());
+        if (!pid || *pid == ::getpid() || lebt(*pid)) continue;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        const int fd = oeffneOrdner(folder);
+        if (fd < 0) continue;
+        // Held while the folder goes: a process that still uses it keeps its lock.
+        if (sperre(fd)) {
+            std::error_code weg;
+            fs::remove_all(folder, weg);
+        }
+        ::close(fd);
+    }
 }
 
 namespace {
@@ -75,6 +163,7 @@ std::optional<fs::path> programTempFolder(const fs::path& parent, std::error_cod
         folders.byParent.erase(it);
     }
     try {
+        removeStaleTempFolders(parent);
         PrivateTempFolder folder(parent);
         static const bool registered = (std::atexit([] { removeProgramTempFolders(); }), true);
         (void)registered;

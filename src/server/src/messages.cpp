@@ -100,14 +100,16 @@ bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, c
     return true;
 }
 
-void markiereArchiviert(const ObjectPtr& account, const std::string& entryId, const std::string& archiveId) {
+bool markiereArchiviert(const ObjectPtr& account, const std::string& entryId, const std::string& archiveId) {
     try {
         ObjectPtr entry = archivVon(account, archiveId)->call("GetArchiveEntryByID", {Value(entryId)}).asObject();
         entry->get("Fields").asObject()->call("Item", {Value("SymNumber")}).asObject()->put("Value",
                                                                                           Value(ArchiviertMarker));
         entry->call("Save");
+        return true;
     } catch (const std::exception&) {
         // A failed mark leaves the message in its list for the next run.
+        return false;
     }
 }
 

@@ -50,20 +50,46 @@ void loescheIndexWerte();
 
 // --- filing one document -------------------------------------------------------
 
+// The document to file: its file and what is written on it alone.
+struct Dokument {
+    std::filesystem::path datei;  // the file stored in the postbox
+    std::string kurzname;         // ObjShort
+    std::string dokumentTyp;      // index field TypeID; "Mailanhang" marks an attachment
+    std::string kommentar;        // comment note; '' for none
+    std::string anhangNamen;      // stamp note: names, each followed by CR; '' for none
+    std::string zusatztext;       // ObjMemo; '' for none
+};
+
+// The values of the message that every document of it carries.
+struct Nachrichtenangaben {
+    std::string absender;         // index field FromID
+    std::string hauptEmpfaenger;  // names the per-recipient folder of a sent item
+    std::string empfaenger;       // index field ToID
+    std::string cc;               // index field CcID
+    std::string bcc;              // index field BccID
+    std::string datum;            // ObjXDate
+    std::string uhrzeit;          // index field TimeID
+    std::string marker;           // index field MarkerID
+};
+
+// How a document is filed.
+struct Ablageweise {
+    bool automatisch = false;     // no folder dialog, no message
+    bool gesendet = false;        // a sent item: per-recipient folder, restore step
+    std::string benutzer;         // the user level of the per-recipient folder
+    bool verschlagworten = false; // ELO's keywording dialog and the remembered index values
+    std::string skript;           // ELO script run at the end; '' for none
+};
+
 // Files one file as an ELO document; true when it was filed. The settings are
 // read and written back (mask, target actually used); neueId receives the id
 // of the filed document and keeps its value when the document stays in the
 // postbox or was not moved.
-bool legeInEloAb(const ObjectPtr& elo, const std::filesystem::path& datei, std::string_view kurzname,
-                 std::string_view absender, std::string_view hauptEmpfaenger, std::string_view empfaenger,
-                 std::string_view cc, std::string_view bcc, std::string_view datum, std::string_view uhrzeit,
-                 std::string_view marker, zt::common::TExportRec& einstellungen, std::string_view kommentar,
-                 std::string_view anhangNamen, std::string_view zusatztext, std::int32_t& neueId,
-                 std::string_view dokumentTyp, bool automatisch, bool gesendet, std::string_view benutzer,
-                 bool verschlagworten, std::string_view skript);
+bool legeInEloAb(const ObjectPtr& elo, const Dokument& dokument, const Nachrichtenangaben& angaben,
+                 zt::common::TExportRec& einstellungen, const Ablageweise& weise, std::int32_t& neueId);
 
 // Links the first anzahl attachments to the main document; a failing link is
-// passed over.
+// passed over, and so is an attachment that has no document (id 0).
 void verknuepfeDokumente(const ObjectPtr& elo, std::int32_t hauptId, const std::vector<std::int32_t>& anhangIds,
                          std::uint16_t anzahl);
 

@@ -2,8 +2,9 @@
 // The steps of filing an e-mail, SarvoMail or SMS message that handle its
 // attachments and the documents that stand for it: the attachment names of
 // the .eml mode, the beginning of the web archive, copying each attachment
-// and filing it or embedding it as an inline picture, the .eml export and
-// saving the web archive. They work on the working values of one message.
+// and embedding it as an inline picture, the .eml export, saving the web
+// archive, and filing the attachments. They work on the working values of
+// one message.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,34 +12,59 @@
 #include <vector>
 
 #include "zettory/common/types.h"
+#include "zettory/elo/elo.h"
+#include "zettory/engine/dispatch.h"
+#include "zettory/engine/filing_state.h"
 #include "zettory/engine/web_archive.h"
 #include "zettory/platform/automation.h"
 
 namespace zt::engine {
 
+// One attachment, copied into the temporary folder before anything of its
+// message is filed.
+struct VorbereiteterAnhang {
+    std::string name;             // its name as the message gives it (".txt" added when it has no dot)
+    std::filesystem::path datei;  // the copy
+    bool eingebettet = false;     // an inline picture in the web archive: not filed on its own
+};
+
 // The working values of one message while it is filed. Texts are
 // Windows-1252; everything lives for one call of uebernehmeMail.
 struct MailArbeit {
+    MailArbeit(zt::automation::ObjectPtr eloObjekt, const OffenerEintrag& eintrag, const Ablageauftrag& auftrag);
+
     zt::automation::ObjectPtr elo;
     zt::automation::ObjectPtr fields;     // the entry's "Fields"
     zt::automation::ObjectPtr entry;      // the entry, for its attachments
     std::filesystem::path tempFolder;     // may be replaced while a temporary file is written
     std::string msgId;
     std::uint8_t typ = 2;
-    bool automatisch = false;
-    bool gesendet = false;                // filed as a sent item (target code -2 after the rules)
-    std::string skript;
+    // The target code: ZielGesendet for a sent item, ZielEinzelnachricht for
+    // the single message, 0 once a rule has chosen the target.
+    std::int32_t ziel = 0;
 
-    std::string benutzer, dokumentTyp, betreff, hauptEmpfaenger, absender, empfaenger;
-    std::string ccText, bccText, text, html, datum, uhrzeit, marker, kommentar;
+    std::string dokumentTyp, betreff, text, html, kommentar;
+    // What every document of the message carries; the address texts cut to
+    // what the index fields take.
+    zt::elo::Nachrichtenangaben angaben;
+    // The same addresses whole, for the headers of the web archive.
+    std::string kopfAn, kopfCc, kopfBcc;
+    zt::common::MsgListHead toListe, ccListe;
+    const zt::common::TMsgList* bccAdressen = nullptr;  // owned by the BCC list of the run
+    bool markiert = false;                                // the entry carries the archived mark
+    zt::elo::Ablageweise weise;                           // automatic, sent item, user, script
     // Names of the attachments for the attachment note, each followed by CR.
     std::string anhangNamen;
 
     zt::common::TExportRec einstellungen;
+    std::int32_t outboxBasis = 0;                      // a sent item's base folder, before any override
     std::uint16_t anhangAnzahl = 0;
+    std::vector<VorbereiteterAnhang> anhaenge;         // one per attachment, in order
     std::vector<std::int32_t> anhangIds;               // one per attachment, 0 until filed
     std::vector<std::filesystem::path> inlineBilder;   // copies kept until the main document is filed
     bool erstesDokument = true;                        // no document of the message reached filing yet
+    std::filesystem::path hauptDatei;                  // the main document's file; none in mode 4
+    std::int32_t hauptId = 0;
 
     // Every temporary file this message made; whatever of them still exists
     // is deleted when the message is done, on every way out.
@@ -72,12 +98,22 @@ void sammleAnhangNamen(MailArbeit& m);
 // (the "StatusTime" field read again for the date), preamble, related part.
 std::unique_ptr<WebArchiv> beginneWebArchiv(const MailArbeit& m);
 
-// Copies each attachment into the temporary folder and files it, or embeds
-// it in the web archive (web may be null) as an inline picture. Reports its
-// failures. False when the message's filing must end here (an attachment
-// could not be read); true to go on, with ergebnis false after a reported
-// failure.
-bool speichereAnhaenge(MailArbeit& m, WebArchiv* web);
+// Copies each attachment into the temporary folder (anhaenge), fixing the
+// names of inline pictures and embedding those the HTML text refers to in
+// the web archive (web may be null). Nothing is filed. False, after the
+// failure was reported, when an attachment cannot be read or copied: then
+// nothing of the message may be filed.
+bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web);
+
+// Files each copied attachment that is not embedded (not in mode 3), unless
+// an earlier attempt filed it, and deletes its copy. A failed filing is
+// reported and the next attachment follows.
+void legeAnhaengeAb(MailArbeit& m, Ablagestand& stand);
+
+// Files one document of the message at its place, unless an earlier attempt
+// filed it; the keywording dialog opens on the message's first document.
+bool legeDokumentAb(MailArbeit& m, Ablagestand& stand, std::int32_t stelle, const zt::elo::Dokument& dokument,
+                    std::int32_t& id);
 
 // Mode 5: exports the message as .eml into a new temporary file. Its path,
 // or empty after the failure was reported.

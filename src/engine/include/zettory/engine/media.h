@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "zettory/common/types.h"
+#include "zettory/engine/dispatch.h"
 #include "zettory/platform/automation.h"
 
 namespace zt::engine {
@@ -25,13 +26,11 @@ struct MedienArt {
 // The media description of a type (3, 5, 9, 10); nullptr for other types.
 const MedienArt* gibMedienArt(std::uint8_t typ);
 
-// Files one media message whose entry the dispatcher opened. Arguments as for
-// uebernehmeNachricht; fields and entry are the entry's "Fields" collection
-// and the entry itself. The user name comes from the run context's account.
-bool uebernehmeFax(zt::automation::ObjectPtr& elo, const zt::automation::ObjectPtr& fields,
-                   const zt::automation::ObjectPtr& entry, const std::filesystem::path& tempFolder,
-                   const std::string& msgId, std::uint8_t typ, bool automatic, std::int32_t target,
-                   std::int32_t status, bool& moveToTrash, bool& skipped, const zt::common::TBCCsList* bccList,
-                   bool selFolder, const std::string& script);
+// Files one media message whose entry the dispatcher opened, as the
+// caller's order says; results as for uebernehmeNachricht. The user name
+// comes from the run context's account. A document that an earlier attempt
+// filed (the filing journal) is not filed again.
+bool uebernehmeFax(zt::automation::ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageauftrag& auftrag,
+                   Ablagefolgen& folgen);
 
 }  // namespace zt::engine

@@ -16,10 +16,13 @@ namespace zt::engine {
 // (zt::platform::ui().requestEnd()).
 // Runs never nest: a run asked for while one is in progress (the tray menu
 // during a run that lets input be handled) is refused and does nothing; the
-// messages it would have taken are met by the next run.
-// An error that an operation called here does not handle itself leaves the
-// run at once (no postbox restore, no logoff; the account stays for the next
-// run) and reaches the caller.
+// messages it would have taken are met by the next run. Nor do the runs of
+// two programs of the user: while another program transfers, a run of timer
+// mode is left out, and a structure transfer waits for it (the run lock,
+// zettory/engine/run_lock.h).
+// A message whose filing fails, also by an error, ends only itself; a run
+// that logged on gives ELO's postbox selection back and logs off on every
+// way out, after a failed logon excepted.
 void uebernehmeNachrichten();
 
 // True while a run is in progress.

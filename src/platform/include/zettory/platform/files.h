@@ -106,8 +106,8 @@ private:
 };
 
 // A folder of this program's own, made with mkdtemp (mode 0700) below a
-// given folder ("zettory-XXXXXX"), and removed with everything in it when
-// the object goes.
+// given folder ("zettory-<pid>-XXXXXX"), locked (flock on the folder) while
+// it lives, and removed with everything in it when the object goes.
 class PrivateTempFolder {
 public:
     // Throws std::system_error when the folder cannot be made.
@@ -125,10 +125,18 @@ public:
 private:
     std::filesystem::path path_;
     long owner_ = 0;  // the process that made it; a forked child leaves it alone
+    int lock_ = -1;   // holds the folder's lock
 };
 
+// Removes the private folders below parent that programs left behind when
+// they were ended without a chance to remove them (a kill): a folder named
+// as PrivateTempFolder names them, of this user, whose process no longer
+// lives and whose lock nobody holds. Nothing else is touched.
+void removeStaleTempFolders(const std::filesystem::path& parent) noexcept;
+
 // The program's private folder below parent: made at the first call for
-// that parent, the same folder at every later call, and removed with its
+// that parent (after the folders that killed programs left there were
+// removed), the same folder at every later call, and removed with its
 // content when the program ends (registered with atexit), or earlier by
 // removeProgramTempFolders(). nullopt (and ec set) when it cannot be made.
 std::optional<std::filesystem::path> programTempFolder(const std::filesystem::path& parent, std::error_code& ec);

@@ -55,8 +55,9 @@ inline constexpr std::string_view GesendeteObjekte = "pa";
 bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, common::MsgListHead& list,
                        common::BccListHead& bcc, bool givenArchive, bool includeMarked, std::uint32_t& counter,
                        const ObjectPtr& archive);
-// Marks the entry filed ("SymNumber" 16). Failures are ignored.
-void markiereArchiviert(const ObjectPtr& account, const std::string& entryId, const std::string& archiveId);
+// Marks the entry filed ("SymNumber" 16); false when the server refused it.
+// Nothing is shown.
+bool markiereArchiviert(const ObjectPtr& account, const std::string& entryId, const std::string& archiveId);
 // Moves the entry to the trash; false and, unless silent, a message on failure.
 bool verschiebeInPapierkorb(const ObjectPtr& account, const std::string& entryId, const std::string& archiveId,
                             bool silent);

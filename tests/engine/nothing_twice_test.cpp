@@ -1,0 +1,596 @@
+// A transfer run that meets failures files every message once: a message
+// filed in part is completed on its next attempt, a refused mark files
+// nothing again, a message that throws ends only itself.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "transfer_fixture.h"
+#include "zettory/engine/command_line.h"
+#include "zettory/engine/filing_journal.h"
+#include "zettory/engine/run_lock.h"
+#include "zettory/engine/structure_transfer.h"
+#include "zettory/platform/clock.h"
+
+namespace zt::engine::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small world: an e-mail with two attachments that are linked to it, a
+// sent e-mail with a further recipient (a reference) and a fax in the
+// exchange archive and the sent items. Every document has a title of its own.
+class NieDoppelt : public TransferWelt {
+protected:
+    void SetUp() override {
+        TransferWelt::SetUp();
+        standin::setCallLogEnabled(eloStore->db(), true);
+        setzeZahl("email", "stdMethod", 1);
+        setzeSchalter("email", "HTML", false);
+        setzeSchalter("outbox", "HTML", false);
+        TimerMode = true;
+    }
+
+    void fuelleWelt() {
+        auto m = mail("Angebot");
+        m.attachments = {anhang("a.pdf", "A"), anhang("b.pdf", "B")};
+        angebot = liefere(m, exchange);
+        fax = liefere(medien(standin::kFax, "Fax"), exchange);
+        auto g = mail("Antwort");
+        g.srFrom = "benutzer@example.org";
+        g.srTo = "kunde@example.org";
+        g.to = {"kunde@example.org"};
+        g.cc = {"chef@example.org"};
+        antwort = liefere(g, gesendet());
+    }
+    std::vector<std::int64_t> nachrichten() const { return {angebot, fax, antwort}; }
+    // What each message files, by title.
+    static std::map<std::string, int> erwartet() {
+        return {{"Angebot", 1}, {"a.pdf", 1}, {"b.pdf", 1}, {"Fax", 1}, {"Antwort", 1}};
+    }
+    static std::string hauptTitel(std::size_t i) { return std::vector<std::string>{"Angebot", "Fax", "Antwort"}[i]; }
+
+    std::map<std::string, int> proTitel() {
+        std::map<std::string, int> n;
+        for (const auto& d : dokumente()) ++n[d.shortName];
+        return n;
+    }
+    std::int32_t dokumentId(const std::string& titel) {
+        for (const auto& d : dokumente())
+            if (d.shortName == titel) return d.id;
+        return 0;
+    }
+    int eloAufrufe(const std::string& teil) {
+        int n = 0;
+        for (const auto& c : standin::readCallLog(eloStore->db())) n += c.find(teil) != std::string::npos;
+        return n;
+    }
+
+    // No message is marked unless its main document is in the archive.
+    void keinesOhneHauptdokument() {
+        const auto n = proTitel();
+        const auto alle = nachrichten();
+        for (std::size_t i = 0; i < alle.size(); ++i)
+            if (markiert(alle[i])) {
+                EXPECT_TRUE(n.count(hauptTitel(i))) << hauptTitel(i);
+            }
+    }
+    // Every message filed and marked, each document once, except at most one
+    // document more for the message that was in flight.
+    void allesEinmal(bool mitVerknuepfungen = true) {
+        for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+        int mehr = 0;
+        const auto n = proTitel();
+        for (const auto& [titel, anzahl] : erwartet()) {
+            const int ist = n.count(titel) ? n.at(titel) : 0;
+            EXPECT_GE(ist, anzahl) << titel;
+            mehr += ist - anzahl;
+        }
+        EXPECT_LE(mehr, 1) << "documents filed twice";
+        EXPECT_EQ(n.size(), erwartet().size());
+        if (mitVerknuepfungen) {
+            // The attachments are linked, the reference is made.
+            std::set<std::string> verknuepft;
+            for (auto id : eloStore->links(dokumentId("Angebot"))) verknuepft.insert(eloStore->object(id)->shortName);
+            EXPECT_EQ(verknuepft, (std::set<std::string>{"a.pdf", "b.pdf"}));
+            EXPECT_FALSE(eloStore->referencesOf(dokumentId("Antwort")).empty());
+        }
+        for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item;
+        EXPECT_TRUE(tempInhalt().empty());
+    }
+    void neueWelt() {
+        TearDown();
+        SetUp();
+        fuelleWelt();
+    }
+
+    std::int64_t angebot = 0, fax = 0, antwort = 0;
+};
+
+TEST_F(NieDoppelt, AnAttachmentThatFailedIsFiledAloneAtTheNextRunAndLinked) {
+    fuelleWelt();
+    // The second attachment cannot be filed, once.
+    brichElo("AddPostboxFile", 1, 1);
+    uebernehmeNachrichten();
+    EXPECT_FALSE(markiert(angebot));
+    EXPECT_EQ(proTitel(), (std::map<std::string, int>{{"Angebot", 1}, {"a.pdf", 1}, {"Fax", 1}, {"Antwort", 1}}));
+    EXPECT_EQ(eloStore->links(dokumentId("Angebot")), std::vector<std::int32_t>{dokumentId("a.pdf")});
+
+    uebernehmeNachrichten();
+    allesEinmal();
+    uebernehmeNachrichten();
+    allesEinmal();
+}
+
+TEST_F(NieDoppelt, AnAttachmentThatCannotBeCopiedLeavesTheMessageWholeForTheNextRun) {
+    fuelleWelt();
+    brich("Attachment", "CopyOut", 1, 1);
+    uebernehmeNachrichten();
+    EXPECT_FALSE(markiert(angebot));
+    EXPECT_FALSE(hatTitel("Angebot"));
+    EXPECT_FALSE(hatTitel("a.pdf"));
+    uebernehmeNachrichten();
+    allesEinmal();
+}
+
+// A refused mark used to file the message again at every run; now it is
+// neither moved to the trash unmarked nor filed again, only marked later.
+TEST_F(NieDoppelt, ARefusedMarkFilesNothingAgainAndKeepsTheMessageOutOfTheTrash) {
+    fuelleWelt();
+    TimerAttr.exMoveToTrash = true;
+    setzeSchalter("outbox", "MoveToTrash", true);
+    brich("Entry", "Save");
+    uebernehmeNachrichten();
+    for (auto item : nachrichten()) {
+        EXPECT_FALSE(markiert(item));
+        EXPECT_FALSE(imPapierkorb(item));
+    }
+    EXPECT_EQ(proTitel(), erwartet());
+    const int verweise = eloAufrufe("InsertRef");
+    const int links = eloAufrufe("AddLink");
+    uebernehmeNachrichten();
+    EXPECT_EQ(proTitel(), erwartet());
+
+    standin::clearFaultRules(server->db());
+    uebernehmeNachrichten();
+    allesEinmal();
+    EXPECT_EQ(proTitel(), erwartet());
+    for (auto item : nachrichten()) EXPECT_TRUE(imPapierkorb(item));
+    EXPECT_EQ(eloAufrufe("InsertRef"), verweise) << "references are made once";
+    EXPECT_EQ(eloAufrufe("AddLink"), links) << "links are made once";
+}
+
+// A journal that leaves a marked message behind (the program ended between
+// the mark and the journal's write) does not make a later filing of that
+// message reuse old documents: the mark tells.
+TEST_F(NieDoppelt, WhatTheJournalKeptOfAMarkedMessageIsNotReused) {
+    const auto f = liefere(medien(standin::kFax, "wieder"));
+    journal().beginne(id(f), Hauptdokument, "");
+    journal().abgelegt(id(f), Hauptdokument, 4711);
+    server->saveFields(f, {}, {{"symnumber", 16}});
+    EXPECT_TRUE(verteile(f, true, ablage).ok);
+    ASSERT_TRUE(hatTitel("wieder"));
+    // The journal now holds the new document, until the message is marked.
+    const auto stand = journal().lies(id(f));
+    ASSERT_EQ(stand.dokumente.size(), 1u);
+    EXPECT_EQ(stand.dokumente.at(Hauptdokument).id, dokumentId("wieder"));
+    EXPECT_TRUE(markiereAbgelegt(TimerAttr.Account, id(f), false, true));
+    EXPECT_TRUE(journal().lies(id(f)).leer());
+}
+
+// The journal is a safety net: when it fails, messages are filed as before.
+TEST_F(NieDoppelt, AJournalThatFailsLeavesFilingAsItWas) {
+    fuelleWelt();
+    auto kaputt = std::make_shared<FehlerhaftesJournal>(keinJournal());
+    for (auto op : {FehlerhaftesJournal::Op::Lies, FehlerhaftesJournal::Op::Beginne, FehlerhaftesJournal::Op::Abgelegt,
+                    FehlerhaftesJournal::Op::Verknuepft, FehlerhaftesJournal::Op::Erledigt})
+        kaputt->brich(op);
+    setzeJournal(kaputt);
+    uebernehmeNachrichten();
+    setzeJournal({});
+    allesEinmal();
+}
+
+// Only the attachments, and there are none: nothing would be filed, so the
+// message is not marked.
+TEST_F(NieDoppelt, AMessageOfWhichNothingIsFiledIsNotMarked) {
+    TimerMode = false;
+    const auto item = liefere(mail("ohne Anhang"));
+    common::TExportRec rec = common::leseTyp("email");
+    rec.stdMethod = 4;
+    dialoge->optionenAntworten.push_back({ModalErgebnis::Ok, rec});
+    EXPECT_FALSE(verteile(item, false).ok);
+    EXPECT_EQ(meldungen(), std::vector<std::string>{"Der Export konnte nicht durchgeführt werden!"_w});
+    EXPECT_TRUE(dokumente().empty());
+}
+
+// A message that throws where its filing has no guard of its own ends only
+// itself: the others are filed, the run goes to its end and the timer runs on.
+TEST_F(NieDoppelt, APoisonedMessageAmongGoodOnes) {
+    struct Fall {
+        const char* name;
+        std::function<void()> vergifte;
+    };
+    const Fall faelle[] = {
+        {"web archive that cannot be written",
+         [this] {
+             setzeSchalter("email", "HTML", true);
+             auto files = std::make_shared<platform::FailingFiles>();
+             files->addFault({platform::FileOp::Create, 0, ".mht", -1, std::errc::no_space_on_device});
+             platform::setFiles(files);
+         }},
+        {"settings that cannot be read",
+         [this] {
+             platform::setCurrentRegistry(
+                 platform::faultyRegistry(registry, {{}, {{"Software\\Kelvorn\\zettory\\email", "Mask"}}, {}}));
+         }},
+        {"an attachment name that cannot be read in the .eml mode",
+         [this] {
+             setzeZahl("email", "stdMethod", 5);
+             brich("Attachment", "FileName");
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neueWelt();
+        auto m = mail("Gift");
+        m.html = "<p>Gift</p>";
+        m.attachments = {anhang("g.pdf")};
+        // Delivered between two good ones, both filed as they were.
+        const auto vorher = liefere(medien(standin::kFax, "vorher"), exchange);
+        const auto gift = liefere(m, exchange);
+        const auto nachher = liefere(medien(standin::kFax, "nachher"), exchange);
+        f.vergifte();
+
+        EXPECT_NO_THROW(uebernehmeNachrichten());
+        EXPECT_TRUE(markiert(vorher));
+        EXPECT_TRUE(markiert(nachher));
+        EXPECT_FALSE(markiert(gift));
+        EXPECT_FALSE(hatTitel("Gift"));
+        EXPECT_FALSE(hatTitel("g.pdf"));
+        EXPECT_TRUE(meldungen().empty());
+        EXPECT_FALSE(ui->endRequested());
+        EXPECT_TRUE(serverGerufen("Logoff"));
+        EXPECT_FALSE(TimerAttr.Account);
+        EXPECT_TRUE(tempInhalt().empty());
+        platform::setFiles(platform::localFiles());
+        platform::setCurrentRegistry(registry);
+    }
+}
+
+TEST_F(NieDoppelt, APoisonedMessageIsReportedAsItsModeReportsAFailure) {
+    setzeSchalter("email", "HTML", true);
+    auto files = std::make_shared<platform::FailingFiles>();
+    files->addFault({platform::FileOp::Create, 0, ".mht", -1, std::errc::no_space_on_device});
+    platform::setFiles(files);
+    auto m = mail("Gift");
+    m.html = "<p>Gift</p>";
+
+    // The single message of an interactive start: a box, and the start goes on.
+    TimerMode = false;
+    const auto einzeln = liefere(m);
+    setzeKommandozeile({"/H", id(einzeln)});
+    TimerAttr = common::TTimerAttr{};
+    EXPECT_NO_THROW(starteProgramm(0xC123, 77, 5));
+    EXPECT_EQ(meldungen(), std::vector<std::string>{"Der Export konnte nicht durchgeführt werden!"_w});
+    EXPECT_FALSE(markiert(einzeln));
+
+    // A structure transfer: a line of its log, and the archive's other messages follow.
+    StructMode = true;
+    ASSERT_TRUE(server::verbindeServer(TimerAttr.Account, true));
+    TimerAttr.EloObjekt = elo;
+    TimerAttr.tempFolder = temp;
+    TimerAttr.noDialog = true;
+    const auto projekt = server->createArchive(eingang(), "Projekt").id;
+    const auto gift = liefere(m, projekt);
+    const auto gut = liefere(medien(standin::kFax, "gut"), projekt);
+    TimerAttr.exSource = projekt;
+    auto optionen = std::make_shared<ScriptedStrukturOptionen>();
+    auto fortschritt = std::make_shared<ScriptedFortschritt>();
+    F_StructOpt = optionen;
+    F_Transfer = fortschritt;
+    eloDialoge->folderChoices.push_back(ablage);
+    EXPECT_NO_THROW(uebernehmeNachrichten());
+    EXPECT_FALSE(markiert(gift));
+    EXPECT_TRUE(markiert(gut));
+    const auto& log = fortschritt->log();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Der Export konnte nicht durchgeführt werden ("_w + id(gift) + ", Archiv Projekt)"),
+              log.end());
+    EXPECT_EQ(log.back(), "Vorgang abgeschlossen!");
+}
+
+// "/T" with a message that throws: the first run still happens, and the timer follows.
+TEST_F(NieDoppelt, APoisonedSingleMessageStillLetsTheFirstRunHappen) {
+    platform::setCurrentRegistry(
+        platform::faultyRegistry(registry, {{}, {{"Software\\Kelvorn\\zettory\\email", "Mask"}}, {}}));
+    setzeAllgemein("TimerInt", 600000);
+    setzeAllgemeinSchalter("useExchangeFolder", true);
+    const auto gift = liefere(mail("Gift"));
+    const auto gut = liefere(medien(standin::kFax, "gut"), exchange);
+    TimerAttr = common::TTimerAttr{};
+    setzeKommandozeile({"/T", id(gift)});
+    EXPECT_NO_THROW(starteProgramm(0xC123, 77, 5));
+    EXPECT_FALSE(markiert(gift));
+    EXPECT_TRUE(markiert(gut));
+    EXPECT_EQ(TimerInterval, 600000u);
+    EXPECT_TRUE(meldungen().empty());
+    platform::setCurrentRegistry(registry);
+}
+
+// While another program of the user transfers, a run is left out, and the
+// single message of a start waits for it.
+TEST_F(NieDoppelt, OneTransferAtATime) {
+    fuelleWelt();
+    {
+        Uebernahmesperre andererLauf(Uebernahmesperre::Art::Versuchen);
+        ASSERT_TRUE(andererLauf.gehalten());
+        uebernehmeNachrichten();
+        EXPECT_TRUE(dokumente().empty());
+        EXPECT_FALSE(serverGerufen("AllItems"));
+    }
+    uebernehmeNachrichten();
+    allesEinmal();
+
+    auto andererLauf = std::make_unique<Uebernahmesperre>(Uebernahmesperre::Art::Versuchen);
+    const auto einzeln = liefere(medien(standin::kFax, "einzeln"));
+    int gewartet = 0;
+    ui->onProcessMessages = [&] {
+        EXPECT_FALSE(hatTitel("einzeln"));
+        if (++gewartet == 2) andererLauf.reset();
+    };
+    TimerMode = false;
+    setzeKommandozeile({"/H", id(einzeln)});
+    starteProgramm(0xC123, 77, 5);
+    EXPECT_EQ(gewartet, 2);
+    EXPECT_TRUE(markiert(einzeln));
+}
+
+// A client that does not answer at all: nothing is filed, nothing marked,
+// the run goes to its end; once it answers again everything is filed once.
+TEST_F(NieDoppelt, TheArchiveClientNotAnsweringAtAll) {
+    fuelleWelt();
+    brichElo("*");
+    EXPECT_NO_THROW(uebernehmeNachrichten());
+    standin::clearFaultRules(eloStore->db());
+    EXPECT_TRUE(dokumente().empty());
+    for (auto item : nachrichten()) EXPECT_FALSE(markiert(item));
+    EXPECT_FALSE(ui->endRequested());
+    EXPECT_TRUE(serverGerufen("Logoff"));
+    EXPECT_TRUE(tempInhalt().empty());
+
+    uebernehmeNachrichten();
+    allesEinmal();
+}
+
+// Phase C turns the user's follow-ups into server tasks only when no stop was
+// asked for, its switch is on, the client's version fits and no edit dialog
+// is open.
+TEST_F(NieDoppelt, PhaseCAndItsFourConditions) {
+    struct Fall {
+        const char* name;
+        std::function<void()> bedingung;
+        bool aufgaben;
+    };
+    const Fall faelle[] = {
+        {"all hold", [] {}, true},
+        {"a stop was asked for", [] { StopFlag = true; }, false},
+        {"the switch is off", [] { TimerAttr.useWv = false; }, false},
+        {"the version does not fit", [this] { eloStore->setVersion(300000); }, false},
+        {"an edit dialog is open", [this] { eloStore->setEditDialogStates({1}); }, false},
+    };
+    platform::setClock(std::make_shared<platform::FixedClock>(automation::DateTime{2028, 2, 29, 10, 15, 0}));
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neueWelt();
+        se::FollowUpRecord wv;
+        wv.user = eloStore->activeUser();
+        wv.shortText = "Angebot nachfassen";
+        wv.date = "20.12.2028";
+        wv.prio = 1;
+        wv.userFrom = eloStore->activeUser();
+        eloStore->addFollowUp(wv);
+        TimerAttr.useWv = true;
+        f.bedingung();
+        uebernehmeNachrichten();
+        const auto aufgaben = server->itemRows(server->specialArchive(standin::kTasks)->key, true);
+        EXPECT_EQ(aufgaben.size(), f.aufgaben ? 1u : 0u);
+        if (f.aufgaben && !aufgaben.empty()) {
+            EXPECT_NE(aufgaben[0].subject.find("Angebot nachfassen"), std::string::npos) << aufgaben[0].subject;
+            EXPECT_TRUE(markiert(angebot)) << "the phases before it ran";
+        }
+        EXPECT_TRUE(serverGerufen("Logoff"));
+        StopFlag = false;
+    }
+    platform::setClock(platform::systemClock());
+}
+
+// The journal does not change what a run asks of the two servers: the same
+// run with and without it makes the same calls in the same order.
+TEST_F(NieDoppelt, TheJournalAddsNoCall) {
+    auto lauf = [&](std::shared_ptr<Ablagejournal> j) {
+        neueWelt();
+        setzeSchalter("email", "HTML", true);
+        setzeSchalter("email", "withStamp", true);
+        setzeZahl("email", "stdMethod", 0);
+        auto m = mail("Bild");
+        m.html = "<p><img src=\"cid:bild@x\"></p>";
+        m.attachments = {anhang("bild.$01", zt::test::smallJpeg(), 8, "bild@x"), anhang("c.pdf")};
+        const auto bild = liefere(m, exchange);
+        TimerAttr.exMoveToTrash = true;
+        setzeJournal(j);
+        standin::clearCallLog(server->db());
+        standin::clearCallLog(eloStore->db());
+        uebernehmeNachrichten();
+        setzeJournal({});
+        // The private temporary folder's name differs from run to run.
+        auto ohneTemp = [&](std::vector<std::string> log) {
+            const std::string t = temp.string();
+            for (auto& z : log)
+                for (auto p = z.find(t); p != std::string::npos; p = z.find(t)) z.replace(p, t.size(), "<temp>");
+            return log;
+        };
+        for (auto item : {angebot, fax, antwort, bild}) EXPECT_TRUE(markiert(item));
+        EXPECT_TRUE(hatTitel("c.pdf"));
+        return std::make_pair(ohneTemp(standin::readCallLog(server->db())),
+                              ohneTemp(standin::readCallLog(eloStore->db())));
+    };
+    const auto ohne = lauf(keinJournal());
+    const auto mit = lauf(nullptr);
+    EXPECT_EQ(ohne.first, mit.first);
+    EXPECT_EQ(ohne.second, mit.second);
+    EXPECT_GT(ohne.second.size(), 50u);
+}
+
+
+// --- a fault at every automation call ----------------------------------------
+
+// Where the fault strikes: the nth call (from 1) of a member, as the call log
+// of the small world's run names it; and whether the call fails once or the
+// stand-in is gone from that call on.
+struct Fehlerstelle {
+    bool elo;
+    const char* aufruf;  // "Class.Member" as the call log writes it
+    int nr;
+};
+enum class Fehlerart { Einmal, AbDa };
+
+class Fehlerpunkte : public NieDoppelt {
+protected:
+    standin::Database& db(bool eloSeite) { return eloSeite ? eloStore->db() : server->db(); }
+
+    // The index in the call log of a clean run of the small world; -1 when
+    // the run makes no such call.
+    int indexImProtokoll(const Fehlerstelle& f) {
+        neueWelt();
+        standin::setCallLogEnabled(db(f.elo), true);
+        standin::clearCallLog(db(f.elo));
+        uebernehmeNachrichten();
+        const auto log = standin::readCallLog(db(f.elo));
+        const std::string kopf = f.aufruf;
+        int gesehen = 0;
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            const std::string& z = log[i];
+            if (z.compare(0, kopf.size(), kopf) != 0) continue;
+            if (z.size() > kopf.size() && std::string("( =[").find(z[kopf.size()]) == std::string::npos) continue;
+            if (++gesehen == f.nr) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // The run meets the fault, then a clean run follows.
+    void pruefe(bool eloSeite, const automation::FaultRule& r) {
+        neueWelt();
+        standin::addFaultRule(db(eloSeite), r);
+        EXPECT_NO_THROW(uebernehmeNachrichten());
+        EXPECT_EQ(standin::listFaultRules(db(eloSeite)).at(0).fired > 0, true) << "the fault struck";
+        standin::clearFaultRules(db(eloSeite));
+        keinesOhneHauptdokument();
+        EXPECT_TRUE(tempInhalt().empty());
+
+        ui = std::make_shared<platform::RecordingUi>();
+        platform::setUi(ui);
+        EXPECT_NO_THROW(uebernehmeNachrichten());
+        // Links and references whose failure the filing passes over may be missing.
+        allesEinmal(false);
+    }
+    // Every call of the stand-in fails from its kth call (from 0) on, once or for good.
+    void pruefe(bool eloSeite, int k, Fehlerart art) {
+        automation::FaultRule r;
+        r.member = "*";
+        r.after = k;
+        r.times = art == Fehlerart::Einmal ? 1 : -1;
+        r.message = "gestört";
+        pruefe(eloSeite, r);
+    }
+};
+
+class Fehlerpunkt : public Fehlerpunkte, public ::testing::WithParamInterface<std::tuple<Fehlerstelle, Fehlerart>> {};
+
+TEST_P(Fehlerpunkt, NothingLostNothingTwice) {
+    const auto& [stelle, art] = GetParam();
+    if (art == Fehlerart::Einmal) {
+        // The member's own count finds the call without a run to look it up.
+        const std::string aufruf = stelle.aufruf;
+        automation::FaultRule r;
+        r.className = aufruf.substr(0, aufruf.find('.'));
+        r.member = aufruf.substr(aufruf.find('.') + 1);
+        r.after = stelle.nr - 1;
+        r.times = 1;
+        r.message = "gestört";
+        pruefe(stelle.elo, r);
+        return;
+    }
+    // From the call on, every call fails: its place in the whole log.
+    const int k = indexImProtokoll(stelle);
+    ASSERT_GE(k, 0) << stelle.aufruf << " #" << stelle.nr << " is not called by the run";
+    pruefe(stelle.elo, k, art);
+}
+
+// Drawn from the call log of one run of the small world: the listing, the
+// reads of a message and its attachments, calls that store a document, a
+// link, a reference or a mark, the probes between the messages and the end.
+const Fehlerstelle Fehlerstellen[] = {
+    {false, "Archive.AllItems", 1},    // the listing of the exchange archive
+    {false, "Entry.Type", 1},          // opening the first message
+    {false, "Account.User", 1},        // the first read of a message
+    {false, "Fields.Item", 9},         // a field of the first message
+    {false, "Attachment.CopyOut", 2},  // the second attachment's copy
+    {false, "Entry.Save", 1},          // the first mark
+    {false, "Entry.Save", 3},          // the mark of the sent item
+    {false, "Account.Logoff", 1},      // the end of the run
+    {true, "ELO.EditDlgActive", 1},    // the probe before the first message
+    {true, "ELO.AddPostboxFile", 1},   // the first attachment stored
+    {true, "ELO.MoveToArchive", 2},    // the second attachment moved
+    {true, "ELO.AddPostboxFile", 3},   // the main document stored
+    {true, "ELO.AddLink", 1},          // its first link
+    {true, "ELO.AddPostboxFile", 4},   // the fax stored
+    {true, "ELO.CreateStructure", 2},  // a folder of the sent item's recipient
+    {true, "ELO.InsertRef", 1},        // the further recipient's reference
+};
+
+std::string fallName(const ::testing::TestParamInfo<Fehlerpunkt::ParamType>& info) {
+    const auto& [stelle, art] = info.param;
+    std::string name = std::string(stelle.elo ? "Archiv_" : "Server_") + stelle.aufruf + "_" +
+                       std::to_string(stelle.nr) + (art == Fehlerart::Einmal ? "_einmal" : "_abDa");
+    for (char& c : name)
+        if (c == '.') c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Klein, Fehlerpunkt,
+                         ::testing::Combine(::testing::ValuesIn(Fehlerstellen),
+                                            ::testing::Values(Fehlerart::Einmal, Fehlerart::AbDa)),
+                         fallName);
+
+// Every call of both stand-ins, both ways: some 650 cases, too many for every
+// build. Run by hand, in parallel slices:
+//   ZT_FEHLER_VON=0 ZT_FEHLER_BIS=100 engine_tests --gtest_also_run_disabled_tests
+//     --gtest_filter='*DISABLED_JederAufruf*'
+// The slice numbers count the cases: server calls first, then archive-client
+// calls, each once and then for good.
+TEST_F(Fehlerpunkte, DISABLED_JederAufruf) {
+    neueWelt();
+    standin::clearCallLog(server->db());
+    standin::clearCallLog(eloStore->db());
+    uebernehmeNachrichten();
+    const int serverAufrufe = static_cast<int>(standin::readCallLog(server->db()).size());
+    const int archivAufrufe = static_cast<int>(standin::readCallLog(eloStore->db()).size());
+    auto zahl = [](const char* name, int vorgabe) {
+        const char* v = std::getenv(name);
+        return v ? std::atoi(v) : vorgabe;
+    };
+    const int gesamt = 2 * (serverAufrufe + archivAufrufe);
+    const int von = zahl("ZT_FEHLER_VON", 0), bis = std::min(zahl("ZT_FEHLER_BIS", gesamt), gesamt);
+    for (int fall = von; fall < bis; ++fall) {
+        const bool eloSeite = fall / 2 >= serverAufrufe;
+        const int k = eloSeite ? fall / 2 - serverAufrufe : fall / 2;
+        const Fehlerart art = fall % 2 ? Fehlerart::AbDa : Fehlerart::Einmal;
+        SCOPED_TRACE((eloSeite ? "elo " : "server ") + std::to_string(k) + (fall % 2 ? " ab da" : " einmal"));
+        pruefe(eloSeite, k, art);
+    }
+}
+
+}  // namespace
+}  // namespace zt::engine::test

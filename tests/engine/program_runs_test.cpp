@@ -1,0 +1,301 @@
+// The main program as a process of its own in a stand-in world: killed in
+// the middle of a run, or started twice at the same moment, it loses no
+// message and files none twice, and the next run leaves no temporary
+// folder behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "zettory/engine/filing_journal.h"
+#include "zettory/platform/registry.h"
+#include "zettory/platform/text.h"
+#include "zettory/server/server_access.h"
+#include "zettory/standin/elo/elo_standin.h"
+#include "zettory/standin/faults.h"
+#include "zettory/standin/server_store.h"
+#include "zettory/test/scratch.h"
+
+extern char** environ;
+
+namespace zt::engine::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace se = zt::standin::elo;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// "zettory /T", its output in a file.
+class Zettory {
+public:
+    Zettory(const fs::path& bin, const fs::path& ausgabe) {
+        const std::string exe = (bin / "zettory").string();
+        std::string t = "/T";
+        char* argv[] = {const_cast<char*>(exe.c_str()), t.data(), nullptr};
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2(&fa, 1, 2);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        if (::posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Zettory() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool laeuft() const { return pid_ > 0; }
+    // Its exit code once it ended (128 + signal when killed); nullopt when it
+    // still runs after the time.
+    std::optional<int> ende(std::chrono::milliseconds binnen = 60s) {
+        const auto bis = Clock::now() + binnen;
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (Clock::now() >= bis) return std::nullopt;
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    void toete() { ::kill(pid_, SIGKILL); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// One stand-in world of its own below the test's folder, as the user's
+// tools would make it: an exchange archive with an e-mail with two
+// attachments, two faxes and an SMS, the sent items with an e-mail to two
+// recipients, an archive client with a logged-on user and a folder, and the
+// settings that let "/T" make one run and end.
+class Welt {
+public:
+    explicit Welt(const fs::path& wurzel) : wurzel_(wurzel) {
+        // The runtime folder is made by the programs, private as it must be.
+        for (const char* d : {"home", "tmp"}) fs::create_directories(wurzel / d);
+        ::setenv("ZETTORY_HOME", (wurzel / "home").c_str(), 1);
+        ::setenv("ZETTORY_RUNTIME", (wurzel / "run").c_str(), 1);
+        ::setenv("TMPDIR", (wurzel / "tmp").c_str(), 1);
+
+        server = std::make_unique<standin::ServerStore>();
+        elo = std::make_shared<se::EloStore>();
+        elo->setClient(se::Client::Professional);
+        elo->logOn("Anna");
+        const std::int32_t ablage = elo->addFolder(se::RootId, "Ablage");
+        const std::string eingang = server->specialArchive(standin::kInbox)->id;
+        const std::string exchange = server->createArchive(eingang, "Austausch").id;
+
+        auto mail = [](std::string betreff) {
+            standin::MessageIn m;
+            m.subject = std::move(betreff);
+            m.srFrom = "kunde@example.org";
+            m.srTo = "benutzer@example.org";
+            m.to = {"benutzer@example.org"};
+            m.content = "Hallo";
+            m.statusTime = "14.12.2026 09:30:00";
+            return m;
+        };
+        auto medien = [](std::string betreff) {
+            standin::MessageIn m;
+            m.type = standin::kFax;
+            m.subject = std::move(betreff);
+            m.srFrom = "+49 30 1234";
+            m.srTo = "Benutzer";
+            m.storedFile = "II*";
+            m.statusTime = "14.12.2026 09:30:00";
+            return m;
+        };
+        auto angebot = mail("Angebot");
+        for (const char* name : {"a.pdf", "b.pdf"}) {
+            standin::AttachmentIn a;
+            a.fileName = name;
+            a.data = name;
+            angebot.attachments.push_back(a);
+        }
+        auto sms = mail("Kurz");
+        sms.type = standin::kSms;
+        auto antwort = mail("Antwort");
+        antwort.srFrom = "benutzer@example.org";
+        antwort.srTo = "kunde@example.org";
+        antwort.to = {"kunde@example.org", "zweite@example.org"};
+        nachrichten = {{server->deliver(exchange, angebot), "Angebot"},
+                       {server->deliver(exchange, medien("Fax 1")), "Fax 1"},
+                       {server->deliver(exchange, sms), "Kurz"},
+                       {server->deliver(exchange, medien("Fax 2")), "Fax 2"},
+                       {server->deliver(server->specialArchive(standin::kSentItems)->id, antwort), "Antwort"}};
+        erwartet = {{"Angebot", 1}, {"a.pdf", 1}, {"b.pdf", 1}, {"Fax 1", 1},
+                    {"Kurz", 1},    {"Fax 2", 1}, {"Antwort", 1}};
+
+        auto registry = platform::fileRegistry();
+        auto schluessel = [&](const std::string& name) {
+            return registry->openKey("Software\\Kelvorn\\zettory" + (name.empty() ? "" : "\\" + name), true);
+        };
+        auto text = [](const std::string& t) {
+            platform::RegValue v;
+            v.text = t;
+            return v;
+        };
+        auto allgemein = schluessel("");
+        allgemein->writeValue("useExchangeFolder", text("1"));
+        allgemein->writeValue("useOutbox", text("1"));
+        allgemein->writeValue("useWv", text("0"));
+        allgemein->writeInteger("TimerInt", 0);
+        auto ex = schluessel("exchange");
+        ex->writeValue("Source", text(exchange));
+        ex->writeInteger("stdDest", ablage);
+        ex->writeInteger("Status", 1);
+        for (const char* typ : {"email", "fax", "sms", "outbox"}) {
+            auto k = schluessel(typ);
+            k->writeInteger("stdDest", ablage);
+            k->writeValue("HTML", text("0"));
+        }
+        schluessel("email")->writeInteger("stdMethod", 1);
+        schluessel("outbox")->writeInteger("stdMethod", 1);
+
+        standin::setCallLogEnabled(server->db(), true);
+        standin::setCallLogEnabled(elo->db(), true);
+    }
+
+    // The calls both stand-ins received so far.
+    std::size_t aufrufe() {
+        return standin::readCallLog(server->db()).size() + standin::readCallLog(elo->db()).size();
+    }
+    std::map<std::string, int> proTitel() {
+        std::map<std::string, int> n;
+        auto s = elo->db().prepare("SELECT short FROM objects WHERE folder = 0");
+        while (s.step()) ++n[s.bytes(0)];
+        return n;
+    }
+    bool markiert(std::int64_t item) { return server->item(item)->symNumber == server::ArchiviertMarker; }
+    // The program's private folders in the temporary folder (Qt keeps a
+    // runtime folder of its own there).
+    std::vector<std::string> tempOrdner() {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(wurzel_ / "tmp")) {
+            const std::string name = e.path().filename().string();
+            if (name.starts_with("zettory-")) out.push_back(name);
+        }
+        return out;
+    }
+    fs::path ausgabe(const std::string& name) const { return wurzel_ / (name + ".out"); }
+
+    // No message marked without its main document.
+    void keinesOhneHauptdokument() {
+        const auto n = proTitel();
+        for (const auto& [item, titel] : nachrichten)
+            if (markiert(item)) {
+                EXPECT_TRUE(n.count(titel)) << titel;
+            }
+    }
+    // Every message filed and marked, each document once, but for at most
+    // one more of the message that was in flight (mehr: how many may be).
+    void allesEinmal(int mehrErlaubt) {
+        for (const auto& [item, titel] : nachrichten) EXPECT_TRUE(markiert(item)) << titel;
+        const auto n = proTitel();
+        int mehr = 0;
+        for (const auto& [titel, anzahl] : erwartet) {
+            const int ist = n.count(titel) ? n.at(titel) : 0;
+            EXPECT_GE(ist, anzahl) << titel;
+            mehr += ist - anzahl;
+        }
+        EXPECT_LE(mehr, mehrErlaubt) << "documents filed twice";
+        EXPECT_EQ(n.size(), erwartet.size());
+        auto journal = dateiJournal(wurzel_ / "home" / "registry" / "ablage.db");
+        for (const auto& [item, titel] : nachrichten)
+            EXPECT_TRUE(journal->lies(server->item(item)->fileName).leer()) << titel;
+        EXPECT_TRUE(tempOrdner().empty());
+    }
+
+    std::unique_ptr<standin::ServerStore> server;
+    std::shared_ptr<se::EloStore> elo;
+    std::vector<std::pair<std::int64_t, std::string>> nachrichten;
+    std::map<std::string, int> erwartet;
+
+private:
+    fs::path wurzel_;
+};
+
+class Programmlauf : public zt::test::Scratch {
+protected:
+    void SetUp() override {
+        Scratch::SetUp();
+        if (!fs::exists(binDir() / "zettory")) GTEST_SKIP() << "zettory is not built";
+    }
+    // A clean run to the end.
+    void laufe(Welt& w, const std::string& name) {
+        Zettory z(binDir(), w.ausgabe(name));
+        ASSERT_TRUE(z.laeuft());
+        EXPECT_EQ(z.ende(), 0) << name;
+    }
+};
+
+// Killed after k calls of a run, then run again: whatever the kill struck,
+// the next run completes what was begun and leaves no temporary folder.
+TEST_F(Programmlauf, AKillAtAnyPointOfARunLosesNothingAndFilesNothingTwice) {
+    std::size_t gesamt = 0;
+    {
+        Welt w(dir() / "ganz");
+        laufe(w, "lauf");
+        w.allesEinmal(0);
+        gesamt = w.aufrufe();
+    }
+    ASSERT_GT(gesamt, 100u);
+    // More points by hand: ZT_TOETUNGEN=60 engine_tests --gtest_filter='Programmlauf.AKill*'
+    const char* mehr = std::getenv("ZT_TOETUNGEN");
+    const int Punkte = mehr ? std::max(2, std::atoi(mehr) + 1) : 7;
+    for (int i = 1; i < Punkte; ++i) {
+        const std::size_t k = gesamt * static_cast<std::size_t>(i) / Punkte;
+        SCOPED_TRACE("killed after " + std::to_string(k) + " of " + std::to_string(gesamt) + " calls");
+        Welt w(dir() / ("fall" + std::to_string(i)));
+        {
+            Zettory z(binDir(), w.ausgabe("getoetet"));
+            ASSERT_TRUE(z.laeuft());
+            while (w.aufrufe() < k && !z.ende(0ms)) std::this_thread::sleep_for(1ms);
+            z.toete();
+            z.ende();
+        }
+        w.keinesOhneHauptdokument();
+        laufe(w, "danach");
+        w.allesEinmal(1);
+    }
+}
+
+// Two programs started at the same moment: one run files, the other is left
+// out; nothing is filed twice, and a later run files what is left.
+TEST_F(Programmlauf, TwoProgramsStartedAtOnceFileNothingTwice) {
+    for (int versuch = 0; versuch < 2; ++versuch) {
+        SCOPED_TRACE(versuch);
+        Welt w(dir() / ("versuch" + std::to_string(versuch)));
+        {
+            Zettory erster(binDir(), w.ausgabe("erster"));
+            Zettory zweiter(binDir(), w.ausgabe("zweiter"));
+            ASSERT_TRUE(erster.laeuft() && zweiter.laeuft());
+            EXPECT_TRUE(erster.ende().has_value());
+            EXPECT_TRUE(zweiter.ende().has_value());
+        }
+        w.keinesOhneHauptdokument();
+        for (const auto& [titel, anzahl] : w.proTitel()) EXPECT_EQ(anzahl, 1) << titel;
+        laufe(w, "danach");
+        w.allesEinmal(0);
+    }
+}
+
+}  // namespace
+}  // namespace zt::engine::test
