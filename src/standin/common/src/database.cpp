@@ -84,7 +84,8 @@ std::string Statement::bytes(int column) const {
     return std::string(static_cast<const char*>(p), static_cast<std::size_t>(n));
 }
 
-Database::Database(const std::filesystem::path& file) : file_(file) {
+Database::Database(const std::filesystem::path& file)
+    : file_(file), stempel_(std::make_unique<Stempel>(std::filesystem::path(file) += ".stand")) {
     int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -131,7 +132,9 @@ CachedStatement Database::cached(const std::string& sql) {
 void Database::exec(std::string_view sql) {
     std::string s(sql);
     char* err = nullptr;
+    const std::int64_t vorher = aenderungen();
     int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
+    meldeAenderung(vorher);
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
@@ -141,14 +144,22 @@ void Database::exec(std::string_view sql) {
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
+std::int64_t Database::aenderungen() const { return sqlite3_total_changes64(db_); }
+
+void Database::meldeAenderung(std::int64_t vorher) {
+    // Inside a transaction the others hear of it once it is committed.
+    if (depth_ == 0 && aenderungen() != vorher && stempel_) stempel_->bump();
+}
+
 std::uint64_t Database::stand() {
-    // data_version moves with the commits of other connections, the total
-    // of changed rows with our own.
+    // The counter moves with the commits of every program; the total of
+    // changed rows with our own, also those not yet committed.
+    const auto eigen = static_cast<std::uint64_t>(aenderungen());
+    if (auto fremd = stempel_ ? stempel_->read() : std::nullopt) return (*fremd << 40) ^ eigen;
+    // Without the counter, SQLite tells whether another connection committed.
     auto s = cached("PRAGMA data_version");
     if (!s->step()) fail(db_, "data_version");
-    auto fremd = static_cast<std::uint64_t>(s->integer(0));
-    auto eigen = static_cast<std::uint64_t>(sqlite3_total_changes64(db_));
-    return (fremd << 40) ^ eigen;
+    return (static_cast<std::uint64_t>(s->integer(0)) << 40) ^ eigen;
 }
 
 void Database::nachCommit(std::function<void()> schritt, std::function<void()> sonst) {
@@ -179,7 +190,10 @@ void fuehreAus(std::vector<std::function<void()>> schritte) {
 int Database::changes() const { return sqlite3_changes(db_); }
 
 WriteTransaction::WriteTransaction(Database& db) : db_(db), outer_(db.depth_ == 0) {
-    if (outer_) db_.exec("BEGIN IMMEDIATE");
+    if (outer_) {
+        db_.exec("BEGIN IMMEDIATE");
+        db_.beginn_ = db_.aenderungen();
+    }
     ++db_.depth_;
 }
 
@@ -199,6 +213,8 @@ void WriteTransaction::commit() {
     if (outer_) {
         db_.exec("COMMIT");
         done_ = true;
+        // depth_ still counts this transaction: tell the others now.
+        if (db_.aenderungen() != db_.beginn_ && db_.stempel_) db_.stempel_->bump();
         db_.nachRollback_.clear();
         fuehreAus(std::exchange(db_.nachCommit_, {}));
         return;

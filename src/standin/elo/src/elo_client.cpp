@@ -73,11 +73,11 @@ public:
     }
 
 private:
-    // The logged-on user, asked of the store again only when the session has
+    // The logged-on user, asked of the store again only when the store has
     // changed since (a log-off by the tool or another program shows at once).
     std::int32_t angemeldet() {
-        auto stand = store_->sitzung().read();
-        if (!stand || !benutzerStand_ || *benutzerStand_ != *stand) {
+        const std::uint64_t stand = store_->db().stand();
+        if (!benutzerStand_ || *benutzerStand_ != stand) {
             benutzer_ = store_->activeUser();
             benutzerStand_ = stand;
         }

@@ -55,7 +55,7 @@ std::string_view keyOf(Client c) { return c == Client::Office ? OfficeKey : Prof
 EloStore::EloStore() : EloStore(standinFolder("elo")) {}
 
 EloStore::EloStore(const std::filesystem::path& folder)
-    : folder_(folder), db_(openDatabase(folder)), sitzung_(std::make_shared<Stempel>(folder / "state.db.sitzung")) {
+    : folder_(folder), db_(openDatabase(folder)) {
     init();
 }
 
@@ -88,8 +88,6 @@ std::int64_t EloStore::intValue(std::string_view key, std::int64_t def) {
 void EloStore::setIntValue(std::string_view key, std::int64_t v) {
     WriteTransaction t(*db_);
     db_->run("INSERT OR REPLACE INTO state (key, value) VALUES (?, ?)", key, v);
-    // Objects that keep the session's state look again, once it is committed.
-    db_->nachCommit([this] { sitzung_->bump(); });
     t.commit();
 }
 
@@ -103,7 +101,6 @@ std::string EloStore::textValue(std::string_view key, std::string_view def) {
 void EloStore::setTextValue(std::string_view key, std::string_view v) {
     WriteTransaction t(*db_);
     db_->run("INSERT OR REPLACE INTO state (key, value) VALUES (?, ?)", key, v);
-    db_->nachCommit([this] { sitzung_->bump(); });
     t.commit();
 }
 

@@ -165,9 +165,7 @@ std::string serverJoin(const std::string& folder, const std::string& name) {
 ServerStore::ServerStore() : ServerStore(stateFile("server")) {}
 
 ServerStore::ServerStore(const std::filesystem::path& dbFile)
-    : db_(std::make_shared<Database>(dbFile)),
-      intake_(dbFile.parent_path() / "eingang"),
-      einstellungenStempel_(std::make_shared<Stempel>(std::filesystem::path(dbFile) += ".einstellungen")) {
+    : db_(std::make_shared<Database>(dbFile)), intake_(dbFile.parent_path() / "eingang") {
     createSchema();
     ensureArchives();
     clearIntake();
@@ -228,9 +226,9 @@ void ServerStore::createSchema() {
 
 std::string ServerStore::setting(const std::string& name) const {
     // Asked at every call of the account (is the server reachable?): the
-    // settings are read again only when some program changed one.
-    auto stand = einstellungenStempel_->read();
-    if (!stand || !einstellungenStand_ || *einstellungenStand_ != *stand) {
+    // settings are read again only when some program changed the state.
+    const std::uint64_t stand = db_->stand();
+    if (!einstellungenStand_ || *einstellungenStand_ != stand) {
         einstellungen_.clear();
         auto s = db_->cached("SELECT name, value FROM setting");
         while (s->step()) einstellungen_[s->bytes(0)] = s->bytes(1);
@@ -255,7 +253,6 @@ void ServerStore::setSetting(const std::string& name, const std::string& value) 
     WriteTransaction tx(*db_);
     db_->run("INSERT INTO setting (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
              name, value);
-    db_->nachCommit([this] { einstellungenStempel_->bump(); });
     tx.commit();
 }
 

@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zettory/standin/stempel.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -106,8 +108,12 @@ public:
     // Convenience: binds and runs a statement without rows (prepared once).
     template <typename... Args>
     void run(std::string_view sql, const Args&... args) {
-        auto s = cached(std::string(sql));
-        s->bindAll(args...).run();
+        const std::int64_t vorher = aenderungen();
+        {
+            auto s = cached(std::string(sql));
+            s->bindAll(args...).run();
+        }
+        meldeAenderung(vorher);
     }
     // The first column of the first row as integer, or nullopt when no row.
     template <typename... Args>
@@ -124,7 +130,8 @@ public:
 
     // A number that moves whenever the database may have changed, by this
     // connection or by any other program: what a stand-in read may keep
-    // while it stays the same.
+    // while it stays the same. Asking costs no query: every write made
+    // through this class bumps a counter beside the database (Stempel).
     std::uint64_t stand();
 
     // Runs after the outermost write transaction has committed: work that
@@ -135,8 +142,14 @@ public:
 
 private:
     friend class WriteTransaction;
+    // Tells the others when this connection changed rows since `vorher`.
+    void meldeAenderung(std::int64_t vorher);
+    std::int64_t aenderungen() const;
+
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
+    std::unique_ptr<Stempel> stempel_;
+    std::int64_t beginn_ = 0;  // changes of this connection when the outer transaction began
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
     int depth_ = 0;
     std::vector<std::function<void()>> nachCommit_, nachRollback_;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "zettory/standin/database.h"
-#include "zettory/standin/stempel.h"
 
 namespace zt::standin {
 
@@ -190,7 +189,6 @@ private:
         std::shared_ptr<const ItemRow> row;
     };
     mutable std::optional<LetztesItem> letztesItem_;
-    std::shared_ptr<Stempel> einstellungenStempel_;
     mutable std::optional<std::uint64_t> einstellungenStand_;
     mutable std::map<std::string, std::string> einstellungen_;
 };

@@ -19,7 +19,6 @@
 
 #include "zettory/platform/automation.h"
 #include "zettory/standin/database.h"
-#include "zettory/standin/stempel.h"
 
 namespace zt::standin::elo {
 
@@ -101,9 +100,6 @@ public:
     void logOn(std::string_view name);
     void logOff();
     std::int32_t activeUser();  // -1 nobody
-    // Moves whenever the session's state (user, view, selection, ...)
-    // changes, in any program.
-    const Stempel& sitzung() const { return *sitzung_; }
 
     // The view (-1 nobody logged on, 1 archive, 3 postbox), current and
     // selected object, current folder of the archive view.
@@ -214,7 +210,6 @@ private:
 
     std::filesystem::path folder_;
     std::shared_ptr<Database> db_;
-    std::shared_ptr<Stempel> sitzung_;
 };
 
 // Registers the providers of both ProgIDs. A provider answers only while its
