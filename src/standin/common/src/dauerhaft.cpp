@@ -113,9 +113,14 @@ void kopiereDauerhaft(const fs::path& from, const fs::path& to) {
 
 void gibEndgueltigenNamen(const fs::path& vorlaeufig, const fs::path& endgueltig) {
     std::error_code ec;
-    platform::files().createFolders(endgueltig.parent_path());
     if (::rename(vorlaeufig.c_str(), endgueltig.c_str()) == 0) return;
     int e = errno;
+    // The final folder is made when it is missing, not asked for every file.
+    if (e == ENOENT && fs::exists(vorlaeufig, ec)) {
+        platform::files().createFolders(endgueltig.parent_path());
+        if (::rename(vorlaeufig.c_str(), endgueltig.c_str()) == 0) return;
+        e = errno;
+    }
     if (e == ENOENT && fs::exists(endgueltig, ec)) return;
     if (e != EXDEV) scheitere("Die Datei kann nicht abgelegt werden:"_w, endgueltig, e);
     kopiereDauerhaft(vorlaeufig, endgueltig);
