@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     // dialog must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto ui = std::make_shared<zt::gui::QtUi>(zt::shell::anwendungsTitel());
+    // The boxes leave the tray icon and its menu usable: "Be&enden" must
+    // reach a program that shows a box.
+    auto ui = std::make_shared<zt::gui::QtUi>(zt::shell::anwendungsTitel(), zt::gui::QtUi::AndereFenster::Bedienbar);
     zt::platform::setUi(ui);
     // The filing options, the structure-transfer windows and the archive
     // client's folder and keywording dialogs as Qt forms.
@@ -42,14 +44,11 @@ int main(int argc, char** argv) {
     zt::standin::registerServerStandin();
     zt::standin::elo::registerEloStandin();
 
-    // The program's ear for the stop message. Without it the program still
-    // works; it just cannot be told to end from outside.
-    std::unique_ptr<zt::platform::InstanceListener> bus;
-    try {
-        bus = std::make_unique<zt::platform::InstanceListener>();
-    } catch (const std::exception& e) {
-        std::cerr << zt::text::toUtf8(e.what()) << '\n';
-    }
+    // The program's ears for the stop message of other programs and for the
+    // system's request to end. Without the first it still works; it just
+    // cannot be told to end by them (timer mode says so).
+    auto anschluesse = zt::shell::Anschluesse::oeffne();
+    if (anschluesse.bus == nullptr) std::cerr << zt::text::toUtf8(anschluesse.busFehler) << '\n';
     // The start-up's broadcast passes over this program's own socket: it is
     // sent before the message loop runs, so we could not answer ourselves.
     zt::engine::setzeRundruf([](std::uint32_t nachricht, std::int64_t fenster, std::int64_t wert) {
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     {
-        zt::shell::TF_zettory F_zettory(zt::shell::Engine::echt(), std::move(bus));
+        zt::shell::TF_zettory F_zettory(zt::shell::Engine::echt(), std::move(anschluesse));
         rc = ui->exec();
     }
     zt::engine::gibEngineFrei();

@@ -10,6 +10,7 @@ namespace {
 
 using zt::platform::RegType;
 using zt::platform::RegValue;
+using namespace zt::text::literals;
 
 RegValue sz(std::string text) { return RegValue{RegType::String, std::move(text), 0, {}}; }
 RegValue dword(std::uint32_t v) { return RegValue{RegType::Dword, {}, v, {}}; }
@@ -126,8 +127,17 @@ TEST_F(SettingsTest, TimerIntervalOfTwoToTheThirtyFirstRaisesARangeErrorAndTextK
     EXPECT_EQ(leseAllgemein().TimerInt, 0u);
     set("", "TimerInt", dword(0x7fffffffu));
     EXPECT_EQ(leseAllgemein().TimerInt, 0x7fffffffu);
-    set("", "TimerInt", dword(0x80000000u));
-    EXPECT_THROW(leseAllgemein(), zt::automation::RangeError);
+    for (std::uint32_t zuGross : {0x80000000u, 0xFFFFFFFFu}) {
+        set("", "TimerInt", dword(zuGross));
+        try {
+            leseAllgemein();
+            ADD_FAILURE() << zuGross << " was taken";
+        } catch (const zt::automation::RangeError& e) {
+            EXPECT_EQ(std::string(e.what()), "Die Einstellung \"TimerInt\" hat den Wert "_w + std::to_string(zuGross) +
+                                                 " und liegt damit außerhalb des erlaubten Bereichs von 0 bis "
+                                                 "2147483647 Millisekunden."_w);
+        }
+    }
 }
 
 TEST_F(SettingsTest, TypeSettingsReadAllFifteenValuesOfTheirOwnKey) {

@@ -83,6 +83,10 @@ TEST_F(CommandLine, SwitchesAndArgumentsAsTheTableSays) {
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
         SetUp();
+        // Known before the command line is read, without a word to the user.
+        zt::engine::setzeKommandozeile(f.woerter);
+        EXPECT_EQ(zt::engine::verlangtTimerModus(), f.timer);
+        EXPECT_TRUE(ui->events().empty());
         const auto e = lies(f.woerter);
         EXPECT_EQ(e.nachricht, f.nachricht);
         EXPECT_EQ(zt::engine::ScriptArg, f.script);
@@ -146,6 +150,7 @@ TEST_F(CommandLine, MoreThan255WordsRaiseARangeErrorBeforeAnyIsRead) {
     std::string nachricht = "alt", script = "alt";
     bool automatisch = true, ordner = true;
     zt::engine::setzeKommandozeile(woerter);
+    EXPECT_FALSE(zt::engine::verlangtTimerModus());
     EXPECT_THROW(leseParameter(nachricht, automatisch, ordner, script), zt::automation::RangeError);
     EXPECT_FALSE(zt::engine::TimerMode);
     EXPECT_TRUE(ui->events().empty());

@@ -3,6 +3,7 @@
 
 #include "transfer_fixture.h"
 #include "zettory/engine/command_line.h"
+#include "zettory/platform/instance.h"
 
 namespace zt::engine::test {
 namespace {
@@ -111,6 +112,37 @@ TEST_F(Start, GivingUpTheWaitFilesNothing) {
     EXPECT_EQ(TimerInterval, 0u);
 }
 
+TEST_F(Start, AStopDuringTheWaitGivesItUp) {
+    // The box is closed as by its default button (OK), which would look
+    // again and ask again for as long as ELO's dialog stays open.
+    struct EndendeUi : platform::RecordingUi {
+        bool confirmOkCancel(std::string_view text, std::string_view caption) override {
+            requestEnd();
+            return RecordingUi::confirmOkCancel(text, caption);
+        }
+    };
+    auto endend = std::make_shared<EndendeUi>();
+    ui = endend;
+    platform::setUi(ui);
+    eloStore->setEditDialogStates({1});
+    const auto item = liefere(medien(standin::kVoice, "Anruf"));
+    starte({id(item)});
+    EXPECT_EQ(wartefragen(), 1);
+    EXPECT_TRUE(dialoge->optionenAnfragen().empty());
+    EXPECT_FALSE(markiert(item));
+}
+
+TEST_F(Start, AStopWhileAnotherProgramFilesEndsTheWaitForIt) {
+    // Another program's run holds the lock; the user ends this one meanwhile.
+    platform::NamedMutex anderer("zettory Übernahme"_w);
+    ASSERT_FALSE(anderer.alreadyExisted());
+    ui->onProcessMessages = [this] { ui->requestEnd(); };
+    const auto item = liefere(medien(standin::kFax, "wartet"));
+    starte({"/H", id(item)});
+    EXPECT_FALSE(markiert(item));
+    EXPECT_TRUE(dokumente().empty());
+}
+
 TEST_F(Start, SelectedFolderActsOnTheSingleMessageOnly) {
     const auto gewaehlt = eloStore->addFolder(se::RootId, "Gewählt"_w);
     eloStore->setSelectedObject(gewaehlt);
@@ -197,9 +229,25 @@ TEST_F(Start, TimerIntervalOutOfRangeLeavesTheStartUp) {
     setzeSchalter("", "useExchangeFolder", true);
     setzeAllgemein("TimerInt", INT32_MIN);  // 2^31 ms
     const auto wartet = liefere(medien(standin::kFax, "wartet"), exchange);
-    EXPECT_THROW(starte({"/T"}), automation::RangeError);
+    try {
+        starte({"/T"});
+        ADD_FAILURE() << "the start-up took the interval";
+    } catch (const automation::RangeError& e) {
+        const std::string meldung = e.what();
+        EXPECT_NE(meldung.find("\"TimerInt\" hat den Wert 2147483648"), std::string::npos) << meldung;
+        EXPECT_NE(meldung.find("0 bis 2147483647 Millisekunden"), std::string::npos) << meldung;
+    }
     EXPECT_EQ(TimerInterval, 0u);
     EXPECT_FALSE(markiert(wartet));
+    // A timer-mode program without an interval would idle for ever: it ends,
+    // once the user was told why (an ending program shows no box).
+    EXPECT_TRUE(ui->endRequested());
+    std::vector<platform::UiEvent::Kind> folge;
+    for (const auto& e : ui->events())
+        if (e.kind == platform::UiEvent::Kind::Message || e.kind == platform::UiEvent::Kind::RequestEnd)
+            folge.push_back(e.kind);
+    EXPECT_EQ(folge, (std::vector{platform::UiEvent::Kind::Message, platform::UiEvent::Kind::RequestEnd}));
+    EXPECT_NE(meldungen().back().find("\"TimerInt\""), std::string::npos);
 }
 
 TEST_F(Start, StructureModeWinsOverTimerMode) {

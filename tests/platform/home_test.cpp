@@ -44,9 +44,41 @@ TEST_F(Home, FallsBackToTheUsersDataFolder) {
         setCurrentEnvironment(c.env);
         EXPECT_EQ(homeFolder(), c.home);
         EXPECT_EQ(runtimeFolder(), c.runtime);
+        EXPECT_EQ(lockFolder(), c.runtime);
         EXPECT_EQ(mode(c.home), fs::perms::owner_all) << c.home;
         EXPECT_EQ(mode(c.runtime), fs::perms::owner_all) << c.runtime;
     }
+}
+
+TEST_F(Home, TheRuntimeFolderIsTheSessionsWhenItIsPrivate) {
+    const std::string user = at("user"), session = at("session"), open = at("open"), missing = at("missing");
+    fs::create_directories(session);
+    fs::permissions(session, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+    const fs::path fallback = user + "/.local/share/zettory/run";
+    const struct { const char* xdg; fs::path runtime; } cases[] = {
+        {session.c_str(), session + "/zettory"},
+        {open.c_str(), fallback},               // others may enter it
+        {"relative/run", fallback},             // not a valid runtime folder
+        {missing.c_str(), fallback},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdg);
+        setCurrentEnvironment(fixedEnvironment({{"HOME", user.c_str()}, {"XDG_RUNTIME_DIR", c.xdg}}));
+        // Where it is, without making anything.
+        EXPECT_EQ(runtimeFolderLocation(), c.runtime);
+        EXPECT_FALSE(fs::exists(c.runtime));
+        EXPECT_EQ(runtimeFolder(), c.runtime);
+        EXPECT_EQ(mode(c.runtime), fs::perms::owner_all);
+        // The locks stay with the home: they hold for all who work on it.
+        EXPECT_EQ(lockFolder(), fallback);
+        fs::remove_all(c.runtime);
+        fs::remove_all(fallback);
+    }
+    // The chosen one comes first.
+    setCurrentEnvironment(fixedEnvironment({{"XDG_RUNTIME_DIR", session.c_str()}, {"ZETTORY_RUNTIME", at("rt").c_str()}}));
+    EXPECT_EQ(runtimeFolderLocation(), at("rt"));
 }
 
 TEST_F(Home, SubfoldersAreCreatedPrivateOnFirstUse) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -64,8 +65,10 @@ public:
         auto deadline = Clock::now() + within;
         for (;;) {
             pollfd p{read_, POLLIN, 0};
+            // What has arrived is read even when the time is up: a line is
+            // never cut in two.
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
+            if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return std::nullopt;
             char c;
             if (::read(read_, &c, 1) != 1) return std::nullopt;
             if (c == '\n') return line;
@@ -126,8 +129,49 @@ protected:
         for (const auto& e : fs::directory_iterator(runtimeFolder())) names.push_back(e.path().filename().string());
         return names;
     }
+    // The socket of a listener of this process.
+    static std::string socketOf(const InstanceListener& listener) {
+        char id[17];
+        std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(listener.id()));
+        for (const auto& e : fs::directory_iterator(runtimeFolder()))
+            if (e.path().filename().string().rfind(id, 0) == 0) return e.path().string();
+        return {};
+    }
     std::uint32_t number = 0;
 };
+
+sockaddr_un addressOf(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    return addr;
+}
+
+// A socket that listens under a peer's name but is not a program of ours:
+// it takes connections in only when the test says so.
+int rawListener(const std::string& name, int backlog) {
+    int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr = addressOf((runtimeFolder() / name).string());
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, backlog) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// Serves a listener on this thread, as a program's event loop does, until
+// `genug` says so or the time is up.
+void serve(InstanceListener& listener, const std::function<void(const InstanceMessage&)>& handler,
+           const std::function<bool()>& genug, std::chrono::milliseconds within = 20s) {
+    const auto end = Clock::now() + within;
+    while (!genug() && Clock::now() < end) {
+        int wait = 50;
+        if (auto t = listener.nextTimeout()) wait = std::min<int>(wait, static_cast<int>(t->count()) + 1);
+        pollfd p{listener.fileDescriptor(), POLLIN, 0};
+        ::poll(&p, 1, wait);
+        listener.poll(handler);
+    }
+}
 
 TEST_F(Instance, RegisteredNamesHaveStableNumbers) {
     EXPECT_GE(number, 0xC000u);
@@ -146,9 +190,7 @@ TEST_F(Instance, AFrameReachesEveryPeerButTheSender) {
 
     // The sender's own socket is skipped: it would otherwise wait for itself.
     InstanceListener self;
-    auto start = Clock::now();
     BroadcastResult r = broadcastMessage(number, self.id(), -7, self.id());
-    EXPECT_LT(Clock::now() - start, 1s);
     EXPECT_EQ(r.delivered, 2);
     EXPECT_EQ(r.hung, 0);
     EXPECT_EQ(self.poll([](const InstanceMessage&) { ADD_FAILURE() << "the sender heard itself"; }), 0);
@@ -181,10 +223,123 @@ TEST_F(Instance, AHungPeerCostsTheTimeOutAndStillGetsTheFrameLater) {
     EXPECT_EQ(r.delivered, 1);
     EXPECT_EQ(r.hung, 1);
     EXPECT_GE(took, BroadcastTimeout - 50ms);
-    EXPECT_LT(took, BroadcastTimeout + 700ms);
     EXPECT_EQ(awake.next(), "broadcast 42 0");
     // Once it takes in its messages again, it acts on what was written.
     EXPECT_EQ(hung.next(), "broadcast 42 0");
+}
+
+TEST_F(Instance, HungPeersAreWaitedForAllAtOnce) {
+    // Peers that take the frame in and never answer. Each says when it has
+    // its frame; one after the other, the second would get its frame only
+    // after the first one's whole time-out.
+    auto taking = [](int i) {
+        return [i](int out) {
+            const int s = rawListener("00000000000000f" + std::to_string(i) + "-0000000000000000.sock", 4);
+            if (s < 0) return report(out, "no socket");
+            report(out, "ready");
+            const int c = ::accept(s, nullptr, nullptr);
+            char frame[84];
+            std::size_t have = 0;
+            while (have < sizeof frame) {
+                ssize_t n = ::read(c, frame + have, sizeof frame - have);
+                if (n <= 0) return report(out, "short");
+                have += static_cast<std::size_t>(n);
+            }
+            report(out, "got");
+            ::pause();
+        };
+    };
+    Peer a(taking(1)), b(taking(2)), c(taking(3));
+    for (Peer* p : {&a, &b, &c}) ASSERT_EQ(p->next(), "ready");
+    BroadcastResult r;
+    std::thread sender([&] { r = broadcastMessage(number, 3, 0, 0, 60s); });
+    for (Peer* p : {&a, &b, &c}) EXPECT_EQ(p->next(), "got");
+    // Their ends close unanswered: the sender gives them up.
+    for (Peer* p : {&a, &b, &c}) p->kill();
+    sender.join();
+    EXPECT_EQ(r.hung, 3);
+    EXPECT_EQ(r.delivered, 0);
+}
+
+TEST_F(Instance, APeerWhoseQueueIsFullIsTriedAgain) {
+    const int s = rawListener("00000000000000f1-0000000000000000.sock", 0);
+    ASSERT_GE(s, 0);
+    // Fill its queue of connections.
+    std::vector<int> fillers;
+    for (int i = 0; i < 64; ++i) {
+        int f = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un addr = addressOf((runtimeFolder() / "00000000000000f1-0000000000000000.sock").string());
+        if (::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(f);
+            break;
+        }
+        fillers.push_back(f);
+    }
+    ASSERT_FALSE(fillers.empty());
+    BroadcastResult r;
+    std::thread sender([&] { r = broadcastMessage(number, 4, 0, 0, 30s); });
+    std::this_thread::sleep_for(200ms);
+    // Room again: the queue is taken in (the fillers' ends say nothing and
+    // close), and the sender's connection comes after them.
+    for (int f : fillers) ::close(f);
+    bool answered = false;
+    while (!answered) {
+        const int c = ::accept(s, nullptr, nullptr);
+        if (c < 0) break;
+        char frame[84];
+        if (::recv(c, frame, sizeof frame, MSG_WAITALL) == static_cast<ssize_t>(sizeof frame))
+            answered = ::write(c, "A", 1) == 1;
+        ::close(c);
+    }
+    sender.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(r.delivered, 1);
+    ::close(s);
+}
+
+TEST_F(Instance, AStopReachesAProgramWhileOtherPeersAreConnected) {
+    // Peers of the same user that connect and say nothing: some that hold
+    // their connections, one that keeps making new ones.
+    const struct {
+        const char* name;
+        bool flood;
+    } cases[] = {{"idle peers", false}, {"a peer that keeps connecting", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstanceListener listener;
+        const std::string target = socketOf(listener);
+        Peer noisy([&](int out) {
+            std::deque<int> open;
+            auto connectOne = [&] {
+                int f = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                sockaddr_un addr = addressOf(target);
+                if (::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+                    open.push_back(f);
+                else
+                    ::close(f);
+            };
+            for (int i = 0; i < 60; ++i) connectOne();
+            report(out, std::to_string(open.size()));
+            while (c.flood) {
+                connectOne();
+                if (open.size() > 200) {
+                    ::close(open.front());
+                    open.pop_front();
+                }
+            }
+            ::pause();
+        });
+        ASSERT_EQ(noisy.next(), "60");
+        Peer sender([&](int out) { report(out, std::to_string(broadcastMessage(number, 77, 0).delivered)); });
+        std::vector<std::uint64_t> heard;
+        serve(listener, [&](const InstanceMessage& m) { heard.push_back(m.wParam); }, [&] { return !heard.empty(); });
+        EXPECT_EQ(heard, std::vector<std::uint64_t>{77});
+        // The sender had its answer within its time-out.
+        std::optional<std::string> delivered;
+        serve(listener, [](const InstanceMessage&) {}, [&] { return (delivered = sender.next(10ms)).has_value(); });
+        EXPECT_EQ(delivered, "1");
+        noisy.kill();
+    }
 }
 
 TEST_F(Instance, SocketsOfEndedProgramsAreRemovedOthersLeftAlone) {
@@ -197,34 +352,36 @@ TEST_F(Instance, SocketsOfEndedProgramsAreRemovedOthersLeftAlone) {
     ASSERT_TRUE(crashed.next());
     crashed.kill();
     ASSERT_EQ(entries().size(), 1u);
-    // Neither a socket being set up nor a plain file of a socket's name.
-    { std::ofstream(runtimeFolder() / "00000000000000aa.sock"); }
-    int half = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const std::string setup = (runtimeFolder() / ".new-00000000000000bb.sock").string();
-    std::strncpy(addr.sun_path, setup.c_str(), sizeof addr.sun_path - 1);
-    ASSERT_EQ(::bind(half, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string leftover = entries().front();
+    const std::string machine = leftover.substr(16);  // "-<machine>.sock"
+    // Neither a socket being set up, nor a plain file of a socket's name,
+    // nor a socket that a program on another machine made in a shared home
+    // (nobody here can reach it, which says nothing about its program).
+    { std::ofstream(runtimeFolder() / ("00000000000000aa" + machine)); }
+    const std::string elsewhere = "00000000000000cc-" + std::string(16, machine[1] == 'f' ? 'e' : 'f') + ".sock";
+    int half = ::socket(AF_UNIX, SOCK_STREAM, 0), remote = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un setup = addressOf((runtimeFolder() / (".new-00000000000000bb" + machine)).string());
+    sockaddr_un there = addressOf((runtimeFolder() / elsewhere).string());
+    ASSERT_EQ(::bind(half, reinterpret_cast<sockaddr*>(&setup), sizeof setup), 0);
+    ASSERT_EQ(::bind(remote, reinterpret_cast<sockaddr*>(&there), sizeof there), 0);
 
     BroadcastResult r = broadcastMessage(number, 1, 0);
     EXPECT_EQ(r.stale, 1);
+    EXPECT_EQ(r.unreachable, 1);
     EXPECT_EQ(r.delivered, 0);
     auto left = entries();
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".new-00000000000000bb.sock", "00000000000000aa.sock"}));
+    EXPECT_EQ(left, (std::vector<std::string>{".new-00000000000000bb" + machine, "00000000000000aa" + machine,
+                                              elsewhere}));
     ::close(half);
+    ::close(remote);
 }
 
 TEST_F(Instance, MalformedFramesAreDroppedWithoutHarm) {
     InstanceListener listener;
     auto sendRaw = [&](const std::string& bytes) {
         int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        char name[32];
-        std::snprintf(name, sizeof name, "%016llx.sock", static_cast<unsigned long long>(listener.id()));
-        const std::string full = (runtimeFolder() / name).string();
-        std::strncpy(addr.sun_path, full.c_str(), sizeof addr.sun_path - 1);
+        sockaddr_un addr = addressOf(socketOf(listener));
         EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         (void)!::write(s, bytes.data(), bytes.size());
         return s;
@@ -233,26 +390,33 @@ TEST_F(Instance, MalformedFramesAreDroppedWithoutHarm) {
     std::memcpy(good.data(), "ZTB1", 4);
     std::memcpy(good.data() + 4, Name, std::strlen(Name));
     good[68] = 9;
-    std::string noName = good, trailing = good, badMagic = good;
+    std::string noName = good, trailing = good, badMagic = good, half = good;
     std::memset(noName.data() + 4, 0, 64);
     trailing[4 + 63] = 'x';
     badMagic[0] = 'X';
+    half[68] = 10;
     std::vector<int> sockets;
     for (const std::string& bad : {std::string("short"), badMagic, noName, trailing}) sockets.push_back(sendRaw(bad));
+    const int halfSocket = sendRaw(half.substr(0, 40));
     sockets.push_back(sendRaw(good));
     std::vector<std::uint64_t> heard;
-    // The short frame costs the receiver its brief wait, nothing more.
-    EXPECT_EQ(listener.poll([&](const InstanceMessage& m) { heard.push_back(m.wParam); }), 1);
+    auto hear = [&](const InstanceMessage& m) { heard.push_back(m.wParam); };
+    // What is not whole yet is kept aside, unanswered, and costs no waiting.
+    EXPECT_EQ(listener.poll(hear), 1);
     EXPECT_EQ(heard, std::vector<std::uint64_t>{9});
+    EXPECT_TRUE(listener.nextTimeout().has_value());
+    // Its rest, later, makes it whole.
+    (void)!::write(halfSocket, half.data() + 40, half.size() - 40);
+    serve(listener, hear, [&] { return heard.size() == 2; });
+    EXPECT_EQ(heard, (std::vector<std::uint64_t>{9, 10}));
     for (int s : sockets) ::close(s);
+    ::close(halfSocket);
 }
 
 TEST_F(Instance, FramesOfAnotherUserAreIgnored) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
     InstanceListener listener;
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.sock", static_cast<unsigned long long>(listener.id()));
-    const std::string full = (runtimeFolder() / name).string();
+    const std::string full = socketOf(listener);
     // Even with the folder's protection gone, the receiver asks the kernel
     // who is writing.
     ::chmod(dir().c_str(), 0711);

@@ -181,6 +181,90 @@ TEST_F(ProfileFile, DeletingKeys) {
     EXPECT_TRUE(profile->keys(file(), "missing").empty());
 }
 
+// Each step once as a single write and once inside a batch: both files must
+// come out byte for byte the same.
+TEST_F(ProfileFile, ABatchWritesWhatSingleWritesWouldAndOnlyAtItsEnd) {
+    const std::string original =
+        "; von Hand\n"
+        "[COMMON]\n"
+        "useOutbox = 1\n"
+        "twice=a\n"
+        "twice=b\n"
+        "\n"
+        "[RULES]\r\n"
+        "Name1=a\r\n"
+        "; Notiz\r\n"
+        "Name2=b";  // no line end at the end of the file
+    struct Step {
+        bool write;
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Step steps[] = {
+        {true, "common", "USEOUTBOX", "0"}, {true, "COMMON", "useWv", "1"},   {false, "COMMON", "twice", ""},
+        {true, "COMMON", "twice", "c"},      {true, "RULES", "Name3", "c"},   {false, "RULES", "Name3", ""},
+        {false, "RULES", "Name2", ""},       {true, "RULES", "Name4", "d"},   {true, "NEU", "x", ""},
+        {false, "NEU", "x", ""},             {true, "NEU", "y", "1"},         {false, "FEHLT", "x", ""},
+        {true, "RULES", "Name1", "a"},
+    };
+    const fs::path single = dir() / "single.zt";
+    spit(single, original);
+    spit(file(), original);
+    for (const Step& st : steps) {
+        if (st.write) profile->writeString(single, st.section, st.key, st.value);
+        else profile->deleteKey(single, st.section, st.key);
+    }
+    profile->batch(file(), [&](Profile& inBatch) {
+        for (const Step& st : steps) {
+            if (st.write) inBatch.writeString(file(), st.section, st.key, st.value);
+            else inBatch.deleteKey(file(), st.section, st.key);
+        }
+        // The batch reads what it wrote; the file is still as it was.
+        EXPECT_EQ(inBatch.readString(file(), "neu", "Y", ""), "1");
+        EXPECT_EQ(inBatch.keys(file(), "RULES"), (std::vector<std::string>{"Name1", "Name4"}));
+        EXPECT_TRUE(inBatch.reader(file())->hasKey("common", "twice"));
+        EXPECT_EQ(zt::test::readFile(file()), original);
+    });
+    EXPECT_EQ(zt::test::readFile(file()), zt::test::readFile(single));
+    EXPECT_NE(zt::test::readFile(file()), original);
+}
+
+TEST_F(ProfileFile, ABatchKeepsWhatWasWrittenBeforeARefusal) {
+    spit(file(), "[A]\r\nk=1\r\n");
+    EXPECT_THROW(profile->batch(file(), [&](Profile& inBatch) {
+        inBatch.writeString(file(), "A", "k", "2");
+        inBatch.writeString(file(), "A", "bad\nkey", "3");
+    }), ProfileWriteError);
+    EXPECT_EQ(zt::test::readFile(file()), "[A]\r\nk=2\r\n");
+
+    // A folder that does not exist refuses the first write; nothing is made.
+    const fs::path missing = dir() / "fehlt" / "x.zt";
+    EXPECT_THROW(profile->batch(missing, [&](Profile& inBatch) { inBatch.writeString(missing, "A", "k", "1"); }),
+                 ProfileWriteError);
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+
+    // The failing wrapper refuses inside a batch too, at once.
+    auto refusing = failingProfile(profile, file());
+    EXPECT_THROW(refusing->batch(file(), [&](Profile& inBatch) { inBatch.writeString(file(), "A", "k", "9"); }),
+                 ProfileWriteError);
+    EXPECT_EQ(zt::test::readFile(file()), "[A]\r\nk=2\r\n");
+}
+
+TEST_F(ProfileFile, AReaderReadsTheFileOnce) {
+    spit(file(), "[MarkFlags]\r\nFlag01=(Ohne)\r\nflag02= Wichtig \r\nFlag02=zweimal\r\n");
+    auto reader = profile->reader(file());
+    spit(file(), "[MarkFlags]\r\nFlag01=anders\r\n");
+    EXPECT_EQ(reader->readString("markflags", "FLAG01", "-"), "(Ohne)");
+    EXPECT_EQ(reader->readString("MarkFlags", "Flag02", "-"), "Wichtig");
+    EXPECT_EQ(reader->readString("MarkFlags", "Flag03", "-"), "-");
+    EXPECT_TRUE(reader->hasKey("MarkFlags", "flag02"));
+    EXPECT_FALSE(reader->hasKey("Other", "Flag01"));
+    EXPECT_EQ(reader->keys("MarkFlags"), (std::vector<std::string>{"Flag01", "flag02", "Flag02"}));
+    EXPECT_EQ(profile->reader(file())->readString("MarkFlags", "Flag01", "-"), "anders");
+    EXPECT_EQ(profile->reader(dir() / "none.zt")->readInteger("A", "k", 7), 7);
+}
+
 TEST_F(ProfileFile, TheFailingWrapperRefusesWritesOnly) {
     spit(file(), "[A]\r\nk=1\r\n");
     auto onlyThis = failingProfile(profile, file());

@@ -135,6 +135,82 @@ TEST_F(RegistryFile, ACorruptFileIsReportedAndLeftAlone) {
     }
 }
 
+TEST_F(RegistryFile, AKeyNestedTooDeepIsRefusedAndTheFileLeftAlone) {
+    std::string path = "Software";
+    for (int level = 2; level <= 64; ++level) path += "\\\\k";
+    const std::string deepest = "WINE REGISTRY Version 2\n[" + path + "]\n\"a\"=\"b\"\n";
+    spit(file(), deepest);
+    EXPECT_EQ(fileRegistry()->openKey("Software", false)->subKeyNames(), std::vector<std::string>{"k"});
+
+    // Far deeper than the stack could walk key by key.
+    std::string hostile = "WINE REGISTRY Version 2\n[Software]\n\"x\"=\"1\"\n[Software";
+    for (int level = 0; level < 50000; ++level) hostile += "\\\\k";
+    hostile += "]\n";
+    for (const std::string& text : {deepest.substr(0, deepest.find(']')) + "\\\\k]\n", hostile}) {
+        spit(file(), text);
+        auto registry = fileRegistry();
+        try {
+            registry->openKey("Software", false);
+            ADD_FAILURE() << "a key deeper than 64 levels was read";
+        } catch (const RegistryError& e) {
+            EXPECT_NE(std::string(e.what()).find("ist beschädigt (Zeile "_w), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(registry->openKey("Software\\New", true), RegistryError);
+        EXPECT_THROW(registry->batch([](Registry& r) { r.openKey("Software\\New", true); }), RegistryError);
+        EXPECT_EQ(zt::test::readFile(file()), text);
+    }
+}
+
+TEST_F(RegistryFile, ABatchReplacesTheFileOnceAtItsEnd) {
+    auto registry = fileRegistry();
+    registry->openKey("Software\\Kelvorn\\zettory\\rules", true);
+    struct stat before {};
+    ASSERT_EQ(::stat(file().c_str(), &before), 0);
+    registry->batch([&](Registry& inBatch) {
+        auto key = inBatch.openKey("Software\\Kelvorn\\zettory\\rules", true);
+        for (int n = 1; n <= 1000; ++n) key->writeString("Name" + std::to_string(n), "Regel");
+        inBatch.openKey("Software\\Kelvorn\\zettory\\email", true)->writeInteger("Mask", 1);
+        struct stat during {};
+        ASSERT_EQ(::stat(file().c_str(), &during), 0);
+        EXPECT_EQ(during.st_ino, before.st_ino) << "nothing is written before the batch ends";
+    });
+    struct stat after {};
+    ASSERT_EQ(::stat(file().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    auto again = fileRegistry();
+    EXPECT_EQ(again->openKey("Software\\Kelvorn\\zettory\\rules", false)->valueNames().size(), 1000u);
+    EXPECT_EQ(again->openKey("Software\\Kelvorn\\zettory\\email", false)->readInteger("Mask"), 1);
+}
+
+TEST_F(RegistryFile, AWriteThroughAnotherRegistryInsideABatchFailsInsteadOfWaitingForItself) {
+    auto registry = fileRegistry();
+    registry->batch([&](Registry& inBatch) {
+        inBatch.openKey("Software\\A", true);
+        EXPECT_THROW(fileRegistry()->openKey("Software\\B", true), RegistryError);
+        EXPECT_FALSE(fileRegistry()->keyExists("Software\\A")) << "reading needs no lock";
+    });
+    EXPECT_TRUE(fileRegistry()->keyExists("Software\\A"));
+    EXPECT_FALSE(fileRegistry()->keyExists("Software\\B"));
+}
+
+TEST_F(RegistryFile, ReadingMakesNoFolders) {
+    auto registry = fileRegistry();
+    EXPECT_EQ(registry->openKey("Software", false), nullptr);
+    EXPECT_FALSE(registry->keyExists("Software"));
+    EXPECT_FALSE(fs::exists(file().parent_path()));
+    EXPECT_NE(registry->openKey("Software", true), nullptr);
+    EXPECT_TRUE(fs::exists(file()));
+}
+
+TEST_F(RegistryFile, AFileChangedInPlaceIsReadAgain) {
+    // Same size, same inode, within the same second: only a fresh read tells.
+    auto registry = fileRegistry();
+    for (const char* value : {"1", "2", "3"}) {
+        spit(file(), std::string("WINE REGISTRY Version 2\n[Software]\n\"useOutbox\"=\"") + value + "\"\n");
+        EXPECT_EQ(registry->openKey("Software", false)->readString("useOutbox"), value);
+    }
+}
+
 TEST_F(RegistryFile, AnEmptyOrMissingFileIsAnEmptyRegistry) {
     EXPECT_FALSE(fileRegistry()->keyExists("Software"));
     spit(file(), "");

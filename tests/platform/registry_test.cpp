@@ -3,6 +3,8 @@
 #include "zettory/platform/registry.h"
 
 #include <functional>
+#include <future>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,74 @@ TEST_P(RegistryBackends, DeletingValuesAndKeys) {
 TEST_P(RegistryBackends, MalformedPathsAreRefused) {
     EXPECT_THROW(registry->openKey("Software\\\\Kelvorn", true), RegistryError);
     EXPECT_THROW(registry->deleteKey(""), RegistryError);
+    // Keys nest at most 64 deep.
+    std::string deep = "k";
+    for (int level = 2; level <= 64; ++level) deep += "\\k";
+    EXPECT_NE(registry->openKey(deep, true), nullptr);
+    EXPECT_THROW(registry->openKey(deep + "\\k", true), RegistryError);
+    EXPECT_THROW(registry->keyExists(deep + "\\k"), RegistryError);
+}
+
+TEST_P(RegistryBackends, ABatchIsStoredAtItsEndAndSeesItsOwnWrites) {
+    registry->openKey(kProduct + "rules", true)->writeString("Name9", "alt");
+    auto seenElsewhere = [&](const std::string& path, const char* name) {
+        // Another thread reads the store, not the batch.
+        return std::async(std::launch::async, [&] {
+            auto key = registry->openKey(path, false);
+            return key && key->valueExists(name);
+        }).get();
+    };
+    registry->batch([&](Registry& inBatch) {
+        auto rules = inBatch.openKey(kProduct + "rules", true);
+        rules->writeString("Name1", "a");
+        rules->writeInteger("Dest1", 4);
+        EXPECT_TRUE(rules->deleteValue("Name9"));
+        auto email = inBatch.openKey(kProduct + "email", true);
+        email->writeInteger("Mask", 2);
+        // The batch sees what it wrote, also through the registry itself and
+        // through keys opened later.
+        EXPECT_EQ(registry->openKey(kProduct + "rules", false)->readInteger("Dest1"), 4);
+        EXPECT_FALSE(inBatch.openKey(kProduct + "rules", false)->valueExists("Name9"));
+        EXPECT_EQ(rules->valueNames(), (std::vector<std::string>{"Name1", "Dest1"}));
+        // A batch inside is part of this one.
+        inBatch.batch([&](Registry& inner) { inner.openKey(kProduct + "fax", true)->writeInteger("Mask", 3); });
+        EXPECT_FALSE(seenElsewhere(kProduct + "rules", "Name1"));
+        EXPECT_TRUE(seenElsewhere(kProduct + "rules", "Name9"));
+        EXPECT_FALSE(seenElsewhere(kProduct + "fax", "Mask"));
+    });
+    auto rules = registry->openKey(kProduct + "rules", false);
+    EXPECT_EQ(rules->valueNames(), (std::vector<std::string>{"Name1", "Dest1"}));
+    EXPECT_EQ(registry->openKey(kProduct + "email", false)->readInteger("Mask"), 2);
+    EXPECT_EQ(registry->openKey(kProduct + "fax", false)->readInteger("Mask"), 3);
+}
+
+TEST_P(RegistryBackends, WhatABatchWroteBeforeItFailedStays) {
+    auto faulty = faultyRegistry(registry, {.failOpen = {}, .failRead = {}, .failWrite = {kProduct + "fax"}});
+    EXPECT_THROW(faulty->batch([&](Registry& inBatch) {
+        inBatch.openKey(kProduct + "email", true)->writeInteger("Mask", 2);
+        // The fault acts inside the batch, at once.
+        EXPECT_THROW(inBatch.openKey(kProduct + "fax", true), RegistryError);
+        inBatch.openKey(kProduct + "sms", true)->writeInteger("Mask", 5);
+        throw std::runtime_error("abgebrochen");
+    }), std::runtime_error);
+    EXPECT_EQ(registry->openKey(kProduct + "email", false)->readInteger("Mask"), 2);
+    EXPECT_EQ(registry->openKey(kProduct + "sms", false)->readInteger("Mask"), 5);
+    EXPECT_FALSE(registry->keyExists(kProduct + "fax"));
+}
+
+TEST_P(RegistryBackends, TensOfThousandsOfValuesInOneKey) {
+    constexpr int kCount = 40000;
+    registry->batch([&](Registry& inBatch) {
+        auto key = inBatch.openKey(kProduct + "rules", true);
+        for (int n = 1; n <= kCount; ++n) key->writeInteger("Dest" + std::to_string(n), n);
+        // Deleting most of them from the front keeps the rest and their order.
+        for (int n = 1; n <= kCount - 3; ++n) key->deleteValue("DEST" + std::to_string(n));
+    });
+    auto key = registry->openKey(kProduct + "rules", false);
+    EXPECT_EQ(key->valueNames(),
+              (std::vector<std::string>{"Dest39998", "Dest39999", "Dest40000"}));
+    EXPECT_EQ(key->readInteger("dest39999"), 39999);
+    EXPECT_FALSE(key->valueExists("Dest1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RegistryBackends,

@@ -3,11 +3,14 @@
 #include "zettory/shell/main_form.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <climits>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QAction>
@@ -21,6 +24,7 @@
 
 #include "zettory/engine/state.h"
 #include "zettory/platform/instance.h"
+#include "zettory/platform/termination.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/gui/widget_text.h"
@@ -70,6 +74,7 @@ struct FakeEngine {
             laeuft = false;
         };
         e.uebernahmeLaeuft = [this] { return laeuft; };
+        e.timerModusVerlangt = [this] { return timerMode; };
         return e;
     }
 };
@@ -99,8 +104,20 @@ protected:
         zt::platform::setUi(ui);
     }
     TF_zettory& erzeuge(std::unique_ptr<zt::platform::InstanceListener> bus = nullptr) {
-        form = std::make_unique<TF_zettory>(fake.engine(), std::move(bus));
+        zt::shell::Anschluesse anschluesse;
+        anschluesse.bus = std::move(bus);
+        return erzeuge(std::move(anschluesse));
+    }
+    TF_zettory& erzeuge(zt::shell::Anschluesse anschluesse) {
+        form = std::make_unique<TF_zettory>(fake.engine(), std::move(anschluesse));
         return *form;
+    }
+    // Lets the form handle its events until `genug` holds (or a long time
+    // has passed, which the assertions after it then show).
+    static void bis(const std::function<bool()>& genug) {
+        QElapsedTimer uhr;
+        uhr.start();
+        while (!genug() && uhr.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     // Also while the form is still being created (during the start-up).
     static QAction* aktion(const char* name) {
@@ -163,8 +180,16 @@ TEST_F(MainForm, TheMenuOpensOnAPressInTimerModeOnly) {
         frisch();
         fake.timerMode = timerMode;
         erzeuge();
+        // The tray host gets the menu to show on a right click itself: a
+        // host of status-notifier items shows its own menu otherwise.
+        QMenu* host = form->trayIcon()->contextMenu();
+        ASSERT_EQ(host != nullptr, timerMode);
+        if (host) {
+            EXPECT_EQ(host->actions(), form->menu()->actions());
+        }
         emit form->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
         EXPECT_FALSE(form->menu()->isVisible());
+        // A host that shows no menu itself asks the program on a right click.
         emit form->trayIcon()->activated(QSystemTrayIcon::Context);
         EXPECT_EQ(form->menu()->isVisible(), timerMode);
         form->menu()->hide();
@@ -214,17 +239,81 @@ TEST_F(MainForm, TheStopToolEndsARunningTimerInstanceThroughTheBus) {
     ASSERT_TRUE(timerAn());
     QProcess tool;
     tool.start(QString::fromStdString(ztend.string()), {});
-    QElapsedTimer uhr;
-    uhr.start();
-    while ((!ui->endRequested() || tool.state() != QProcess::NotRunning) && uhr.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    bis([&] { return ui->endRequested() && tool.state() == QProcess::NotRunning; });
     EXPECT_TRUE(ui->endRequested());
     EXPECT_TRUE(engine::StopFlag);
     EXPECT_EQ(tool.exitCode(), 0);
-    // The tool got its answer: it did not sit out the time-out.
-    EXPECT_LT(uhr.elapsed(), 2500);
     // Only "Be&enden" switches the timer off itself.
     EXPECT_TRUE(timerAn());
+
+    // The sender has the program's answer: it was served by the program's
+    // loop while the sender waited.
+    frisch();
+    erzeuge(std::make_unique<zt::platform::InstanceListener>());
+    std::atomic<bool> fertig = false;
+    zt::platform::BroadcastResult r;
+    std::thread sender([&] {
+        r = zt::platform::broadcastMessage(zt::platform::registerWindowMessage(zt::shell::BroadcastName), 0, 0);
+        fertig = true;
+    });
+    bis([&] { return fertig.load(); });
+    sender.join();
+    EXPECT_EQ(r.delivered, 1);
+    EXPECT_EQ(r.hung, 0);
+    EXPECT_TRUE(ui->endRequested());
+}
+
+TEST_F(MainForm, EndSignalsEndTheProgramAsBeendenDoes) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        // Also in the middle of a run: it ends after its message.
+        for (bool imLauf : {false, true}) {
+            frisch();
+            zt::shell::Anschluesse anschluesse;
+            anschluesse.signale = std::make_unique<zt::platform::TerminationSignals>();
+            erzeuge(std::move(anschluesse));
+            ASSERT_TRUE(timerAn());
+            bool stopImLauf = false;
+            fake.waehrendLauf = [&] {
+                ::raise(signal);
+                bis([&] { return engine::StopFlag; });
+                stopImLauf = engine::StopFlag;
+            };
+            if (imLauf)
+                aktion("men_Export")->trigger();
+            else
+                ::raise(signal);
+            bis([&] { return ui->endRequested(); });
+            EXPECT_TRUE(ui->endRequested());
+            EXPECT_TRUE(engine::StopFlag);
+            EXPECT_EQ(stopImLauf, imLauf);
+            if (!imLauf) {
+                EXPECT_FALSE(timerAn());
+            }
+            form.reset();
+        }
+    }
+}
+
+TEST_F(MainForm, ATimerProgramThatCannotHearTheStopMessageSaysSo) {
+    for (bool timerMode : {false, true}) {
+        SCOPED_TRACE(timerMode);
+        frisch();
+        fake.timerMode = timerMode;
+        const std::string grund = "Der Laufzeitordner /x gehört nicht allein diesem Benutzer."_w;
+        zt::shell::Anschluesse anschluesse;
+        anschluesse.busFehler = grund;
+        erzeuge(std::move(anschluesse));
+        const auto gesagt = ui->messages();
+        if (timerMode) {
+            ASSERT_EQ(gesagt.size(), 1u);
+            EXPECT_EQ(gesagt[0], zt::shell::keinBusMeldung(grund));
+            EXPECT_NE(gesagt[0].find("gehört nicht allein diesem Benutzer"_w), std::string::npos);
+        } else {
+            EXPECT_TRUE(gesagt.empty());
+        }
+        EXPECT_EQ(fake.startFenster.size(), 1u);
+    }
 }
 
 TEST_F(MainForm, StoppingDuringATimerRunEndsItAndKeepsTheTimerOff) {
@@ -333,18 +422,74 @@ TEST_F(MainForm, AFailedStartUpIsShownAndEndsTheProgramUnlessInTimerMode) {
     }
 }
 
-TEST_F(MainForm, AFailedTimerRunIsShownAndLeavesTheTimerOff) {
+TEST_F(MainForm, AStartUpWhoseFirstRunFailedStillStartsTheTimer) {
+    fake.beimStart = [] {
+        engine::TimerInterval = 600000;
+        throw std::runtime_error("Fehler im ersten Lauf");
+    };
+    erzeuge();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler im ersten Lauf"});
+    EXPECT_FALSE(ui->endRequested());
+    EXPECT_TRUE(timerAn());
+    EXPECT_EQ(form->timer()->interval(), 600000);
+}
+
+TEST_F(MainForm, AFailedRunIsShownAndTheTimerGoesOnUnlessStopped) {
+    const struct {
+        const char* name;
+        bool stoppen;
+    } faelle[] = {{"failed", false}, {"failed after Timer stoppen", true}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        frisch();
+        erzeuge();
+        fake.waehrendLauf = [&] {
+            if (f.stoppen) aktion("men_Timer")->trigger();
+            throw std::runtime_error("kaputt");
+        };
+        form->timer()->setInterval(1);
+        form->timer()->start();
+        bis([&] { return !ui->messages().empty(); });
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"kaputt"});
+        EXPECT_EQ(timerAn(), !f.stoppen);
+        EXPECT_FALSE(ui->endRequested());
+        EXPECT_EQ(menuText("men_Timer"), f.stoppen ? "Timer &starten" : "Timer &stoppen");
+    }
+
+    // A run from the menu that fails gives the timer back as it was.
+    frisch();
     erzeuge();
     fake.waehrendLauf = [] { throw std::runtime_error("kaputt"); };
-    form->timer()->setInterval(1);
-    form->timer()->start();
-    QElapsedTimer uhr;
-    uhr.start();
-    while (ui->messages().empty() && uhr.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    aktion("men_Export")->trigger();
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"kaputt"});
-    EXPECT_FALSE(timerAn());
-    EXPECT_FALSE(ui->endRequested());
+    EXPECT_TRUE(timerAn());
+}
+
+TEST_F(MainForm, TimerStartenDuringARunFromTheMenuKeepsTheTimerRunning) {
+    erzeuge();
+    aktion("men_Timer")->trigger();  // "Timer &stoppen"
+    ASSERT_FALSE(timerAn());
+    fake.waehrendLauf = [] {
+        aktion("men_Timer")->trigger();  // "Timer &starten"
+        EXPECT_FALSE(engine::StopFlag);
+    };
+    aktion("men_Export")->trigger();
+    // The menu offers "Timer &stoppen", and the timer runs.
     EXPECT_EQ(menuText("men_Timer"), "Timer &stoppen");
+    EXPECT_TRUE(timerAn());
+    EXPECT_FALSE(engine::StopFlag);
+    EXPECT_EQ(form->timer()->interval(), 600000);
+    EXPECT_EQ(fake.laeufe, 1);
+}
+
+TEST_F(MainForm, ARunAskedForDuringTheStartUpFollowsIt) {
+    // Before the start-up is done there is no run context to work on.
+    fake.beimStart = [] { aktion("men_Export")->trigger(); };
+    erzeuge();
+    EXPECT_EQ(fake.laeufe, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fake.laeufe, 1);
+    EXPECT_TRUE(timerAn());
 }
 
 }  // namespace

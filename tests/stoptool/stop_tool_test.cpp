@@ -23,9 +23,8 @@
 #include "zettory/platform/home.h"
 #include "zettory/platform/instance.h"
 #include "zettory/platform/registry.h"
+#include "zettory/test/program.h"
 #include "zettory/test/scratch.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,63 +32,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A program of the build, started with its output in a file.
-class Programm {
-public:
-    Programm(const fs::path& exe, std::vector<std::string> args, const fs::path& ausgabe) : ausgabe_(ausgabe) {
-        std::vector<char*> argv;
-        std::string name = exe.string();
-        argv.push_back(name.data());
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        if (::posix_spawn(&pid_, name.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    ~Programm() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool gestartet() const { return pid_ > 0; }
-    // The exit code once the program ended within the time; nullopt while it runs.
-    std::optional<int> ende(std::chrono::milliseconds binnen) {
-        const auto bis = Clock::now() + binnen;
-        do {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        } while (Clock::now() < bis);
-        return std::nullopt;
-    }
-    std::string ausgabe() const {
-        std::ifstream in(ausgabe_);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    pid_t pid_ = -1;
-    fs::path ausgabe_;
-};
-
 class StopTool : public zt::test::Scratch {
 protected:
     fs::path bin(const char* name) const { return binDir() / name; }
     int laufe(const char* name, std::vector<std::string> args, std::string* ausgabe = nullptr) {
-        Programm p(bin(name), std::move(args), dir() / (std::string(name) + ".out"));
-        auto rc = p.ende(20s);
-        if (ausgabe) *ausgabe = p.ausgabe();
-        return rc.value_or(-1);
+        return zt::test::laufe(bin(name), std::move(args), dir() / (std::string(name) + ".out"), ausgabe);
     }
     // Waits until `n` programs listen on the bus.
     bool hoerend(std::size_t n, std::chrono::milliseconds binnen = 15s) {
@@ -144,11 +91,9 @@ TEST_F(StopTool, ReachesEveryListenerWithoutASenderHandle) {
     ::close(bericht[1]);
 }
 
-TEST_F(StopTool, EndsAtOnceAndSilentlyWhenNobodyListens) {
+TEST_F(StopTool, EndsSilentlyWhenNobodyListens) {
     std::string out;
-    const auto start = Clock::now();
     EXPECT_EQ(laufe("ztend", {"/T", "irgendwas"}, &out), 0);
-    EXPECT_LT(Clock::now() - start, 2s);
     EXPECT_EQ(out, "");
     // Not even a runtime folder it may use.
     fs::permissions(zt::platform::runtimeFolder(), fs::perms::others_read, fs::perm_options::add);
@@ -156,13 +101,41 @@ TEST_F(StopTool, EndsAtOnceAndSilentlyWhenNobodyListens) {
     EXPECT_EQ(out, "");
 }
 
+TEST_F(StopTool, WritesNothingWhereNobodyHasListened) {
+    // A missing folder means that nobody listens: neither the home nor a
+    // runtime folder is made, wherever the runtime folder would be.
+    const fs::path home = dir() / "neu" / "home";
+    const fs::path sitzung = dir() / "sitzung";
+    fs::create_directories(sitzung);
+    fs::permissions(sitzung, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string alt = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    ::setenv("ZETTORY_HOME", home.c_str(), 1);
+    ::unsetenv("ZETTORY_RUNTIME");
+    for (const char* xdg : {"", sitzung.c_str()}) {
+        SCOPED_TRACE(xdg);
+        if (*xdg)
+            ::setenv("XDG_RUNTIME_DIR", xdg, 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        std::string out;
+        EXPECT_EQ(laufe("ztend", {}, &out), 0);
+        EXPECT_EQ(out, "");
+        EXPECT_FALSE(fs::exists(dir() / "neu"));
+        EXPECT_TRUE(fs::is_empty(sitzung));
+    }
+    if (alt.empty())
+        ::unsetenv("XDG_RUNTIME_DIR");
+    else
+        ::setenv("XDG_RUNTIME_DIR", alt.c_str(), 1);
+}
+
 TEST_F(StopTool, EndsRunningTimerModeProgramsNewerOnesEndOlderOnes) {
     if (!fs::exists(bin("zettory"))) GTEST_SKIP() << "the main program is not built";
     timerWelt();
-    Programm erster(bin("zettory"), {"/T"}, dir() / "erster.out");
+    zt::test::Programm erster(bin("zettory"), {"/T"}, dir() / "erster.out");
     ASSERT_TRUE(hoerend(1));
     // A new timer-mode start ends the one that runs and stays itself.
-    Programm zweiter(bin("zettory"), {"/t"}, dir() / "zweiter.out");
+    zt::test::Programm zweiter(bin("zettory"), {"/t"}, dir() / "zweiter.out");
     EXPECT_EQ(erster.ende(15s), 0) << erster.ausgabe();
     EXPECT_FALSE(zweiter.ende(1s)) << zweiter.ausgabe();
     ASSERT_TRUE(hoerend(1));

@@ -14,10 +14,12 @@ void leseMarker(std::string_view serverPath) {
     auto local = zt::platform::serverPathToLocal(serverPath);
     if (!local || !zt::platform::files().isFile(*local)) return;
     constexpr std::string_view kEnde = "ztGibtsNichtMarker";
-    auto profile = zt::platform::fileProfile();
+    // Read once: a server with thousands of flags must not cost a reading of
+    // the file for each of them.
+    auto datei = zt::platform::fileProfile()->reader(*local);
     for (int k = 1;; ++k) {
         std::string key = k < 10 ? "Flag0" + std::to_string(k) : "Flag" + std::to_string(k);
-        std::string v = profile->readString(*local, "MarkFlags", key, kEnde);
+        std::string v = datei->readString("MarkFlags", key, kEnde);
         if (v == kEnde) break;
         if (k == 1 && v == "(Ohne)") v.clear();
         MarkerListe.push_back(std::move(v));

@@ -83,8 +83,12 @@ TAllgemein leseAllgemein() {
         std::int32_t timer = 0;
         leseZahl(*key, "TimerInt", timer);
         // The interval is unsigned; a value that only fits as a negative
-        // signed number is refused rather than turned into a huge interval.
-        if (timer < 0) throw zt::automation::RangeError("Fehler bei Bereichsprüfung"_w);
+        // signed number is refused rather than turned into a huge interval,
+        // and the user learns which setting it is and what it may hold.
+        if (timer < 0)
+            throw zt::automation::RangeError(
+                "Die Einstellung \"TimerInt\" hat den Wert "_w + std::to_string(static_cast<std::uint32_t>(timer)) +
+                " und liegt damit außerhalb des erlaubten Bereichs von 0 bis 2147483647 Millisekunden."_w);
         a.TimerInt = static_cast<std::uint32_t>(timer);
     }
     if (auto key = oeffneProduktSchluessel(ExchangeSchluessel)) {

@@ -47,6 +47,20 @@ void setzeKommandozeile(int argc, const char* const argv[]) {
 
 void setzeKommandozeile(std::vector<std::string> woerter) { kommandozeile() = std::move(woerter); }
 
+bool verlangtTimerModus() {
+    const auto& alle = kommandozeile();
+    std::size_t anzahl = 0;
+    while (anzahl < alle.size() && !alle[anzahl].empty()) ++anzahl;
+    // leseParameter refuses such a list before it looks at a word.
+    if (anzahl > MaxParameter) return false;
+    for (std::size_t i = 0; i < anzahl; ++i) {
+        const std::string schalter = zt::text::asciiUpper(alle[i]);
+        if (schalter == "/T") return true;
+        if (schalter == "/W") ++i;  // the script's name, whatever it looks like
+    }
+    return false;
+}
+
 void leseParameter(std::string& nachricht, bool& automatisch, bool& gewaehlterOrdner,
                    std::string& script) {
     nachricht.clear();

@@ -35,6 +35,8 @@ Uebernahmesperre::Uebernahmesperre(Art art) {
         if (gehalten_ || art == Art::Versuchen) return;
         mutex_.reset();
         zt::platform::ui().processMessages();
+        // A program told to end waits no longer: it files nothing more.
+        if (zt::platform::ui().endRequested()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

@@ -14,6 +14,7 @@
 #include "zettory/engine/run_lock.h"
 #include "zettory/engine/state.h"
 #include "zettory/engine/transfer_run.h"
+#include "zettory/platform/automation.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/server/server_access.h"
@@ -32,10 +33,12 @@ Rundruf& rundruf() {
 }
 
 // Asks the user to close ELO's edit dialog for as long as it is open. false
-// when the user gave the wait up.
+// when the user gave the wait up, or the program is told to end: its box
+// then answers as by its default button, which would ask again at once.
 bool warteAufEloDialoge(const ObjectPtr& elo) {
     while (zt::elo::eloDialogOffen(elo)) {
-        if (!zt::platform::ui().confirmOkCancel("Bitte schließen Sie alle Dialoge in ELO!"_w, "Bestätigung"_w))
+        if (!zt::platform::ui().confirmOkCancel("Bitte schließen Sie alle Dialoge in ELO!"_w, "Bestätigung"_w) ||
+            zt::platform::ui().endRequested())
             return false;
     }
     return true;
@@ -48,6 +51,7 @@ void uebernehmeEinzelnachricht(ObjectPtr& elo, const ObjectPtr& account, const s
                                const std::filesystem::path& tempOrdner, bool automatisch, bool gewaehlterOrdner) {
     // A run of another program may be filing the same message just now.
     Uebernahmesperre sperre(Uebernahmesperre::Art::Warten);
+    if (!sperre.gehalten()) return;
     Ablageauftrag auftrag;
     auftrag.tempFolder = tempOrdner;
     auftrag.automatisch = automatisch;
@@ -96,6 +100,22 @@ void strukturModus(const zt::common::TAllgemein& allgemein, const std::string& a
     if (F_StructOpt->zeigeModal() == ModalErgebnis::Ok) uebernehmeNachrichten();
 }
 
+// The general values. A "TimerInt" out of range leaves the start-up with no
+// interval: a timer-mode program would then sit in the tray for ever without
+// transferring anything, so the error is told and the end asked for; the
+// error then leaves the start-up. Told first: a program that is ending shows
+// no more boxes.
+zt::common::TAllgemein leseAllgemeineWerte() {
+    try {
+        return zt::common::leseAllgemein();
+    } catch (const zt::automation::RangeError& e) {
+        const std::string meldung = std::string(e.what()) + "\n\rDas Programm wird beendet."_w;
+        zt::platform::ui().message(meldung);
+        zt::platform::ui().requestEnd();
+        throw zt::automation::RangeError(meldung);
+    }
+}
+
 }  // namespace
 
 void setzeRundruf(Rundruf r) { rundruf() = std::move(r); }
@@ -135,7 +155,7 @@ void starteProgramm(std::uint32_t nachricht, std::int64_t fenster, std::int64_t 
 
     if (!TimerMode && !StructMode) return;
 
-    const zt::common::TAllgemein allgemein = zt::common::leseAllgemein();
+    const zt::common::TAllgemein allgemein = leseAllgemeineWerte();
     auto& ta = TimerAttr;
     ta.EloObjekt = elo;
     ta.useExchangeFolder = allgemein.useExchangeFolder;

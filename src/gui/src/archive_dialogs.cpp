@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "zettory/gui/modal.h"
 #include "zettory/gui/widget_text.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
@@ -37,7 +38,7 @@ std::optional<std::int32_t> QtArchiveDialogs::chooseFolder(std::string_view capt
     spalte->addWidget(hinweis);
     spalte->addWidget(ordner);
     spalte->addWidget(knoepfe);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (zeigeModal(dialog, QDialog::Rejected) != QDialog::Accepted) return std::nullopt;
     return static_cast<std::int32_t>(ordner->value());
 }
 

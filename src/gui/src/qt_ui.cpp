@@ -1,6 +1,7 @@
 #include "zettory/gui/qt_ui.h"
 
 #include <initializer_list>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <QPushButton>
 
 #include "zettory/platform/text.h"
+#include "zettory/gui/modal.h"
 #include "zettory/gui/temp_folder_dialog.h"
 #include "zettory/gui/widget_text.h"
 
@@ -37,15 +39,22 @@ QString alsBoxText(std::string_view text) {
 }
 
 // A box with the given buttons; the first is the default, the last answers
-// Escape and the close box. Returns the index of the button pressed.
-int frage(QMessageBox::Icon symbol, std::string_view titel, std::string_view text,
+// Escape and the close box. Returns the index of the button pressed; the
+// default's when the program is told to end meanwhile (`ende` is the latch).
+// `bedienbar`: the box is modal to no window, so it blocks nothing but itself.
+int frage(QMessageBox::Icon symbol, std::string_view titel, std::string_view text, bool bedienbar, const bool& ende,
           std::initializer_list<std::pair<std::string, QMessageBox::ButtonRole>> knoepfe) {
     QMessageBox box(symbol, alsQString(titel), alsBoxText(text), QMessageBox::NoButton);
+    if (bedienbar) box.setWindowModality(Qt::WindowModal);
     std::vector<QPushButton*> liste;
     for (const auto& [beschriftung, rolle] : knoepfe) liste.push_back(box.addButton(alsQString(beschriftung), rolle));
     box.setDefaultButton(liste.front());
     box.setEscapeButton(liste.back());
-    box.exec();
+    {
+        OffenesFenster offen([&box] { box.done(0); });
+        box.exec();
+    }
+    if (!box.clickedButton() && ende) return 0;
     for (std::size_t i = 0; i < liste.size(); ++i)
         if (box.clickedButton() == liste[i]) return static_cast<int>(i);
     return static_cast<int>(liste.size()) - 1;
@@ -53,25 +62,42 @@ int frage(QMessageBox::Icon symbol, std::string_view titel, std::string_view tex
 
 }  // namespace
 
-QtUi::QtUi(std::string titel) : titel_(std::move(titel)) {}
+QtUi::QtUi(std::string titel, AndereFenster andere) : titel_(std::move(titel)), andere_(andere) {}
+
+bool QtUi::zeigtKeineBox(std::string_view text) const {
+    if (!endeAngefordert_) return false;
+    // Not lost: whoever watches the program's output still reads it.
+    std::cerr << zt::text::toUtf8(text) << std::endl;
+    return true;
+}
 
 void QtUi::message(std::string_view text) {
-    frage(QMessageBox::NoIcon, titel_, text, {{"OK", QMessageBox::AcceptRole}});
+    if (zeigtKeineBox(text)) return;
+    frage(QMessageBox::NoIcon, titel_, text, andere_ == AndereFenster::Bedienbar, endeAngefordert_, {{"OK", QMessageBox::AcceptRole}});
 }
 
 bool QtUi::confirmYesNo(std::string_view text) {
-    return frage(QMessageBox::Question, "Bestätigung"_w, text,
+    if (zeigtKeineBox(text)) return true;
+    return frage(QMessageBox::Question, "Bestätigung"_w, text, andere_ == AndereFenster::Bedienbar, endeAngefordert_,
                  {{"&Ja", QMessageBox::YesRole}, {"&Nein", QMessageBox::NoRole}}) == 0;
 }
 
 bool QtUi::confirmOkCancel(std::string_view text, std::string_view caption) {
+    if (zeigtKeineBox(text)) return true;
     return frage(QMessageBox::Question, caption.empty() ? std::string_view(titel_) : caption, text,
+                 andere_ == AndereFenster::Bedienbar, endeAngefordert_,
                  {{"OK", QMessageBox::AcceptRole}, {"&Abbrechen", QMessageBox::RejectRole}}) == 0;
 }
 
 std::optional<std::string> QtUi::chooseTempFolder() {
+    if (endeAngefordert_) return std::nullopt;
     TFTempordner dialog;
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    int ergebnis;
+    {
+        OffenesFenster offen([&dialog] { dialog.done(QDialog::Rejected); });
+        ergebnis = dialog.exec();
+    }
+    if (ergebnis != QDialog::Accepted || endeAngefordert_) return std::nullopt;
     return GewaehlterOrdner;
 }
 
@@ -79,13 +105,19 @@ void QtUi::processMessages() { QCoreApplication::processEvents(); }
 
 void QtUi::requestEnd() {
     endeAngefordert_ = true;
-    // Ends a loop that runs; one that has not started yet sees the latch.
-    QCoreApplication::quit();
+    schliesseOffeneFenster();
+    // Ends the program's loop when it runs (and every loop inside it). Not
+    // quit(): it would first close the program's windows, and a window may
+    // ask whether it may close. One that has not started yet sees the latch.
+    if (schleifeLaeuft_) QCoreApplication::exit(0);
 }
 
 int QtUi::exec() {
     if (endeAngefordert_) return 0;
-    return QApplication::exec();
+    schleifeLaeuft_ = true;
+    const int rc = QApplication::exec();
+    schleifeLaeuft_ = false;
+    return rc;
 }
 
 }  // namespace zt::gui

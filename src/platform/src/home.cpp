@@ -1,6 +1,7 @@
 #include "zettory/platform/home.h"
 
 #include <cerrno>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -50,6 +51,20 @@ fs::path homeWithoutCreating() {
     return userHome() / ".local" / "share" / "zettory";
 }
 
+// The session's runtime folder when it is one the programs may trust: an
+// absolute path to a folder of this user that no one else may enter. It is
+// local to the machine, so everything in it belongs to a program that runs
+// here.
+std::optional<fs::path> sessionRuntimeFolder() {
+    auto xdg = setPath("XDG_RUNTIME_DIR");
+    if (!xdg || !xdg->is_absolute()) return std::nullopt;
+    struct stat st {};
+    if (::stat(xdg->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return std::nullopt;
+    return *xdg / "zettory";
+}
+
 }  // namespace
 
 fs::path homeFolder() {
@@ -58,12 +73,26 @@ fs::path homeFolder() {
     return home;
 }
 
+fs::path runtimeFolderLocation() {
+    if (auto chosen = setPath("ZETTORY_RUNTIME")) return fs::absolute(*chosen);
+    if (auto session = sessionRuntimeFolder()) return *session;
+    return homeWithoutCreating() / "run";
+}
+
 fs::path runtimeFolder() {
-    auto chosen = setPath("ZETTORY_RUNTIME");
-    fs::path runtime = chosen ? fs::absolute(*chosen) : homeFolder() / "run";
+    fs::path runtime = runtimeFolderLocation();
     ensureFolder(runtime);
     return runtime;
 }
+
+fs::path lockFolder() {
+    auto chosen = setPath("ZETTORY_RUNTIME");
+    fs::path locks = chosen ? fs::absolute(*chosen) : homeWithoutCreating() / "run";
+    ensureFolder(locks);
+    return locks;
+}
+
+fs::path homeSubfolderPath(const char* name) { return homeWithoutCreating() / name; }
 
 fs::path homeSubfolder(const char* name) {
     fs::path folder = homeFolder() / name;

@@ -1,8 +1,10 @@
 // The registered window message as a bus between the programs of one user.
 #include "zettory/platform/instance.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -33,10 +36,6 @@ constexpr std::size_t NameSize = 64;
 constexpr std::size_t FrameSize = 4 + NameSize + 8 + 8;
 constexpr char Magic[4] = {'Z', 'T', 'B', '1'};
 constexpr char Ack = 'A';
-// A sender writes its frame right after connecting; a receiver waits no
-// longer than this for the rest of a frame, so a peer that connects and
-// says nothing cannot hold up the receiver's GUI thread.
-constexpr std::chrono::milliseconds FrameWait{250};
 constexpr std::uint32_t FirstNumber = 0xC000;
 
 using Frame = std::array<unsigned char, FrameSize>;
@@ -69,38 +68,87 @@ std::uint32_t numberOf(std::string_view name) {
 class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~Fd() { reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = other.release();
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     int release() {
         int fd = fd_;
         fd_ = -1;
         return fd;
     }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
 };
 
-std::string socketName(InstanceId id) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string name(16, '0');
-    for (int i = 15; i >= 0; --i, id >>= 4) name[static_cast<std::size_t>(i)] = hex[id & 0xF];
-    return name + ".sock";
+constexpr char HexDigits[] = "0123456789abcdef";
+
+std::string hex16(std::uint64_t v) {
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = HexDigits[v & 0xF];
+    return out;
 }
 
-// Only the names this module gives to the sockets of running programs; a
-// socket still being set up carries another name and is never touched.
-bool isSocketName(const char* name) {
-    std::string_view n(name);
-    if (n.size() != 21 || n.substr(16) != ".sock") return false;
-    for (char c : n.substr(0, 16))
+bool isHex16(std::string_view s) {
+    if (s.size() != 16) return false;
+    for (char c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
 }
+
+std::string readSmallFile(const char* path) {
+    Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return {};
+    char buffer[256];
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// This machine, as the sockets' names carry it: the machine id the system
+// keeps (the host name where there is none), shortened to 64 bits.
+const std::string& machineTag() {
+    static const std::string tag = [] {
+        std::string identity = readSmallFile("/etc/machine-id");
+        if (identity.empty()) identity = readSmallFile("/var/lib/dbus/machine-id");
+        if (identity.empty()) {
+            char host[256] = {};
+            ::gethostname(host, sizeof host - 1);
+            identity = host;
+        }
+        std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
+        for (unsigned char c : identity) {
+            h ^= c;
+            h *= 0x100000001b3ULL;
+        }
+        return hex16(h);
+    }();
+    return tag;
+}
+
+// "<instance id>-<machine>.sock", both as 16 lower-case hex digits.
+std::string socketName(InstanceId id) { return hex16(id) + "-" + machineTag() + ".sock"; }
+
+// Only the names this module gives to the sockets of running programs; a
+// socket still being set up carries another name and is never touched.
+bool isSocketName(std::string_view n) {
+    return n.size() == 38 && isHex16(n.substr(0, 16)) && n[16] == '-' && isHex16(n.substr(17, 16)) &&
+           n.substr(33) == ".sock";
+}
+
+bool madeOnThisMachine(std::string_view socket) { return socket.substr(17, 16) == machineTag(); }
 
 void putLe(unsigned char* at, std::uint64_t v) {
     for (int i = 0; i < 8; ++i, v >>= 8) at[i] = static_cast<unsigned char>(v & 0xFF);
@@ -135,19 +183,8 @@ std::string decodeName(const Frame& f) {
 }
 
 int remainingMs(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Waits for `events` on fd until the deadline. false on time-out.
-bool waitFor(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        pollfd p{fd, events, 0};
-        int r = ::poll(&p, 1, remainingMs(deadline));
-        if (r > 0) return true;
-        if (r == 0) return false;
-        if (errno != EINTR) return false;
-    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left, INT_MAX)) : 0;
 }
 
 bool peerIsThisUser(int fd) {
@@ -155,42 +192,6 @@ bool peerIsThisUser(int fd) {
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
     return cred.uid == ::geteuid();
-}
-
-// Reads the whole frame by the deadline; false when the peer closes early,
-// says too little, or errs.
-bool readFrame(int fd, Frame& f, Clock::time_point deadline) {
-    std::size_t have = 0;
-    while (have < f.size()) {
-        ssize_t n = ::recv(fd, f.data() + have, f.size() - have, MSG_DONTWAIT);
-        if (n > 0) {
-            have += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            return false;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (!waitFor(fd, POLLIN, deadline)) return false;
-        } else if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool writeAll(int fd, const unsigned char* data, std::size_t size, Clock::time_point deadline) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::send(fd, data + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(fd, POLLOUT, deadline)) return false;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
 }
 
 InstanceId newInstanceId() {
@@ -203,35 +204,150 @@ InstanceId newInstanceId() {
     return id;
 }
 
-enum class Outcome { Delivered, Hung, Stale, Foreign, Gone };
+// ------------------------------------------------------------------ sending
 
-Outcome sendTo(const RuntimeFolder& folder, const char* entry, const Frame& frame,
-               std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (sock.get() < 0) return Outcome::Gone;
-    sockaddr_un addr = folder.address(entry);
-    if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        // Nobody listens on it any more: the program that made it has ended
-        // without removing it. A socket being set up is never under this name.
-        if (errno == ECONNREFUSED) {
-            ::unlinkat(folder.fd(), entry, 0);
-            return Outcome::Stale;
+enum class Outcome { Pending, Delivered, Hung, Stale, Foreign, Unreachable, Gone };
+
+// One peer of a broadcast, from the connection to its acknowledgement.
+class Delivery {
+public:
+    Delivery(std::string entry, const Frame& frame) : entry_(std::move(entry)), frame_(frame) {}
+
+    Outcome outcome() const { return outcome_; }
+    // The events to wait for; 0 while the connection is to be tried again.
+    short events() const {
+        if (outcome_ != Outcome::Pending || sock_.get() < 0) return 0;
+        return written_ < frame_.size() ? POLLOUT : POLLIN;
+    }
+    int fd() const { return sock_.get(); }
+    bool waitsToConnect() const { return outcome_ == Outcome::Pending && sock_.get() < 0; }
+
+    void connect(const RuntimeFolder& folder) {
+        Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (sock.get() < 0) return finish(Outcome::Gone);
+        sockaddr_un addr = folder.address(entry_);
+        int r;
+        do r = ::connect(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+        while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            switch (errno) {
+            case EAGAIN:
+                // Its queue of connections is full: tried again shortly.
+                return;
+            case EINPROGRESS:
+                break;
+            case ECONNREFUSED:
+                // Nobody listens on it. Made here, it is the leftover of a
+                // program that ended without removing it; made on another
+                // machine, its program may well run there.
+                if (!madeOnThisMachine(entry_)) return finish(Outcome::Unreachable);
+                ::unlinkat(folder.fd(), entry_.c_str(), 0);
+                return finish(Outcome::Stale);
+            default:
+                return finish(Outcome::Gone);
+            }
+        } else if (!peerIsThisUser(sock.get())) {
+            return finish(Outcome::Foreign);
         }
-        // A full backlog: the peer has not taken in its messages for long.
-        if (errno == EAGAIN) return Outcome::Hung;
-        return Outcome::Gone;
+        sock_ = std::move(sock);
+        write();
     }
-    if (!peerIsThisUser(sock.get())) return Outcome::Foreign;
-    if (!writeAll(sock.get(), frame.data(), frame.size(), deadline)) return Outcome::Hung;
-    char answer = 0;
-    while (waitFor(sock.get(), POLLIN, deadline)) {
-        ssize_t n = ::recv(sock.get(), &answer, 1, MSG_DONTWAIT);
-        if (n == 1 && answer == Ack) return Outcome::Delivered;
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+
+    void onReady(short revents) {
+        if (outcome_ != Outcome::Pending || revents == 0) return;
+        if (written_ < frame_.size()) {
+            if (revents & (POLLERR | POLLHUP | POLLNVAL)) return finish(Outcome::Hung);
+            write();
+        } else {
+            readAnswer();
+        }
     }
-    return Outcome::Hung;
+
+    void giveUp() {
+        if (outcome_ == Outcome::Pending) finish(Outcome::Hung);
+    }
+
+private:
+    void write() {
+        while (written_ < frame_.size()) {
+            ssize_t n = ::send(sock_.get(), frame_.data() + written_, frame_.size() - written_,
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                written_ += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOTCONN)) {
+                return;  // when it can take more
+            } else {
+                return finish(Outcome::Hung);
+            }
+        }
+    }
+
+    void readAnswer() {
+        for (;;) {
+            char answer = 0;
+            ssize_t n = ::recv(sock_.get(), &answer, 1, MSG_DONTWAIT);
+            if (n == 1) {
+                if (answer == Ack) return finish(Outcome::Delivered);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            // Closed without an answer: it took the frame in but did not
+            // say that it handled it.
+            return finish(Outcome::Hung);
+        }
+    }
+
+    void finish(Outcome outcome) {
+        outcome_ = outcome;
+        sock_.reset();
+    }
+
+    std::string entry_;
+    const Frame& frame_;
+    Fd sock_;
+    std::size_t written_ = 0;
+    Outcome outcome_ = Outcome::Pending;
+};
+
+// How often a peer whose queue is full is tried again.
+constexpr std::chrono::milliseconds RetryPause{5};
+
+std::vector<std::string> peersIn(const RuntimeFolder& folder, InstanceId self) {
+    std::vector<std::string> peers;
+    // The listing works on a handle of its own, so the folder's handle stays
+    // valid for the addresses.
+    int listFd = ::dup(folder.fd());
+    if (listFd < 0) return peers;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return peers;
+    }
+    const std::string own = self ? socketName(self) : std::string();
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isSocketName(e->d_name) || own == e->d_name) continue;
+        struct stat st {};
+        if (::fstatat(folder.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        peers.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    return peers;
 }
+
+// ---------------------------------------------------------------- listening
+
+// A sender writes its frame right after connecting. One that has not said
+// all of it is kept aside for as long as a sender waits for its answer; it
+// costs the receiver nothing but a descriptor meanwhile.
+constexpr std::chrono::milliseconds FrameWait = BroadcastTimeout;
+// New connections taken in by one call, so that a peer that keeps connecting
+// cannot keep the receiver's thread in the listener.
+constexpr int AcceptPerPoll = 16;
+// Connections kept aside at most; the oldest gives way to a new one.
+constexpr std::size_t MaxPending = 64;
 
 }  // namespace
 
@@ -253,31 +369,43 @@ BroadcastResult broadcastMessage(std::uint32_t message, std::uint64_t wParam, st
     if (name.empty()) return result;
     const Frame frame = encode(name, wParam, lParam);
     try {
-        RuntimeFolder folder;
-        // The listing works on a handle of its own, so the folder's handle
-        // stays valid for the addresses.
-        int listFd = ::dup(folder.fd());
-        if (listFd < 0) return result;
-        DIR* dir = ::fdopendir(listFd);
-        if (!dir) {
-            ::close(listFd);
-            return result;
+        RuntimeFolder folder(RuntimeFolder::Missing::Fail);
+        const auto deadline = Clock::now() + timeout;
+        std::vector<Delivery> deliveries;
+        for (auto& peer : peersIn(folder, self)) deliveries.emplace_back(std::move(peer), frame);
+        for (auto& d : deliveries) d.connect(folder);
+
+        std::vector<pollfd> fds;
+        std::vector<Delivery*> waiting;
+        for (;;) {
+            fds.clear();
+            waiting.clear();
+            bool retry = false;
+            for (auto& d : deliveries) {
+                if (d.waitsToConnect()) retry = true;
+                if (short events = d.events()) {
+                    fds.push_back(pollfd{d.fd(), events, 0});
+                    waiting.push_back(&d);
+                }
+            }
+            if ((fds.empty() && !retry) || Clock::now() >= deadline) break;
+            int wait = remainingMs(deadline);
+            if (retry) wait = std::min(wait, static_cast<int>(RetryPause.count()));
+            int r = ::poll(fds.data(), fds.size(), wait);
+            if (r < 0 && errno != EINTR) break;
+            for (std::size_t i = 0; r > 0 && i < fds.size(); ++i) waiting[i]->onReady(fds[i].revents);
+            for (auto& d : deliveries)
+                if (d.waitsToConnect()) d.connect(folder);
         }
-        std::vector<std::string> peers;
-        const std::string own = self ? socketName(self) : std::string();
-        while (const dirent* e = ::readdir(dir)) {
-            if (!isSocketName(e->d_name) || own == e->d_name) continue;
-            struct stat st {};
-            if (::fstatat(folder.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode)) continue;
-            peers.emplace_back(e->d_name);
-        }
-        ::closedir(dir);
-        for (const auto& peer : peers) {
-            switch (sendTo(folder, peer.c_str(), frame, timeout)) {
+        for (auto& d : deliveries) {
+            d.giveUp();
+            switch (d.outcome()) {
             case Outcome::Delivered: ++result.delivered; break;
             case Outcome::Hung: ++result.hung; break;
             case Outcome::Stale: ++result.stale; break;
             case Outcome::Foreign: ++result.foreign; break;
+            case Outcome::Unreachable: ++result.unreachable; break;
+            case Outcome::Pending:
             case Outcome::Gone: break;
             }
         }
@@ -286,6 +414,75 @@ BroadcastResult broadcastMessage(std::uint32_t message, std::uint64_t wParam, st
     }
     return result;
 }
+
+// A connection kept aside until its frame is whole. (Plain types only: it is
+// a member of a class the header declares.)
+struct InstanceListener::Pending {
+    enum class Reading { Complete, More, Closed };
+
+    Pending(int epoll, int conn, Clock::time_point until) : pollFd(epoll), fd(conn), deadline(until) {}
+    ~Pending() {
+        if (watched) ::epoll_ctl(pollFd, EPOLL_CTL_DEL, fd, nullptr);
+        ::close(fd);
+    }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+
+    // Reads what has arrived, without waiting.
+    Reading read() {
+        while (have < frame.size()) {
+            ssize_t n = ::recv(fd, frame.data() + have, frame.size() - have, MSG_DONTWAIT);
+            if (n > 0) {
+                have += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return Reading::More;
+            } else {
+                return Reading::Closed;
+            }
+        }
+        return Reading::Complete;
+    }
+
+    bool watch() {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        watched = ::epoll_ctl(pollFd, EPOLL_CTL_ADD, fd, &ev) == 0;
+        return watched;
+    }
+
+    int pollFd;
+    int fd;
+    Clock::time_point deadline;
+    std::array<unsigned char, FrameSize> frame{};
+    std::size_t have = 0;
+    bool watched = false;
+};
+
+namespace {
+
+// Hands a whole frame to the handler and answers it. Acknowledged once
+// handled, as a sent window message returns once the window has processed
+// it; a sender that gave up has closed its end, and the answer goes nowhere.
+int deliver(const Frame& frame, int fd, const std::function<void(const InstanceMessage&)>& handler) {
+    const std::string name = decodeName(frame);
+    if (name.empty()) return 0;
+    int handled = 0;
+    if (std::uint32_t number = numberOf(name)) {
+        InstanceMessage m;
+        m.message = number;
+        m.wParam = getLe(frame.data() + 4 + NameSize);
+        m.lParam = static_cast<std::int64_t>(getLe(frame.data() + 4 + NameSize + 8));
+        handled = 1;
+        handler(m);
+    }
+    ::send(fd, &Ack, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return handled;
+}
+
+}  // namespace
 
 InstanceListener::InstanceListener() {
     RuntimeFolder folder;
@@ -296,6 +493,7 @@ InstanceListener::InstanceListener() {
     // leftover of an ended program and remove it.
     const std::string setup = ".new-" + name_;
     Fd sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    Fd watch(::epoll_create1(EPOLL_CLOEXEC));
     auto fail = [&](const char* what) {
         int err = errno;
         ::unlinkat(folder.fd(), setup.c_str(), 0);
@@ -303,50 +501,80 @@ InstanceListener::InstanceListener() {
                                  " kann nicht angelegt werden ("_w + what + ": " + std::strerror(err) + ").");
     };
     if (sock.get() < 0) fail("socket");
+    if (watch.get() < 0) fail("epoll");
     ::unlinkat(folder.fd(), setup.c_str(), 0);
     sockaddr_un addr = folder.address(setup);
     if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) fail("bind");
     if (::fchmodat(folder.fd(), setup.c_str(), 0600, 0) != 0) fail("chmod");
-    if (::listen(sock.get(), 64) != 0) fail("listen");
+    if (::listen(sock.get(), SOMAXCONN) != 0) fail("listen");
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = sock.get();
+    if (::epoll_ctl(watch.get(), EPOLL_CTL_ADD, sock.get(), &ev) != 0) fail("epoll");
     if (::renameat(folder.fd(), setup.c_str(), folder.fd(), name_.c_str()) != 0) fail("rename");
     fd_ = sock.release();
+    pollFd_ = watch.release();
     folderFd_ = folder.release();
 }
 
 InstanceListener::~InstanceListener() {
+    pending_.clear();
     if (folderFd_ >= 0) {
         ::unlinkat(folderFd_, name_.c_str(), 0);
         ::close(folderFd_);
     }
+    if (pollFd_ >= 0) ::close(pollFd_);
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<std::chrono::milliseconds> InstanceListener::nextTimeout() const {
+    if (pending_.empty()) return std::nullopt;
+    auto first = pending_.front()->deadline;
+    for (const auto& p : pending_) first = std::min(first, p->deadline);
+    return std::chrono::milliseconds(remainingMs(first));
+}
+
 int InstanceListener::poll(const std::function<void(const InstanceMessage&)>& handler) {
+    if (polling_) return 0;
+    polling_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{polling_};
+
     int handled = 0;
-    for (;;) {
-        int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (c < 0) {
+    const auto now = Clock::now();
+
+    // What the connections kept aside have said meanwhile.
+    using Reading = Pending::Reading;
+    for (std::size_t i = 0; i < pending_.size();) {
+        const Reading r = pending_[i]->read();
+        if (r == Reading::More && now < pending_[i]->deadline) {
+            ++i;
+            continue;
+        }
+        std::unique_ptr<Pending> p = std::move(pending_[i]);
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (r == Reading::Complete) handled += deliver(p->frame, p->fd, handler);
+    }
+
+    // New connections, a few at a time.
+    for (int taken = 0; taken < AcceptPerPoll; ++taken) {
+        Fd conn(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (conn.get() < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             break;  // nothing waits (or the socket is unusable: nothing to take in)
         }
-        Fd conn(c);
         if (!peerIsThisUser(conn.get())) continue;
-        Frame frame{};
-        if (!readFrame(conn.get(), frame, Clock::now() + FrameWait)) continue;
-        const std::string name = decodeName(frame);
-        if (name.empty()) continue;
-        if (std::uint32_t number = numberOf(name)) {
-            InstanceMessage m;
-            m.message = number;
-            m.wParam = getLe(frame.data() + 4 + NameSize);
-            m.lParam = static_cast<std::int64_t>(getLe(frame.data() + 4 + NameSize + 8));
-            ++handled;
-            handler(m);
+        auto p = std::make_unique<Pending>(pollFd_, conn.release(), now + FrameWait);
+        const Reading r = p->read();
+        if (r == Reading::Complete) {
+            handled += deliver(p->frame, p->fd, handler);
+            continue;
         }
-        // Acknowledged once handled, as a sent window message returns once
-        // the window has processed it. A sender that gave up has closed its
-        // end; the answer then goes nowhere.
-        ::send(conn.get(), &Ack, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (r == Reading::Closed) continue;
+        if (pending_.size() >= MaxPending) pending_.erase(pending_.begin());
+        if (p->watch()) pending_.push_back(std::move(p));
     }
     return handled;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,8 +17,12 @@ namespace zt::platform::instance_detail {
 
 using namespace zt::text::literals;
 
-RuntimeFolder::RuntimeFolder() {
-    path_ = runtimeFolder().string();
+RuntimeFolder::RuntimeFolder(Missing missing)
+    : RuntimeFolder((missing == Missing::Create ? runtimeFolder() : runtimeFolderLocation()).string()) {}
+
+RuntimeFolder RuntimeFolder::forLocks() { return RuntimeFolder(lockFolder().string()); }
+
+RuntimeFolder::RuntimeFolder(std::string path) : path_(std::move(path)) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0)
         throw std::runtime_error("Der Laufzeitordner "_w + text::fromUtf8Lossy(path_) +
@@ -31,6 +36,8 @@ RuntimeFolder::RuntimeFolder() {
                                  " gehört nicht allein diesem Benutzer."_w);
     }
 }
+
+RuntimeFolder::RuntimeFolder(RuntimeFolder&& other) noexcept : fd_(other.release()), path_(std::move(other.path_)) {}
 
 RuntimeFolder::~RuntimeFolder() {
     if (fd_ >= 0) ::close(fd_);

@@ -13,10 +13,16 @@ namespace zt::platform::instance_detail {
 // the bus trusts every socket and lock file in it.
 class RuntimeFolder {
 public:
-    RuntimeFolder();
+    enum class Missing { Create, Fail };
+    // A sender opens it with Missing::Fail: a folder that does not exist
+    // means that nobody listens, and a sender leaves no trace.
+    explicit RuntimeFolder(Missing missing = Missing::Create);
+    // The folder of the named mutexes' lock files, under the same checks.
+    static RuntimeFolder forLocks();
     ~RuntimeFolder();
     RuntimeFolder(const RuntimeFolder&) = delete;
     RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+    RuntimeFolder(RuntimeFolder&& other) noexcept;
 
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }
@@ -28,6 +34,8 @@ public:
     int release();
 
 private:
+    explicit RuntimeFolder(std::string path);
+
     int fd_ = -1;
     std::string path_;
 };

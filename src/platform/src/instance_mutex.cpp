@@ -1,4 +1,4 @@
-// Named mutexes as lock files in the runtime folder. The kernel drops a
+// Named mutexes as lock files in the lock folder. The kernel drops a
 // flock when its holder ends, also when it crashes, as a mutex is given up
 // when its owner ends; so a lock file left behind never blocks anyone.
 #include <cerrno>
@@ -41,7 +41,7 @@ std::string lockFileName(std::string_view name) {
 }  // namespace
 
 NamedMutex::NamedMutex(std::string_view name) {
-    instance_detail::RuntimeFolder folder;
+    auto folder = instance_detail::RuntimeFolder::forLocks();
     const std::string file = lockFileName(name);
     fd_ = ::openat(folder.fd(), file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0)

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
+#include <list>
 #include <random>
 #include <sstream>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,11 +57,17 @@ struct Line {
     }
 };
 
-struct ProfileFile {
-    std::vector<Line> lines;
+std::string folded(std::string_view name) { return zt::text::asciiLower(name); }
 
-    static ProfileFile parse(std::string_view bytes) {
-        ProfileFile file;
+// A whole profile file, line by line, with the first section of each name
+// and the lines of each key in it found without scanning the file: a
+// settings file of ten thousand rules holds forty thousand keys in one
+// section, all of which an import reads and an export writes.
+class IniText {
+public:
+    static IniText parse(std::string_view bytes) {
+        IniText ini;
+        ini.sections_.emplace_back();  // the lines before the first section
         while (!bytes.empty()) {
             std::size_t nl = bytes.find('\n');
             Line line;
@@ -72,43 +80,142 @@ struct ProfileFile {
                 line.end = crlf ? "\r\n" : "\n";
                 bytes.remove_prefix(nl + 1);
             }
-            file.lines.push_back(std::move(line));
+            const Line::Kind kind = line.kind();
+            if (kind == Line::Kind::Section) {
+                Section& sec = ini.sections_.emplace_back();
+                sec.lines.push_back(std::move(line));
+                ini.byName_.emplace(folded(sec.lines.front().sectionName()), &sec);
+                continue;
+            }
+            Section& sec = ini.sections_.back();
+            sec.lines.push_back(std::move(line));
+            if (kind == Line::Kind::Key) sec.noteKey(std::prev(sec.lines.end()));
         }
-        return file;
+        return ini;
     }
 
     std::string bytes() const {
         std::string out;
-        for (const auto& line : lines) out += line.text + line.end;
+        for (const auto& sec : sections_)
+            for (const auto& line : sec.lines) out += line.text + line.end;
         return out;
     }
 
-    // The first section of that name: [header index, end index).
-    std::optional<std::pair<std::size_t, std::size_t>> section(std::string_view name) const {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind() != Line::Kind::Section ||
-                !zt::text::equalsIgnoreAsciiCase(lines[i].sectionName(), name))
-                continue;
-            std::size_t end = i + 1;
-            while (end < lines.size() && lines[end].kind() != Line::Kind::Section) ++end;
-            return std::make_pair(i, end);
+    // The first line of that key in the first section of that name.
+    const Line* find(std::string_view section, std::string_view key) const {
+        const Section* sec = sectionNamed(section);
+        if (!sec) return nullptr;
+        auto it = sec->keys.find(folded(key));
+        return it == sec->keys.end() ? nullptr : &*it->second.first;
+    }
+
+    std::vector<std::string> keys(std::string_view section) const {
+        std::vector<std::string> names;
+        if (const Section* sec = sectionNamed(section))
+            for (const auto& line : sec->lines)
+                if (line.kind() == Line::Kind::Key) names.emplace_back(line.keyName());
+        return names;
+    }
+
+    // Changes the value of the key in place (the key as it was written
+    // stays), or adds the key behind the last key of its section, or the
+    // section at the end of the file. True when the text changed.
+    bool set(std::string_view section, std::string_view key, std::string_view value) {
+        const std::string entry = std::string(key) + "=" + std::string(value);
+        Section* sec = sectionNamed(section);
+        if (!sec) {
+            endLastLine();
+            Section& added = sections_.emplace_back();
+            added.lines.push_back(Line{"[" + std::string(section) + "]", "\r\n"});
+            byName_.emplace(folded(section), &added);
+            added.lines.push_back(Line{entry, "\r\n"});
+            added.noteKey(std::prev(added.lines.end()));
+            return true;
         }
-        return std::nullopt;
+        if (auto it = sec->keys.find(folded(key)); it != sec->keys.end()) {
+            std::string& text = it->second.first->text;
+            std::size_t eq = text.find('=');
+            std::string changed = eq == std::string::npos ? entry : text.substr(0, eq + 1) + std::string(value);
+            if (changed == text) return false;
+            text = std::move(changed);
+            return true;
+        }
+        auto after = sec->lastKey != sec->lines.end() ? sec->lastKey : sec->lines.begin();
+        // Only the file's last line can lack its line end; it gets one first.
+        if (after->end.empty()) after->end = "\r\n";
+        auto at = sec->lines.insert(std::next(after), Line{entry, "\r\n"});
+        sec->noteKey(at);
+        return true;
     }
 
-    // The first line of that key in the section, or npos.
-    std::size_t key(std::pair<std::size_t, std::size_t> sec, std::string_view name) const {
-        for (std::size_t i = sec.first + 1; i < sec.second; ++i)
-            if (lines[i].kind() == Line::Kind::Key && zt::text::equalsIgnoreAsciiCase(lines[i].keyName(), name))
-                return i;
-        return std::string::npos;
+    // Removes the first line of the key; true when there was one.
+    bool erase(std::string_view section, std::string_view key) {
+        Section* sec = sectionNamed(section);
+        if (!sec) return false;
+        auto it = sec->keys.find(folded(key));
+        if (it == sec->keys.end()) return false;
+        auto line = it->second.first;
+        KeyLines& lines = it->second;
+        if (lines.next < lines.more.size()) lines.first = lines.more[lines.next++];
+        else sec->keys.erase(it);
+        if (line == sec->lastKey) {
+            // The key before it, if any, is the last one now.
+            sec->lastKey = sec->lines.end();
+            for (auto back = line; back != sec->lines.begin();) {
+                --back;
+                if (back->kind() == Line::Kind::Key) {
+                    sec->lastKey = back;
+                    break;
+                }
+            }
+        }
+        sec->lines.erase(line);
+        return true;
     }
 
-    // New lines get CRLF; a last line without a line end gets one first.
-    void insert(std::size_t at, std::string text) {
-        if (at > 0 && lines[at - 1].end.empty()) lines[at - 1].end = "\r\n";
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), "\r\n"});
+private:
+    // The lines of one key name in a section: the first one counts, the
+    // others (rare) follow when it is removed.
+    struct KeyLines {
+        std::list<Line>::iterator first;
+        std::vector<std::list<Line>::iterator> more;
+        std::size_t next = 0;  // the first of more not yet taken up
+    };
+
+    struct Section {
+        std::list<Line> lines;  // the header first, except before the first section
+        std::unordered_map<std::string, KeyLines> keys;
+        std::list<Line>::iterator lastKey = lines.end();
+
+        Section() = default;
+        Section(const Section&) = delete;
+        Section& operator=(const Section&) = delete;
+
+        void noteKey(std::list<Line>::iterator line) {
+            auto [it, added] = keys.try_emplace(folded(line->keyName()), KeyLines{line, {}});
+            if (!added) it->second.more.push_back(line);
+            lastKey = line;
+        }
+    };
+
+    const Section* sectionNamed(std::string_view name) const {
+        auto it = byName_.find(folded(name));
+        return it == byName_.end() ? nullptr : it->second;
     }
+    Section* sectionNamed(std::string_view name) {
+        return const_cast<Section*>(static_cast<const IniText&>(*this).sectionNamed(name));
+    }
+
+    void endLastLine() {
+        for (auto sec = sections_.rbegin(); sec != sections_.rend(); ++sec)
+            if (!sec->lines.empty()) {
+                if (sec->lines.back().end.empty()) sec->lines.back().end = "\r\n";
+                return;
+            }
+    }
+
+    std::list<Section> sections_;
+    std::unordered_map<std::string, Section*> byName_;
 };
 
 std::optional<std::string> readBytes(const fs::path& file) {
@@ -223,83 +330,193 @@ void replaceFile(const fs::path& requested, const std::string& bytes) {
     }
 }
 
+std::string valueOf(const Line* line, std::string_view fallback) {
+    return line ? readerView(line->rawValue()) : std::string(fallback);
+}
+
+int integerOf(const Line* line, int fallback) {
+    if (!line) return fallback;
+    return parseInteger(readerView(line->rawValue())).value_or(fallback);
+}
+
+void refuseUnfit(const fs::path& file, std::string_view section, std::string_view key, std::string_view value) {
+    if (unfitSection(section) || unfitKey(key) || holdsLineBreak(value)) throw ProfileWriteError(file);
+}
+
+class TextReader : public ProfileReader {
+public:
+    explicit TextReader(IniText ini) : ini_(std::move(ini)) {}
+
+    std::string readString(std::string_view section, std::string_view key, std::string_view fallback) const override {
+        return valueOf(ini_.find(section, key), fallback);
+    }
+    int readInteger(std::string_view section, std::string_view key, int fallback) const override {
+        return integerOf(ini_.find(section, key), fallback);
+    }
+    bool hasKey(std::string_view section, std::string_view key) const override {
+        return ini_.find(section, key) != nullptr;
+    }
+    std::vector<std::string> keys(std::string_view section) const override { return ini_.keys(section); }
+
+private:
+    IniText ini_;
+};
+
+IniText readIni(const fs::path& file) { return IniText::parse(readBytes(file).value_or("")); }
+
 class FileProfile : public Profile {
 public:
     std::string readString(const fs::path& file, std::string_view section, std::string_view key,
                            std::string_view fallback) override {
-        auto line = find(file, section, key);
-        return line ? readerView(line->rawValue()) : std::string(fallback);
+        return valueOf(readIni(file).find(section, key), fallback);
     }
 
     int readInteger(const fs::path& file, std::string_view section, std::string_view key, int fallback) override {
-        auto line = find(file, section, key);
-        if (!line) return fallback;
-        return parseInteger(readerView(line->rawValue())).value_or(fallback);
+        return integerOf(readIni(file).find(section, key), fallback);
     }
 
     void writeString(const fs::path& file, std::string_view section, std::string_view key,
                      std::string_view value) override {
-        if (unfitSection(section) || unfitKey(key) || holdsLineBreak(value)) throw ProfileWriteError(file);
+        refuseUnfit(file, section, key, value);
         auto before = bytesToChange(file);
-        ProfileFile ini = ProfileFile::parse(before.value_or(""));
-        std::string entry = std::string(key) + "=" + std::string(value);
-        if (auto sec = ini.section(section)) {
-            std::size_t at = ini.key(*sec, key);
-            if (at != std::string::npos) {
-                // Only the value changes; the key as it was written stays.
-                std::string& text = ini.lines[at].text;
-                std::size_t eq = text.find('=');
-                text = eq == std::string::npos ? entry : text.substr(0, eq + 1) + std::string(value);
-            } else {
-                std::size_t last = sec->first;
-                for (std::size_t i = sec->first + 1; i < sec->second; ++i)
-                    if (ini.lines[i].kind() == Line::Kind::Key) last = i;
-                ini.insert(last + 1, entry);
-            }
-        } else {
-            ini.insert(ini.lines.size(), "[" + std::string(section) + "]");
-            ini.insert(ini.lines.size(), entry);
-        }
-        std::string after = ini.bytes();
-        if (before && after == *before) return;
-        replaceFile(file, after);
+        IniText ini = IniText::parse(before.value_or(""));
+        if (!ini.set(section, key, value) && before) return;
+        replaceFile(file, ini.bytes());
     }
 
     void deleteKey(const fs::path& file, std::string_view section, std::string_view key) override {
         std::error_code ec;
         if (!fs::exists(file, ec)) return;
-        auto before = bytesToChange(file);
-        ProfileFile ini = ProfileFile::parse(*before);
-        auto sec = ini.section(section);
-        if (!sec) return;
-        std::size_t at = ini.key(*sec, key);
-        if (at == std::string::npos) return;
-        ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(at));
-        replaceFile(file, ini.bytes());
+        IniText ini = IniText::parse(*bytesToChange(file));
+        if (ini.erase(section, key)) replaceFile(file, ini.bytes());
     }
 
     std::vector<std::string> keys(const fs::path& file, std::string_view section) override {
-        std::vector<std::string> names;
-        auto bytes = readBytes(file);
-        if (!bytes) return names;
-        ProfileFile ini = ProfileFile::parse(*bytes);
-        if (auto sec = ini.section(section))
-            for (std::size_t i = sec->first + 1; i < sec->second; ++i)
-                if (ini.lines[i].kind() == Line::Kind::Key) names.emplace_back(ini.lines[i].keyName());
-        return names;
+        return readIni(file).keys(section);
+    }
+
+    std::unique_ptr<ProfileReader> reader(const fs::path& file) override {
+        return std::make_unique<TextReader>(readIni(file));
+    }
+
+    void batch(const fs::path& file, const std::function<void(Profile&)>& body) override;
+};
+
+// The profile handed to the body of a batch: the batch's file lives in
+// memory from its first use to the batch's end; other files are left to the
+// file profile.
+class BatchProfile : public Profile {
+public:
+    BatchProfile(FileProfile& files, fs::path file)
+        : files_(files), file_(std::move(file)), normal_(file_.lexically_normal()) {}
+
+    std::string readString(const fs::path& file, std::string_view section, std::string_view key,
+                           std::string_view fallback) override {
+        if (!mine(file)) return files_.readString(file, section, key, fallback);
+        return valueOf(forReading().find(section, key), fallback);
+    }
+    int readInteger(const fs::path& file, std::string_view section, std::string_view key, int fallback) override {
+        if (!mine(file)) return files_.readInteger(file, section, key, fallback);
+        return integerOf(forReading().find(section, key), fallback);
+    }
+    void writeString(const fs::path& file, std::string_view section, std::string_view key,
+                     std::string_view value) override {
+        if (!mine(file)) return files_.writeString(file, section, key, value);
+        refuseUnfit(file, section, key, value);
+        if (forWriting().set(section, key, value)) changed_ = true;
+    }
+    void deleteKey(const fs::path& file, std::string_view section, std::string_view key) override {
+        if (!mine(file)) return files_.deleteKey(file, section, key);
+        std::error_code ec;
+        if (!writable_ && !fs::exists(file, ec)) return;
+        if (forWriting().erase(section, key)) changed_ = true;
+    }
+    std::vector<std::string> keys(const fs::path& file, std::string_view section) override {
+        if (!mine(file)) return files_.keys(file, section);
+        return forReading().keys(section);
+    }
+    std::unique_ptr<ProfileReader> reader(const fs::path& file) override {
+        if (!mine(file)) return files_.reader(file);
+        return std::make_unique<TextReader>(IniText::parse(forReading().bytes()));
+    }
+    void batch(const fs::path&, const std::function<void(Profile&)>& body) override { body(*this); }
+
+    // Writes what the batch changed, when it changed anything.
+    void finish() {
+        if (!changed_) return;
+        std::string after = ini_->bytes();
+        if (before_ && after == *before_) return;
+        replaceFile(file_, after);
     }
 
 private:
-    static std::optional<Line> find(const fs::path& file, std::string_view section, std::string_view key) {
-        auto bytes = readBytes(file);
-        if (!bytes) return std::nullopt;
-        ProfileFile ini = ProfileFile::parse(*bytes);
-        auto sec = ini.section(section);
-        if (!sec) return std::nullopt;
-        std::size_t at = ini.key(*sec, key);
-        if (at == std::string::npos) return std::nullopt;
-        return ini.lines[at];
+    bool mine(const fs::path& file) const { return file == file_ || file.lexically_normal() == normal_; }
+
+    IniText& forReading() {
+        if (!ini_) {
+            before_ = readBytes(file_);
+            ini_.emplace(IniText::parse(before_.value_or("")));
+        }
+        return *ini_;
     }
+    // The same checks as a single write makes, once: a file that cannot be
+    // read, or a folder that does not exist, refuses the first write.
+    IniText& forWriting() {
+        if (!writable_) {
+            auto bytes = bytesToChange(file_);
+            if (!ini_) {
+                before_ = std::move(bytes);
+                ini_.emplace(IniText::parse(before_.value_or("")));
+            }
+            writable_ = true;
+        }
+        return *ini_;
+    }
+
+    FileProfile& files_;
+    fs::path file_;
+    fs::path normal_;
+    std::optional<std::string> before_;
+    std::optional<IniText> ini_;
+    bool writable_ = false;
+    bool changed_ = false;
+};
+
+void FileProfile::batch(const fs::path& file, const std::function<void(Profile&)>& body) {
+    BatchProfile inBatch(*this, file);
+    try {
+        body(inBatch);
+    } catch (...) {
+        // What was written before the failure stays, as it would have alone.
+        try {
+            inBatch.finish();
+        } catch (const ProfileWriteError&) {
+        }
+        throw;
+    }
+    inBatch.finish();
+}
+
+// Answers a reader's questions one call of its profile at a time.
+class ForwardingReader : public ProfileReader {
+public:
+    ForwardingReader(Profile& profile, fs::path file) : profile_(profile), file_(std::move(file)) {}
+    std::string readString(std::string_view section, std::string_view key, std::string_view fallback) const override {
+        return profile_.readString(file_, section, key, fallback);
+    }
+    int readInteger(std::string_view section, std::string_view key, int fallback) const override {
+        return profile_.readInteger(file_, section, key, fallback);
+    }
+    bool hasKey(std::string_view section, std::string_view key) const override {
+        for (const auto& k : profile_.keys(file_, section))
+            if (zt::text::equalsIgnoreAsciiCase(k, key)) return true;
+        return false;
+    }
+    std::vector<std::string> keys(std::string_view section) const override { return profile_.keys(file_, section); }
+
+private:
+    Profile& profile_;
+    fs::path file_;
 };
 
 class FailingProfile : public Profile {
@@ -326,6 +543,14 @@ public:
     std::vector<std::string> keys(const fs::path& file, std::string_view section) override {
         return inner_->keys(file, section);
     }
+    std::unique_ptr<ProfileReader> reader(const fs::path& file) override { return inner_->reader(file); }
+    // The batch is the inner profile's; the refusals stay in force inside.
+    void batch(const fs::path& file, const std::function<void(Profile&)>& body) override {
+        inner_->batch(file, [&](Profile& inner) {
+            FailingProfile view(std::shared_ptr<Profile>(std::shared_ptr<Profile>(), &inner), only_);
+            body(view);
+        });
+    }
 
 private:
     void refuse(const fs::path& file) const {
@@ -337,6 +562,10 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<ProfileReader> Profile::reader(const fs::path& file) {
+    return std::make_unique<ForwardingReader>(*this, file);
+}
 
 std::shared_ptr<Profile> fileProfile() { return std::make_shared<FileProfile>(); }
 

@@ -67,7 +67,9 @@ private:
 class FaultyRegistry : public Registry {
 public:
     FaultyRegistry(std::shared_ptr<Registry> inner, RegistryFaults rules)
-        : inner_(std::move(inner)), rules_(std::make_shared<const RegistryFaults>(std::move(rules))) {}
+        : FaultyRegistry(std::move(inner), std::make_shared<const RegistryFaults>(std::move(rules))) {}
+    FaultyRegistry(std::shared_ptr<Registry> inner, std::shared_ptr<const RegistryFaults> rules)
+        : inner_(std::move(inner)), rules_(std::move(rules)) {}
 
     std::unique_ptr<RegistryKey> openKey(std::string_view path, bool create) override {
         if (listed(rules_->failOpen, path))
@@ -85,6 +87,14 @@ public:
         if (listed(rules_->failWrite, path))
             throw RegistryError("Der Schlüssel "_w + std::string(path) + " kann nicht gelöscht werden."_w);
         return inner_->deleteKey(path);
+    }
+
+    // The batch is the inner registry's; its faults stay in force inside.
+    void batch(const std::function<void(Registry&)>& body) override {
+        inner_->batch([&](Registry& inner) {
+            FaultyRegistry view(std::shared_ptr<Registry>(std::shared_ptr<Registry>(), &inner), rules_);
+            body(view);
+        });
     }
 
 private:

@@ -1,14 +1,22 @@
-// The registry of this machine: one text file, read whole at every open and
-// replaced whole at every write. Writers serialise on a lock file that is
-// never replaced (the registry file itself is, so a lock on it would be lost
-// with the old inode), re-read under the lock and rename a finished copy
-// over the file: a reader sees either the old or the new file, never half.
+// The registry of this machine: one text file, read whole when it changed and
+// replaced whole at every write (or batch of writes). Writers serialise on a
+// lock file that is never replaced (the registry file itself is, so a lock on
+// it would be lost with the old inode), re-read under the lock and rename a
+// finished copy over the file: a reader sees either the old or the new file,
+// never half.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "registry_format.h"
 #include "registry_tree.h"
@@ -58,16 +66,40 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
-Node readTree(const fs::path& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return Node{};
-        failOn(file, "gelesen"_w, errno);
+// What tells one version of the file from another. Every save makes a new
+// file (a new inode); an edit in place changes the time stamps or the size.
+struct FileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static FileIdentity of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim}; }
+    friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
+        return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime.tv_sec == b.mtime.tv_sec &&
+               a.mtime.tv_nsec == b.mtime.tv_nsec && a.ctime.tv_sec == b.ctime.tv_sec &&
+               a.ctime.tv_nsec == b.ctime.tv_nsec;
     }
+};
+
+// Time stamps advance in steps of the file system's clock (up to two seconds
+// on some file systems), so two edits in place within one step, of the same
+// size, would look alike. A file changed that recently is not trusted to be
+// the one read; it is read and compared again until it has aged.
+bool changedTooRecently(const FileIdentity& id) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long age = (static_cast<long long>(now.tv_sec) - id.mtime.tv_sec) * 1000000000LL +
+                          (now.tv_nsec - id.mtime.tv_nsec);
+    return age < 2100000000LL;
+}
+
+std::string readAll(int fd, const fs::path& file) {
     std::string text;
     char buf[65536];
     while (true) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             failOn(file, "gelesen"_w, errno);
@@ -75,12 +107,93 @@ Node readTree(const fs::path& file) {
         if (n == 0) break;
         text.append(buf, static_cast<std::size_t>(n));
     }
-    if (text.empty()) return Node{};
-    return registry_detail::parseRegistry(text, shown(file));
+    return text;
 }
 
-void writeTree(const fs::path& file, const Node& root) {
-    std::string text = registry_detail::formatRegistry(root);
+const std::shared_ptr<const Node>& emptyTree() {
+    static const std::shared_ptr<const Node> empty = std::make_shared<const Node>();
+    return empty;
+}
+
+// The file's tree as last read (or written) by this program, with the
+// identity and the bytes of the file it came from: the main program reads a
+// message type's settings for every message, and the file is parsed again
+// only when it changed. While its identity cannot be trusted yet, the file is
+// read and compared, which costs far less than parsing it. A file that was
+// refused stays refused until it changes.
+class ParsedFile {
+public:
+    std::shared_ptr<const Node> read(const fs::path& file) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0) {
+            if (errno == ENOENT) return emptyTree();
+            failOn(file, "gelesen"_w, errno);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (file_ == file && trusted_ && id_ == FileIdentity::of(st)) return answer();
+        }
+        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            if (errno == ENOENT) return emptyTree();
+            failOn(file, "gelesen"_w, errno);
+        }
+        // The identity of the file actually read, not of the one looked at.
+        if (::fstat(fd.get(), &st) != 0) failOn(file, "gelesen"_w, errno);
+        const FileIdentity id = FileIdentity::of(st);
+        std::string text = readAll(fd.get(), file);
+        {
+            std::lock_guard lock(mutex_);
+            if (file_ == file && text == text_) {
+                remember(file, id, std::move(text), tree_, refusal_);
+                return answer();
+            }
+        }
+        std::shared_ptr<const Node> tree;
+        std::string refusal;
+        try {
+            tree = text.empty() ? emptyTree()
+                                : std::make_shared<const Node>(registry_detail::parseRegistry(text, shown(file)));
+        } catch (const RegistryError& e) {
+            refusal = e.what();
+        }
+        std::lock_guard lock(mutex_);
+        remember(file, id, std::move(text), std::move(tree), std::move(refusal));
+        return answer();
+    }
+
+    // The tree just written, as text, into the file of that identity.
+    void wrote(const fs::path& file, const FileIdentity& id, std::string text, std::shared_ptr<const Node> tree) {
+        std::lock_guard lock(mutex_);
+        remember(file, id, std::move(text), std::move(tree), {});
+    }
+
+private:
+    void remember(const fs::path& file, const FileIdentity& id, std::string text, std::shared_ptr<const Node> tree,
+                  std::string refusal) {
+        file_ = file;
+        id_ = id;
+        trusted_ = !changedTooRecently(id);
+        text_ = std::move(text);
+        tree_ = std::move(tree);
+        refusal_ = std::move(refusal);
+    }
+
+    std::shared_ptr<const Node> answer() const {
+        if (!refusal_.empty()) throw RegistryError(refusal_);
+        return tree_;
+    }
+
+    std::mutex mutex_;
+    fs::path file_;
+    FileIdentity id_;
+    bool trusted_ = false;
+    std::string text_;
+    std::shared_ptr<const Node> tree_;
+    std::string refusal_;
+};
+
+FileIdentity writeTree(const fs::path& file, const std::string& text) {
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));  // mode 0600: the settings are the user's alone
@@ -96,22 +209,46 @@ void writeTree(const fs::path& file, const Node& root) {
         ::unlink(temp.c_str());
         failOn(file, "geschrieben"_w, err);
     }
+    // Taken after the rename, which may touch the file's own time stamps; the
+    // writers' lock keeps every other writer away meanwhile. Without it, the
+    // next read compares the file instead.
+    struct stat st {};
+    FileIdentity id;
+    if (::stat(file.c_str(), &st) == 0) id = FileIdentity::of(st);
     // The rename itself must reach the disk, or a crash could bring back the old file.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+    return id;
 }
+
+// The lock files this thread holds. A flock belongs to an open file, not to
+// the process, so a second lock on the same file by the same thread (another
+// registry object written to inside a batch) would wait for itself for ever.
+thread_local std::vector<std::string> heldLocks;
 
 // Holds an exclusive flock on "<file>.lock" for its lifetime.
 class WriteLock {
 public:
-    explicit WriteLock(const fs::path& file) : fd_(::open((file.string() + ".lock").c_str(),
-                                                          O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    explicit WriteLock(const fs::path& file)
+        : path_(notHeldYet(file)), fd_(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (fd_.get() < 0) failOn(file, "gesperrt"_w, errno);
         while (::flock(fd_.get(), LOCK_EX) != 0)
             if (errno != EINTR) failOn(file, "gesperrt"_w, errno);
+        heldLocks.push_back(path_);
     }
+    ~WriteLock() { std::erase(heldLocks, path_); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
 
 private:
+    static std::string notHeldYet(const fs::path& file) {
+        std::string path = file.string() + ".lock";
+        if (std::find(heldLocks.begin(), heldLocks.end(), path) != heldLocks.end())
+            failOn(file, "gesperrt"_w, EDEADLK);
+        return path;
+    }
+
+    std::string path_;
     Fd fd_;
 };
 
@@ -119,28 +256,46 @@ class FileRegistry : public registry_detail::TreeRegistry {
 public:
     explicit FileRegistry(fs::path file) : fixed_(std::move(file)) {}
 
-    Node load() override { return readTree(file()); }
+protected:
+    std::shared_ptr<const Node> stored() override { return parsed_.read(file(false)); }
 
-    Node modify(const std::function<bool(Node&)>& change) override {
-        fs::path f = file();
-        WriteLock lock(f);
-        Node tree = readTree(f);
-        if (change(tree)) writeTree(f, tree);
-        return tree;
-    }
+    std::unique_ptr<Change> beginChange() override { return std::make_unique<FileChange>(*this, file(true)); }
 
 private:
-    // Without a fixed path the file follows the home, which tests move.
-    fs::path file() const {
+    class FileChange : public Change {
+    public:
+        FileChange(FileRegistry& owner, fs::path file) : owner_(owner), file_(std::move(file)), lock_(file_) {
+            // Read again under the lock: another program may have saved
+            // between our last look and taking the lock.
+            tree = std::make_shared<Node>(*owner_.parsed_.read(file_));
+        }
+        std::shared_ptr<const Node> store() override {
+            std::shared_ptr<const Node> done = tree;
+            std::string text = registry_detail::formatRegistry(*done);
+            const FileIdentity id = writeTree(file_, text);
+            owner_.parsed_.wrote(file_, id, std::move(text), done);
+            return done;
+        }
+
+    private:
+        FileRegistry& owner_;
+        fs::path file_;
+        WriteLock lock_;
+    };
+
+    // Without a fixed path the file follows the home, which tests move; its
+    // folder is made only for a write.
+    fs::path file(bool forWriting) const {
         if (!fixed_.empty()) return fixed_;
         try {
-            return homeSubfolder("registry") / "user.reg";
+            return (forWriting ? homeSubfolder("registry") : homeSubfolderPath("registry")) / "user.reg";
         } catch (const std::exception& e) {
             throw RegistryError("Der Ordner der Registrierungsdatei fehlt: "_w + zt::text::fromUtf8Lossy(e.what()));
         }
     }
 
     fs::path fixed_;
+    ParsedFile parsed_;
 };
 
 }  // namespace

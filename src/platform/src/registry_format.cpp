@@ -38,6 +38,8 @@ std::string escape(std::string_view bytes, std::string_view delimiters) {
             char buf[5];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);
             out += buf;
+        } else if (c < 0x80) {
+            out += ch;
         } else {
             out += zt::text::toUtf8(std::string_view(&ch, 1));
         }
@@ -71,16 +73,18 @@ std::string formatData(const RegValue& v) {
     return {};
 }
 
+// Recurses once per level of the tree, which no path may make deeper than
+// kMaxKeyDepth.
 void formatKey(const Node& node, const std::string& path, std::string& out) {
-    if (!path.empty() || !node.values.empty()) {
+    if (!path.empty() || node.values.size() != 0) {
         out += "\n[" + escape(path, "[]") + "]\n";
-        for (const auto& v : node.values) {
+        node.values.forEach([&](const NamedValue& v) {
             out += v.name.empty() ? std::string("@") : "\"" + escape(v.name, "\"") + "\"";
             out += "=" + formatData(v.value) + "\n";
-        }
+        });
     }
-    for (const auto& child : node.children)
-        formatKey(child, path.empty() ? child.name : path + "\\" + child.name, out);
+    node.children.forEach(
+        [&](const Node& child) { formatKey(child, path.empty() ? child.name : path + "\\" + child.name, out); });
 }
 
 // Reads the file line by line; every complaint names the file and the line.
@@ -91,7 +95,8 @@ public:
     Node run() {
         Node root;
         if (!nextLine() || trimmed(line_) != kHeader) fail();
-        std::optional<std::vector<std::string>> section;
+        // Valid until the next section line: only those add keys.
+        Node* section = nullptr;
         while (nextLine()) {
             pos_ = 0;
             skipBlanks();
@@ -100,8 +105,7 @@ public:
                 ++pos_;
                 std::string path = unescaped(']');
                 // What follows the name (Wine keeps a time stamp there) is not ours.
-                section = splitKeyPath(path);
-                ensure(root, *section);
+                section = &ensure(root, splitKeyPath(path));
                 continue;
             }
             if (!section) fail();
@@ -113,9 +117,8 @@ public:
             RegValue value = data();
             skipBlanks();
             if (pos_ != line_.size()) fail();
-            Node& key = *find(root, *section);
-            if (NamedValue* existing = key.value(name)) existing->value = value;
-            else key.values.push_back({name, value});
+            if (NamedValue* existing = section->values.find(name)) existing->value = value;
+            else section->values.add({name, value});
         }
         return root;
     }
@@ -209,6 +212,8 @@ private:
         return out;
     }
 
+    // A path deeper than the registry allows is refused like any other
+    // damage of the file.
     std::vector<std::string> splitKeyPath(const std::string& path) {
         try {
             return splitPath(path);

@@ -6,12 +6,12 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QIcon>
 #include <QMenu>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "zettory/engine/command_line.h"
 #include "zettory/engine/startup.h"
 #include "zettory/engine/state.h"
 #include "zettory/engine/transfer_run.h"
@@ -46,11 +46,39 @@ std::uint32_t BroadcastMsg() {
 }
 
 Engine Engine::echt() {
-    return Engine{engine::starteProgramm, engine::uebernehmeNachrichten, engine::uebernahmeLaeuft};
+    return Engine{engine::starteProgramm, engine::uebernehmeNachrichten, engine::uebernahmeLaeuft,
+                  engine::verlangtTimerModus};
 }
 
-TF_zettory::TF_zettory(Engine engine, std::unique_ptr<zt::platform::InstanceListener> bus)
-    : engine_(std::move(engine)), bus_(std::move(bus)) {
+Anschluesse Anschluesse::oeffne() {
+    Anschluesse a;
+    // The signals first: whoever sees the program on the bus may already
+    // send it one, and it must then end in its own steps, not at once.
+    try {
+        a.signale = std::make_unique<zt::platform::TerminationSignals>();
+    } catch (const std::exception&) {
+        // The signals then end the program at once, as they do any program.
+    }
+    try {
+        a.bus = std::make_unique<zt::platform::InstanceListener>();
+    } catch (const std::exception& e) {
+        a.busFehler = *e.what() ? e.what() : "Der Nachrichtenanschluss kann nicht angelegt werden."_w;
+    }
+    return a;
+}
+
+std::string keinBusMeldung(const std::string& grund) {
+    return "Die Aufforderung zum Beenden kann nicht empfangen werden: ztend und ein neuer Start mit /T "
+           "beenden dieses Programm nicht, und es kann neben einem anderen laufen.\n\r"_w +
+           grund;
+}
+
+TF_zettory::TF_zettory(Engine engine, Anschluesse anschluesse)
+    : engine_(std::move(engine)),
+      bus_(std::move(anschluesse.bus)),
+      busFehler_(std::move(anschluesse.busFehler)),
+      signale_(std::move(anschluesse.signale)) {
+    timerModus_ = engine_.timerModusVerlangt && engine_.timerModusVerlangt();
     baueSteuerelemente();
     verbinde();
     FormCreate();
@@ -84,10 +112,25 @@ void TF_zettory::baueSteuerelemente() {
     icon_->setIcon(zt::gui::programmSymbol());
     icon_->setToolTip(alsQString(hauptfensterTitel()));
 
+    // The same entries once more, for the tray host to show itself on a
+    // right click: a host of status-notifier items shows only a menu it was
+    // given (else its own), and an XEmbed tray opens the given one on a
+    // right press. A menu of its own, so that opening the form's menu by
+    // hand never meets a menu that the host has taken over.
+    if (timerModus_) {
+        mnuTrayMenue = new QMenu(this);
+        mnuTrayMenue->setObjectName(QStringLiteral("mnuTrayMenue"));
+        mnuTrayMenue->addActions(mnuIconPopup->actions());
+        icon_->setContextMenu(mnuTrayMenue);
+    }
+
     if (bus_) {
         busMelder_ = new QSocketNotifier(bus_->fileDescriptor(), QSocketNotifier::Read, this);
         busMelder_->setObjectName(QStringLiteral("BusMelder"));
+        busUhr_ = new QTimer(this);
+        busUhr_->setSingleShot(true);
     }
+    if (signale_) signalMelder_ = new QSocketNotifier(signale_->fileDescriptor(), QSocketNotifier::Read, this);
 }
 
 void TF_zettory::verbinde() {
@@ -99,8 +142,12 @@ void TF_zettory::verbinde() {
     // timer mode only, and a tray host would show an attached menu always.
     connect(icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason grund) { iconGedrueckt(static_cast<int>(grund)); });
-    if (busMelder_)
+    if (busMelder_) {
         connect(busMelder_, &QSocketNotifier::activated, this, [this] { imHandler([this] { nimmNachrichtenAn(); }); });
+        connect(busUhr_, &QTimer::timeout, this, [this] { imHandler([this] { nimmNachrichtenAn(); }); });
+    }
+    if (signalMelder_)
+        connect(signalMelder_, &QSocketNotifier::activated, this, [this] { imHandler([this] { nimmSignalAn(); }); });
 }
 
 void TF_zettory::FormCreate() {
@@ -108,17 +155,31 @@ void TF_zettory::FormCreate() {
     // start-up and timer; the icon simply does not show.
     icon_->show();
 
+    // Two timer programs could otherwise run side by side unseen.
+    if (timerModus_ && !bus_ && !busFehler_.empty()) zt::platform::ui().message(keinBusMeldung(busFehler_));
+    // Told to end already (a signal while that box was open).
+    if (zt::platform::ui().endRequested()) return;
+
     bool gescheitert = true;
+    startLaeuft_ = true;
     imHandler([this, &gescheitert] {
         engine_.starteProgramm(BroadcastMsg(), fensterHandle(), y());
         gescheitert = false;
     });
+    startLaeuft_ = false;
     if (gescheitert) {
         // The failure has been shown. A timer-mode program stays, with its
         // menu and its ear for the stop message; any other would be left
         // with nothing that could end it, so it ends.
-        if (!engine::TimerMode) zt::platform::ui().requestEnd();
-        return;
+        if (!engine::TimerMode) {
+            zt::platform::ui().requestEnd();
+            return;
+        }
+        // A start-up that failed in its first run had read its interval: the
+        // timer runs on as after any failed run, so an unattended program
+        // does not silently stop filing. Without an interval it waits for
+        // the menu.
+        if (engine::TimerInterval <= MindestIntervall || engine::StopFlag) return;
     }
     if (engine::TimerInterval > MindestIntervall) {
         Timer->setInterval(static_cast<int>(std::min<std::uint32_t>(engine::TimerInterval, INT_MAX)));
@@ -131,18 +192,36 @@ void TF_zettory::FormCreate() {
 
 void TF_zettory::FormDestroy() {
     if (icon_) icon_->hide();
+    // Their descriptors close with the members, before the form's children go.
+    delete busMelder_;
+    busMelder_ = nullptr;
+    delete signalMelder_;
+    signalMelder_ = nullptr;
 }
 
 std::int64_t TF_zettory::fensterHandle() const { return bus_ ? static_cast<std::int64_t>(bus_->id()) : 0; }
 
 void TF_zettory::iconGedrueckt(int grund) {
     const auto g = static_cast<QSystemTrayIcon::ActivationReason>(grund);
-    if (!engine::TimerMode) return;
+    if (!engine::TimerMode && !timerModus_) return;
+    // A right click on an XEmbed tray has opened the host's menu already;
+    // a host that was given no menu, or does not show menus, asks us.
+    if (g == QSystemTrayIcon::Context && mnuTrayMenue && mnuTrayMenue->isVisible()) return;
     if (g == QSystemTrayIcon::Trigger || g == QSystemTrayIcon::Context) mnuIconPopup->popup(QCursor::pos());
 }
 
 void TF_zettory::nimmNachrichtenAn() {
     bus_->poll([this](const zt::platform::InstanceMessage& m) { DefaultHandler(m); });
+    // A peer that has said only part of its frame is given up on in time.
+    if (const auto bis = bus_->nextTimeout())
+        busUhr_->start(static_cast<int>(std::min<std::chrono::milliseconds::rep>(bis->count() + 1, INT_MAX)));
+    else
+        busUhr_->stop();
+}
+
+void TF_zettory::nimmSignalAn() {
+    // Ends as "Be&enden" does: after the message being filed, in every mode.
+    if (signale_->take()) men_EndeClick();
 }
 
 void TF_zettory::DefaultHandler(const zt::platform::InstanceMessage& nachricht) {
@@ -157,12 +236,18 @@ void TF_zettory::beendeProgramm() {
     zt::platform::ui().requestEnd();
 }
 
+void TF_zettory::uebernimm() {
+    imHandler([this] { engine_.uebernehmeNachrichten(); });
+}
+
 void TF_zettory::TimerTimer() {
     Timer->stop();
     // A tick during a run (the timer was started again from the menu while
     // the run went on) does nothing: the engine refuses a second run, and
-    // the timer goes on as usual.
-    engine_.uebernehmeNachrichten();
+    // the timer goes on as usual. A run that failed has been shown; the
+    // timer goes on all the same, or the program would stop filing without
+    // a word while its menu still offers "Timer &stoppen".
+    uebernimm();
     if (!engine::StopFlag) Timer->start();
     holeNachgeholteUebernahmeNach();
 }
@@ -172,30 +257,39 @@ void TF_zettory::men_TimerClick() {
         Timer->stop();
         engine::StopFlag = true;
         men_Timer->setText(TimerStarten);
+        timerGestartetImLauf_ = false;
     } else {
         // An enabled timer is left to run its interval out.
         if (!Timer->isActive()) Timer->start();
         engine::StopFlag = false;
         men_Timer->setText(TimerStoppen);
+        timerGestartetImLauf_ = true;
     }
 }
 
 void TF_zettory::men_ExportClick() {
     // The run in progress serves one run context and one message list, so
-    // runs never nest. The user asked for a run now: it is made as soon as
-    // the run in progress has ended, as if chosen then.
-    if (engine_.uebernahmeLaeuft()) {
+    // runs never nest; and before the start-up is done there is no run
+    // context to work on. The user asked for a run now: it is made as soon
+    // as the run in progress (or the start-up) has ended, as if chosen then.
+    if (engine_.uebernahmeLaeuft() || startLaeuft_) {
         uebernahmeNachholen_ = true;
         return;
     }
     const bool warAn = Timer->isActive();
     Timer->stop();
     engine::StopFlag = false;
-    engine_.uebernehmeNachrichten();
-    if (!warAn)
+    timerGestartetImLauf_ = false;
+    uebernimm();
+    // The timer as it was before the run; but a "Timer &starten" chosen
+    // during the run holds, or the menu would offer "Timer &stoppen" for a
+    // timer that no longer runs.
+    if (warAn || timerGestartetImLauf_) {
+        if (!Timer->isActive()) Timer->start();
+    } else {
         Timer->stop();
-    else if (!Timer->isActive())
-        Timer->start();
+    }
+    timerGestartetImLauf_ = false;
     holeNachgeholteUebernahmeNach();
 }
 

@@ -19,6 +19,7 @@
 
 #include "zettory/platform/text.h"
 #include "zettory/gui/handler_guard.h"
+#include "zettory/gui/modal.h"
 #include "zettory/gui/help_file.h"
 #include "zettory/gui/info_dialog.h"
 #include "zettory/gui/radio_keys.h"
@@ -266,7 +267,7 @@ void TF_Options::leseWerte() {
 
 void TF_Options::MInfoClick() {
     TF_Info info(TF_Info::Programm::Hauptprogramm);
-    info.exec();
+    zt::gui::zeigeModal(info, QDialog::Rejected);
 }
 
 void TF_Options::MInhaltClick() { oeffneHilfeInhalt(); }

@@ -16,6 +16,7 @@
 #include "zettory/shell/struct_options_dialog.h"
 #include "zettory/shell/transfer_dialog.h"
 #include "zettory/gui/archive_dialogs.h"
+#include "zettory/gui/modal.h"
 #include "zettory/gui/widget_text.h"
 
 namespace zt::shell {
@@ -33,7 +34,10 @@ public:
     bool inclSubs() const override { return fenster_.inclSubs; }
     bool useRules() const override { return fenster_.useRules; }
     bool ignoreFlag() const override { return fenster_.ignoreFlag; }
-    zt::engine::ModalErgebnis zeigeModal() override { return alsModalErgebnis(fenster_.exec()); }
+    // An ending program starts no transfer: it closes as by "&Abbrechen".
+    zt::engine::ModalErgebnis zeigeModal() override {
+        return alsModalErgebnis(zt::gui::zeigeModal(fenster_, ModalAbort));
+    }
 
 private:
     TF_StructOpt fenster_;
@@ -63,11 +67,11 @@ public:
 
     void warteBisGeschlossen() override {
         // Waits for the user without spinning. An end request of the
-        // program ends every loop; Qt then refuses new loops (-1), and the
-        // wait ends with them.
+        // program ends the wait (and Qt refuses new loops then, -1).
         while (fenster_.isVisible() && !zt::platform::ui().endRequested()) {
             QEventLoop schleife;
             QObject::connect(&fenster_, &TF_Transfer::versteckt, &schleife, &QEventLoop::quit);
+            zt::gui::OffenesFenster offen([&schleife] { schleife.quit(); });
             if (schleife.exec() < 0) break;
         }
     }
@@ -81,7 +85,9 @@ private:
 zt::engine::OptionenAntwort QtDialoge::zeigeOptionen(const zt::engine::OptionenAnfrage& anfrage) {
     TF_Options optionen;
     optionen.uebernimmAnfrage(anfrage);
-    const int ergebnis = optionen.exec();
+    // An ending program files nothing more: the message is skipped, as by
+    // "&Abbrechen", and met again at the next start.
+    const int ergebnis = zt::gui::zeigeModal(optionen, ModalAbort);
     return {alsModalErgebnis(ergebnis), optionen.rec};
 }
 

@@ -331,6 +331,26 @@ TEST_F(SettingsFile, AnExportLeavesNoRuleOfAnEarlierLongerExportBehind) {
     EXPECT_TRUE(zurueck.regeln.empty());
 }
 
+TEST_F(SettingsFile, TenThousandRulesGoOutAndComeBack) {
+    // Over an earlier, longer export, whose surplus rules the export removes.
+    TEinstellungen w = beispiel();
+    w.regeln.clear();
+    for (int n = 1; n <= 10002; ++n)
+        w.regeln.push_back({"Regel " + std::to_string(n), "absender" + std::to_string(n) + "@firma.de",
+                            static_cast<std::uint8_t>(n % 8), n % 3 == 0 ? -1 : n});
+    exportiereEinstellungen(datei(), w);
+    w.regeln.resize(10000);
+    exportiereEinstellungen(datei(), w);
+
+    TEinstellungen zurueck;
+    importiereEinstellungen(datei(), zurueck);
+    EXPECT_EQ(zurueck.regeln, w.regeln);
+    EXPECT_EQ(zurueck.typen[Email], w.typen[Email]);
+    const std::string inhalt = zt::test::readFile(datei());
+    EXPECT_EQ(inhalt.find("Name10001="), std::string::npos);
+    EXPECT_EQ(inhalt.find("Dest10002="), std::string::npos);
+}
+
 TEST_F(SettingsFile, ARefusedWriteEndsTheExportWithThePathInTheMessage) {
     // A folder that does not exist; the name is a local (UTF-8) file name.
     const fs::path fehlt = dir() / "fehlt" / "Einstellungen für Müller.zt";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "zettory/common/settings.h"
 #include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
+#include "zettory/test/scratch.h"
 
 namespace {
 
@@ -84,25 +86,38 @@ TEinstellungen beispiel() {
 }
 
 // Records every value written or deleted, as "key\name" with the last
-// component of the key's path, so a test can check the order of a save.
+// component of the key's path, so a test can check the order of a save, and
+// how many of them were made outside a batch of the inner registry.
 class Aufzeichnung : public zt::platform::Registry {
 public:
     explicit Aufzeichnung(std::shared_ptr<zt::platform::Registry> inner) : inner_(std::move(inner)) {}
 
     std::unique_ptr<zt::platform::RegistryKey> openKey(std::string_view path, bool create) override {
         auto key = inner_->openKey(path, create);
-        return key ? std::make_unique<Key>(std::move(key), log) : nullptr;
+        return key ? std::make_unique<Key>(std::move(key), *this) : nullptr;
     }
     bool keyExists(std::string_view path) override { return inner_->keyExists(path); }
     bool deleteKey(std::string_view path) override { return inner_->deleteKey(path); }
+    void batch(const std::function<void(zt::platform::Registry&)>& body) override {
+        ++batches;
+        inner_->batch([&](zt::platform::Registry&) {
+            ++offen;
+            body(*this);
+            --offen;
+        });
+    }
 
     std::vector<std::string> log;
+    int batches = 0;
+    int ausserhalb = 0;  // writes and deletions outside a batch
 
 private:
+    int offen = 0;
+
     class Key : public zt::platform::RegistryKey {
     public:
-        Key(std::unique_ptr<zt::platform::RegistryKey> inner, std::vector<std::string>& log)
-            : inner_(std::move(inner)), log_(log) {}
+        Key(std::unique_ptr<zt::platform::RegistryKey> inner, Aufzeichnung& owner)
+            : inner_(std::move(inner)), log_(owner.log), owner_(owner) {}
         std::string path() const override { return inner_->path(); }
         bool valueExists(std::string_view name) const override { return inner_->valueExists(name); }
         std::optional<RegType> valueType(std::string_view name) const override { return inner_->valueType(name); }
@@ -111,10 +126,12 @@ private:
         std::vector<std::string> subKeyNames() const override { return inner_->subKeyNames(); }
         void writeValue(std::string_view name, const RegValue& value) override {
             log_.push_back(name_() + "\\" + std::string(name));
+            if (owner_.offen == 0) ++owner_.ausserhalb;
             inner_->writeValue(name, value);
         }
         bool deleteValue(std::string_view name) override {
             log_.push_back("-" + name_() + "\\" + std::string(name));
+            if (owner_.offen == 0) ++owner_.ausserhalb;
             return inner_->deleteValue(name);
         }
 
@@ -126,6 +143,7 @@ private:
         }
         std::unique_ptr<zt::platform::RegistryKey> inner_;
         std::vector<std::string>& log_;
+        Aufzeichnung& owner_;
     };
     std::shared_ptr<zt::platform::Registry> inner_;
 };
@@ -289,6 +307,65 @@ TEST_F(SettingsStore, SaveWritesEveryValueInItsOrder) {
     for (const char* n : {"2", "3"})
         for (const char* v : {"Name", "Text", "Condition", "Dest"}) erwartet.push_back("-rules\\" + std::string(v) + n);
     EXPECT_EQ(aufzeichnung->log, erwartet);
+    // All of it in one read-modify-write of the registry.
+    EXPECT_EQ(aufzeichnung->batches, 1);
+    EXPECT_EQ(aufzeichnung->ausserhalb, 0);
+}
+
+class SettingsStoreFile : public zt::test::Scratch {
+protected:
+    void TearDown() override {
+        zt::platform::setCurrentRegistry(nullptr);
+        Scratch::TearDown();
+    }
+};
+
+TEST_F(SettingsStoreFile, TenThousandRulesAreSavedInOrderAndReadBack) {
+    constexpr int kRegeln = 10000;
+    auto datei = zt::platform::fileRegistry();
+    // A longer list before: the save removes what lies above its own.
+    datei->batch([&](zt::platform::Registry& r) {
+        auto key = r.openKey(Produkt + "rules", true);
+        for (int n = 1; n <= kRegeln + 2; ++n) {
+            key->writeString("Name" + std::to_string(n), "alt");
+            key->writeString("Text" + std::to_string(n), "alt");
+        }
+    });
+    TEinstellungen w = beispiel();
+    w.regeln.clear();
+    for (int n = 1; n <= kRegeln; ++n)
+        w.regeln.push_back({"Regel " + std::to_string(n), "absender" + std::to_string(n) + "@firma.de",
+                            static_cast<std::uint8_t>(n % 8), n % 3 == 0 ? -1 : n});
+    auto aufzeichnung = std::make_shared<Aufzeichnung>(datei);
+    zt::platform::setCurrentRegistry(aufzeichnung);
+    ASSERT_TRUE(speichereEinstellungen(w));
+
+    EXPECT_EQ(aufzeichnung->batches, 1);
+    EXPECT_EQ(aufzeichnung->ausserhalb, 0);
+    // The rules in their numbers' order, each as name, text, condition and
+    // target, then the four values of each rule above the new count.
+    const auto& log = aufzeichnung->log;
+    const std::size_t ersteRegel = log.size() - 4 * (kRegeln + 2);
+    ASSERT_EQ(log[ersteRegel - 1], "video\\MoveToTrash");
+    for (int n = 1; n <= kRegeln + 2; ++n) {
+        const std::string nr = std::to_string(n);
+        const std::string vorn = n > kRegeln ? "-rules\\" : "rules\\";
+        const std::size_t i = ersteRegel + 4 * static_cast<std::size_t>(n - 1);
+        ASSERT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(i),
+                                           log.begin() + static_cast<std::ptrdiff_t>(i + 4)),
+                  (std::vector<std::string>{vorn + "Name" + nr, vorn + "Text" + nr, vorn + "Condition" + nr,
+                                            vorn + "Dest" + nr}));
+    }
+
+    // Both programs read the saved list back from the file.
+    zt::platform::setCurrentRegistry(zt::platform::fileRegistry());
+    TEinstellungen zurueck = ladeEinstellungen();
+    EXPECT_EQ(zurueck.regeln, w.regeln);
+    zt::common::Regeln.clear();
+    zt::common::leseRegeln();
+    ASSERT_EQ(zt::common::Regeln.size(), static_cast<std::size_t>(kRegeln));
+    EXPECT_EQ(zt::common::Regeln.back().Text, w.regeln.back().Text);
+    zt::common::Regeln.clear();
 }
 
 TEST_F(SettingsStore, ShortKeysKeepTheirLastSixValuesAndTakeTheEmailRecordWithSameValues) {

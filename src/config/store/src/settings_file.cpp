@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 
 #include "zettory/common/settings.h"
 #include "zettory/platform/text.h"
@@ -28,6 +29,11 @@ std::string nummeriert(std::string_view name, std::int32_t n) {
 std::string abschnitt(std::string_view key) { return zt::text::asciiUpper(key); }
 
 std::int32_t leseZahl(std::string_view s, std::int32_t fallback);
+
+ExportFehler schreibenVerweigert(const fs::path& datei) {
+    // The path is a local file name; the message is Windows-1252 text.
+    return ExportFehler("In "_w + zt::text::fromUtf8Lossy(datei.string()) + " kann nicht geschrieben werden"_w);
+}
 
 // Writes key by key and turns a refusal of the file into the user's message.
 class Schreiber {
@@ -56,22 +62,20 @@ public:
     }
 
 private:
-    ExportFehler verweigert() const {
-        // The path is a local file name; the message is Windows-1252 text.
-        return ExportFehler("In "_w + zt::text::fromUtf8Lossy(datei_.string()) +
-                            " kann nicht geschrieben werden"_w);
-    }
+    ExportFehler verweigert() const { return schreibenVerweigert(datei_); }
 
     Profile& profil_;
     const fs::path& datei_;
 };
 
+// Reads from the file as it was read once: an import takes all its values
+// from one reading of the file.
 class Leser {
 public:
-    Leser(Profile& profil, const fs::path& datei) : profil_(profil), datei_(datei) {}
+    explicit Leser(const zt::platform::ProfileReader& datei) : datei_(datei) {}
 
     std::string text(std::string_view section, std::string_view key, std::string_view fallback = {}) {
-        return profil_.readString(datei_, section, key, fallback);
+        return datei_.readString(section, key, fallback);
     }
     std::int32_t zahl(std::string_view section, std::string_view key, std::int32_t fallback) {
         // Read as text so that "$10" counts as well as "0x10"; a missing key
@@ -81,10 +85,10 @@ public:
     bool schalter(std::string_view section, std::string_view key, bool fallback) {
         return text(section, key, fallback ? "1" : "0") == "1";
     }
+    bool gibt(std::string_view section, std::string_view key) { return datei_.hasKey(section, key); }
 
 private:
-    Profile& profil_;
-    const fs::path& datei_;
+    const zt::platform::ProfileReader& datei_;
 };
 
 bool hatZeilenumbruch(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
@@ -218,11 +222,9 @@ void schreibeRegelIni(const fs::path& IniDatei, const TRegel& regel, std::int32_
 void loescheRegelnIniAb(const fs::path& IniDatei, std::int32_t n, Profile& profil) {
     if (IniDatei.empty()) return;
     Schreiber s(profil, IniDatei);
-    const std::vector<std::string> vorhanden = profil.keys(IniDatei, Regelteil);
-    auto gibt = [&](const std::string& key) {
-        return std::any_of(vorhanden.begin(), vorhanden.end(),
-                           [&](const std::string& k) { return zt::text::equalsIgnoreAsciiCase(k, key); });
-    };
+    std::unordered_set<std::string> vorhanden;
+    for (const std::string& key : profil.keys(IniDatei, Regelteil)) vorhanden.insert(zt::text::asciiLower(key));
+    auto gibt = [&](const std::string& key) { return vorhanden.contains(zt::text::asciiLower(key)); };
     for (std::int32_t k = n; gibt(nummeriert("Name", k)); ++k) {
         for (std::string_view name : {"Name", "Text", "Condition", "Dest"}) {
             const std::string key = nummeriert(name, k);
@@ -231,9 +233,9 @@ void loescheRegelnIniAb(const fs::path& IniDatei, std::int32_t n, Profile& profi
     }
 }
 
-void leseTypIni(const fs::path& IniDatei, std::string_view key, TExportRec& rec, Profile& profil) {
-    if (IniDatei.empty()) return;
-    Leser l(profil, IniDatei);
+namespace {
+
+void leseTypAus(Leser& l, std::string_view key, TExportRec& rec) {
     const std::string sec = abschnitt(key);
     TExportRec r;
     zt::common::initTyp(r);
@@ -255,7 +257,7 @@ void leseTypIni(const fs::path& IniDatei, std::string_view key, TExportRec& rec,
     rec = r;
 }
 
-void leseAllgemeinIni(const fs::path& IniDatei, TAllgemeinWerte& w, Profile& profil) {
+void setzeAllgemeineStandards(TAllgemeinWerte& w) {
     const TAllgemeinWerte standard;
     w.useExchangeFolder = standard.useExchangeFolder;
     w.useOutbox = standard.useOutbox;
@@ -267,8 +269,9 @@ void leseAllgemeinIni(const fs::path& IniDatei, TAllgemeinWerte& w, Profile& pro
     w.stdDest = standard.stdDest;
     w.Status = standard.Status;
     w.MoveToTrash = standard.MoveToTrash;
-    if (IniDatei.empty()) return;
-    Leser l(profil, IniDatei);
+}
+
+void leseAllgemeinAus(Leser& l, TAllgemeinWerte& w) {
     w.useExchangeFolder = l.schalter(Allgemein, "useExchangeFolder", w.useExchangeFolder);
     w.useOutbox = l.schalter(Allgemein, "useOutbox", w.useOutbox);
     w.sameValues = l.schalter(Allgemein, "sameValues", w.sameValues);
@@ -281,16 +284,8 @@ void leseAllgemeinIni(const fs::path& IniDatei, TAllgemeinWerte& w, Profile& pro
     w.MoveToTrash = l.schalter(Austausch, "MoveToTrash", w.MoveToTrash);
 }
 
-void leseRegelnIni(const fs::path& IniDatei, std::vector<TRegel>& regeln, Profile& profil) {
-    regeln.clear();
-    if (IniDatei.empty()) return;
-    Leser l(profil, IniDatei);
-    const std::vector<std::string> vorhanden = profil.keys(IniDatei, Regelteil);
-    auto gibt = [&](const std::string& key) {
-        return std::any_of(vorhanden.begin(), vorhanden.end(),
-                           [&](const std::string& k) { return zt::text::equalsIgnoreAsciiCase(k, key); });
-    };
-    for (std::int32_t n = 1; gibt(nummeriert("Name", n)); ++n) {
+void leseRegelnAus(Leser& l, std::vector<TRegel>& regeln) {
+    for (std::int32_t n = 1; l.gibt(Regelteil, nummeriert("Name", n)); ++n) {
         TRegel regel;
         regel.Name = l.text(Regelteil, nummeriert("Name", n));
         regel.Text = l.text(Regelteil, nummeriert("Text", n));
@@ -304,20 +299,53 @@ void leseRegelnIni(const fs::path& IniDatei, std::vector<TRegel>& regeln, Profil
     }
 }
 
+}  // namespace
+
+void leseTypIni(const fs::path& IniDatei, std::string_view key, TExportRec& rec, Profile& profil) {
+    if (IniDatei.empty()) return;
+    auto datei = profil.reader(IniDatei);
+    Leser l(*datei);
+    leseTypAus(l, key, rec);
+}
+
+void leseAllgemeinIni(const fs::path& IniDatei, TAllgemeinWerte& w, Profile& profil) {
+    setzeAllgemeineStandards(w);
+    if (IniDatei.empty()) return;
+    auto datei = profil.reader(IniDatei);
+    Leser l(*datei);
+    leseAllgemeinAus(l, w);
+}
+
+void leseRegelnIni(const fs::path& IniDatei, std::vector<TRegel>& regeln, Profile& profil) {
+    regeln.clear();
+    if (IniDatei.empty()) return;
+    auto datei = profil.reader(IniDatei);
+    Leser l(*datei);
+    leseRegelnAus(l, regeln);
+}
+
 void exportiereEinstellungen(const fs::path& IniDatei, const TEinstellungen& werte, Profile& profil) {
     if (IniDatei.empty()) return;
     pruefeTexte(werte);
     TAllgemeinWerte allgemein = werte.allgemein;
     allgemein.useWorkflow = false;
-    schreibeAllgemeinIni(IniDatei, allgemein, profil);
-    for (std::size_t i = 0; i < TypAnzahl; ++i) {
-        const bool full = i == Outbox || i == Email;
-        const TExportRec& rec = (!full && allgemein.sameValues) ? werte.typen[Email] : werte.typen[i];
-        schreibeTypIni(IniDatei, rec, zt::common::TypSchluessel[i], full, profil);
+    // One batch: the file is read once and written once, not once per key.
+    try {
+        profil.batch(IniDatei, [&](Profile& datei) {
+            schreibeAllgemeinIni(IniDatei, allgemein, datei);
+            for (std::size_t i = 0; i < TypAnzahl; ++i) {
+                const bool full = i == Outbox || i == Email;
+                const TExportRec& rec = (!full && allgemein.sameValues) ? werte.typen[Email] : werte.typen[i];
+                schreibeTypIni(IniDatei, rec, zt::common::TypSchluessel[i], full, datei);
+            }
+            std::int32_t n = 0;
+            for (const TRegel& regel : werte.regeln) schreibeRegelIni(IniDatei, regel, ++n, datei);
+            loescheRegelnIniAb(IniDatei, n + 1, datei);
+        });
+    } catch (const ProfileWriteError&) {
+        // The batch's own write at its end.
+        throw schreibenVerweigert(IniDatei);
     }
-    std::int32_t n = 0;
-    for (const TRegel& regel : werte.regeln) schreibeRegelIni(IniDatei, regel, ++n, profil);
-    loescheRegelnIniAb(IniDatei, n + 1, profil);
 }
 
 DateiBefund pruefeEinstellungsdatei(const fs::path& IniDatei, Profile& profil) {
@@ -335,10 +363,14 @@ DateiBefund pruefeEinstellungsdatei(const fs::path& IniDatei, Profile& profil) {
 
 void importiereEinstellungen(const fs::path& IniDatei, TEinstellungen& werte, Profile& profil) {
     werte.regeln.clear();
-    for (std::size_t i = 0; i < TypAnzahl; ++i)
-        leseTypIni(IniDatei, zt::common::TypSchluessel[i], werte.typen[i], profil);
-    leseAllgemeinIni(IniDatei, werte.allgemein, profil);
-    leseRegelnIni(IniDatei, werte.regeln, profil);
+    setzeAllgemeineStandards(werte.allgemein);
+    if (IniDatei.empty()) return;
+    // The file is read once for the whole import.
+    auto datei = profil.reader(IniDatei);
+    Leser l(*datei);
+    for (std::size_t i = 0; i < TypAnzahl; ++i) leseTypAus(l, zt::common::TypSchluessel[i], werte.typen[i]);
+    leseAllgemeinAus(l, werte.allgemein);
+    leseRegelnAus(l, werte.regeln);
 }
 
 }  // namespace zt::config

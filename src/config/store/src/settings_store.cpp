@@ -114,11 +114,14 @@ void initRegel(TRegel& regel) {
     regel.Dest = -2;
 }
 
-bool schreibeAllgemein(const TAllgemeinWerte& w) {
+namespace {
+
+using zt::platform::Registry;
+
+bool schreibeAllgemeinIn(Registry& registry, const TAllgemeinWerte& w) {
     try {
-        auto registry = zt::platform::currentRegistry();
         {
-            auto key = registry->openKey(zt::common::ProduktSchluessel, true);
+            auto key = registry.openKey(zt::common::ProduktSchluessel, true);
             if (!key) return false;
             schreibeSchalter(*key, "useExchangeFolder", w.useExchangeFolder);
             schreibeSchalter(*key, "useOutbox", w.useOutbox);
@@ -128,7 +131,7 @@ bool schreibeAllgemein(const TAllgemeinWerte& w) {
             key->writeInteger("TimerInt", w.TimerInt);
         }
         {
-            auto key = registry->openKey(schluessel(zt::common::ExchangeSchluessel), true);
+            auto key = registry.openKey(schluessel(zt::common::ExchangeSchluessel), true);
             if (!key) return false;
             schreibeSchalter(*key, "MoveToTrash", w.MoveToTrash);
             key->writeString("Source", w.Source);
@@ -136,7 +139,7 @@ bool schreibeAllgemein(const TAllgemeinWerte& w) {
             key->writeInteger("Status", w.Status);
         }
         {
-            auto key = registry->openKey(schluessel(zt::common::StrukturSchluessel), true);
+            auto key = registry.openKey(schluessel(zt::common::StrukturSchluessel), true);
             if (!key) return false;
             schreibeSchalter(*key, "ignoreFlag", w.ignoreFlag);
             schreibeSchalter(*key, "SubArchives", w.SubArchives);
@@ -148,9 +151,9 @@ bool schreibeAllgemein(const TAllgemeinWerte& w) {
     }
 }
 
-bool schreibeTyp(const TExportRec& rec, std::string_view name, bool full) {
+bool schreibeTypIn(Registry& registry, const TExportRec& rec, std::string_view name, bool full) {
     try {
-        auto key = zt::platform::currentRegistry()->openKey(schluessel(name), true);
+        auto key = registry.openKey(schluessel(name), true);
         if (!key) return false;
         key->writeInteger("stdDest", rec.stdDest);
         key->writeInteger("Mask", rec.Mask);
@@ -175,9 +178,9 @@ bool schreibeTyp(const TExportRec& rec, std::string_view name, bool full) {
     }
 }
 
-bool schreibeRegel(const TRegel& regel, std::int32_t n) {
+bool schreibeRegelIn(Registry& registry, const TRegel& regel, std::int32_t n) {
     try {
-        auto key = zt::platform::currentRegistry()->openKey(schluessel(zt::common::RegelSchluessel), true);
+        auto key = registry.openKey(schluessel(zt::common::RegelSchluessel), true);
         if (!key) return false;
         key->writeString(nummeriert("Name", n), regel.Name);
         key->writeString(nummeriert("Text", n), regel.Text);
@@ -189,9 +192,9 @@ bool schreibeRegel(const TRegel& regel, std::int32_t n) {
     }
 }
 
-void loescheRegelnAb(std::int32_t n) {
+void loescheRegelnAbIn(Registry& registry, std::int32_t n) {
     try {
-        auto key = zt::platform::currentRegistry()->openKey(schluessel(zt::common::RegelSchluessel), true);
+        auto key = registry.openKey(schluessel(zt::common::RegelSchluessel), true);
         if (!key) return;
         for (std::int32_t k = n; key->valueExists(nummeriert("Name", k)); ++k) {
             for (std::string_view name : {"Name", "Text", "Condition", "Dest"}) {
@@ -207,6 +210,26 @@ void loescheRegelnAb(std::int32_t n) {
     }
 }
 
+}  // namespace
+
+bool schreibeAllgemein(const TAllgemeinWerte& w) {
+    try {
+        return schreibeAllgemeinIn(*zt::platform::currentRegistry(), w);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool schreibeTyp(const TExportRec& rec, std::string_view name, bool full) {
+    return schreibeTypIn(*zt::platform::currentRegistry(), rec, name, full);
+}
+
+bool schreibeRegel(const TRegel& regel, std::int32_t n) {
+    return schreibeRegelIn(*zt::platform::currentRegistry(), regel, n);
+}
+
+void loescheRegelnAb(std::int32_t n) { loescheRegelnAbIn(*zt::platform::currentRegistry(), n); }
+
 TEinstellungen ladeEinstellungen() {
     TEinstellungen werte;
     for (std::size_t i = 0; i < TypAnzahl; ++i)
@@ -221,20 +244,33 @@ bool speichereEinstellungen(const TEinstellungen& werte) {
     // The main program ignores the workflow switch; the window never turns it on.
     allgemein.useWorkflow = false;
 
-    bool kette = schreibeAllgemein(allgemein);
-    for (std::size_t i = 0; kette && i < TypAnzahl; ++i) {
-        const bool full = i == Outbox || i == Email;
-        const TExportRec& rec = (!full && allgemein.sameValues) ? werte.typen[Email] : werte.typen[i];
-        kette = schreibeTyp(rec, zt::common::TypSchluessel[i], full);
-    }
+    // One batch: the registry is read once and written once for the whole
+    // save, however many rules there are, and a program that reads meanwhile
+    // sees the settings before or after the save, never half of it.
+    bool gespeichert = false;
+    try {
+        zt::platform::currentRegistry()->batch([&](Registry& registry) {
+            bool kette = schreibeAllgemeinIn(registry, allgemein);
+            for (std::size_t i = 0; kette && i < TypAnzahl; ++i) {
+                const bool full = i == Outbox || i == Email;
+                const TExportRec& rec = (!full && allgemein.sameValues) ? werte.typen[Email] : werte.typen[i];
+                kette = schreibeTypIn(registry, rec, zt::common::TypSchluessel[i], full);
+            }
 
-    bool regelnGeschrieben = true;
-    std::int32_t n = 0;
-    for (const TRegel& regel : werte.regeln) {
-        if (!schreibeRegel(regel, ++n)) regelnGeschrieben = false;
+            bool regelnGeschrieben = true;
+            std::int32_t n = 0;
+            for (const TRegel& regel : werte.regeln) {
+                if (!schreibeRegelIn(registry, regel, ++n)) regelnGeschrieben = false;
+            }
+            loescheRegelnAbIn(registry, n + 1);
+            gespeichert = kette && regelnGeschrieben;
+        });
+    } catch (const std::exception&) {
+        // The registry could not be read or written as a whole: nothing of
+        // the save has been stored.
+        return false;
     }
-    loescheRegelnAb(n + 1);
-    return kette && regelnGeschrieben;
+    return gespeichert;
 }
 
 }  // namespace zt::config

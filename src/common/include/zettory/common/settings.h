@@ -51,7 +51,8 @@ void initTyp(TExportRec& rec);
 TExportRec leseTyp(std::string_view key);
 
 // The main program's general values. A "TimerInt" of 2^31 ms or more raises
-// zt::automation::RangeError to the caller; registry failures leave too.
+// zt::automation::RangeError to the caller, with a German message that names
+// the setting and its range; registry failures leave too.
 TAllgemein leseAllgemein();
 
 // Stores the accepted rules of the key "rules" in Regeln from position 0 on,

@@ -15,6 +15,12 @@ namespace zt::engine {
 void setzeKommandozeile(int argc, const char* const argv[]);
 void setzeKommandozeile(std::vector<std::string> woerter);
 
+// Whether the kept command line asks for timer mode, as leseParameter will
+// find it; asks nothing and changes nothing. The shell needs to know before
+// the start-up reads the command line: the tray menu belongs to timer mode
+// and is usable during the whole start-up.
+bool verlangtTimerModus();
+
 // Reads the kept command line: sets TimerMode, StructMode and EditFirst,
 // hands back the message argument, the automatic and the selected-folder
 // switch, and the script name (the caller passes ScriptArg). Without a

@@ -19,7 +19,8 @@ public:
     Uebernahmesperre(const Uebernahmesperre&) = delete;
     Uebernahmesperre& operator=(const Uebernahmesperre&) = delete;
 
-    // False when another program of the user holds it (only after Versuchen).
+    // False when another program of the user holds it (after Versuchen), or
+    // when this program was told to end while it waited (after Warten).
     bool gehalten() const { return gehalten_; }
 
 private:

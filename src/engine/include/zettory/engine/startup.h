@@ -28,7 +28,9 @@ void setzeRundruf(Rundruf rundruf);
 // when the latch is set once the start-up has returned, whatever the interval.
 // Range errors (zt::automation::RangeError: more than 255 command-line words,
 // or a "TimerInt" of 2^31 ms or more) are not handled here; they reach the
-// caller with TimerInterval at 0 and no run made.
+// caller with TimerInterval at 0 and no run made. The one of "TimerInt"
+// names the setting and its range, and has asked for the end of the program
+// already, in timer mode too.
 void starteProgramm(std::uint32_t nachricht, std::int64_t fenster, std::int64_t wert);
 
 }  // namespace zt::engine

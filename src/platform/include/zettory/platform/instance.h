@@ -4,11 +4,15 @@
 // A registered window message reaches every program of the user that
 // listens: each listening program owns a Unix socket in the runtime folder
 // (runtimeFolder(), mode 0700). A sender lists that folder, skips its own
-// socket, writes one fixed frame to each peer and waits at most a given time
-// for the peer's acknowledgement, so a hung peer holds it up no longer than
-// that. A frame once written stays queued at the peer and is acted on when
-// the peer next handles its messages, on the peer's own (GUI) thread.
-// Frames from processes of another user are never acted on.
+// socket, writes one fixed frame to every peer at once and waits at most a
+// given time for their acknowledgements, so any number of hung peers hold it
+// up no longer than that. A frame once written stays queued at the peer and
+// is acted on when the peer next handles its messages, on the peer's own
+// (GUI) thread. Frames from processes of another user are never acted on.
+//
+// A socket's name carries the machine its program runs on: a folder in a
+// home shared between machines holds sockets that no program here can
+// reach, and only those of this machine are ever taken for leftovers.
 //
 // The "window handle" of a program is its instance id: non-zero and unique
 // among the running programs; 0 is what a sender without a window passes.
@@ -16,8 +20,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zt::platform {
 
@@ -42,22 +49,29 @@ struct InstanceMessage {
 struct BroadcastResult {
     int delivered = 0;  // peers that acknowledged in time
     int hung = 0;       // peers that did not acknowledge in time (they still get the frame)
-    int stale = 0;      // sockets of ended programs, removed
+    int stale = 0;      // sockets of ended programs of this machine, removed
     int foreign = 0;    // listeners of another user, skipped
+    int unreachable = 0;  // sockets made on another machine (a shared home), left alone
 };
 
 inline constexpr std::chrono::milliseconds BroadcastTimeout{3000};
 
 // Sends the message to every listening program of this user except the one
-// whose instance id is `self` (0: skip nobody), waiting at most `timeout` for
-// each peer. A message number that this process did not register (0 among
-// them) reaches nobody.
+// whose instance id is `self` (0: skip nobody), to all of them at once, and
+// waits at most `timeout` in all. A peer whose queue of connections is full
+// is tried again until then. A message number that this process did not
+// register (0 among them) reaches nobody. Creates nothing: without a runtime
+// folder nobody listens.
 BroadcastResult broadcastMessage(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
                                  InstanceId self = 0,
                                  std::chrono::milliseconds timeout = BroadcastTimeout);
 
 // The listening end of one program. Opening it creates its socket in the
 // runtime folder; destroying it removes the socket again.
+//
+// It never makes its caller wait: a peer that connects and says nothing, or
+// says part of a frame, is kept aside until it has said the rest or its time
+// is up, while the caller goes on with its other work.
 class InstanceListener {
 public:
     // Throws std::runtime_error (German text) when the runtime folder is not
@@ -68,21 +82,32 @@ public:
     InstanceListener& operator=(const InstanceListener&) = delete;
 
     InstanceId id() const { return id_; }
-    // Readable when a peer is waiting; for a socket notifier of the GUI.
-    int fileDescriptor() const { return fd_; }
-    // Takes in every frame that waits, calls the handler for each on the
-    // caller's thread, and then acknowledges it. Frames of another user and
-    // malformed ones are dropped without a call. Returns the number handled.
+    // Readable when a peer is waiting or has said more; for a socket
+    // notifier of the GUI.
+    int fileDescriptor() const { return pollFd_; }
+    // Takes in what the peers have said and a bounded number of new
+    // connections, calls the handler on the caller's thread for each whole
+    // frame and then acknowledges it, and drops the connections whose time is
+    // up. Frames of another user and malformed ones are dropped without a
+    // call. Returns the number handled. Connections left waiting make the
+    // descriptor readable again; a call from within the handler does nothing.
     int poll(const std::function<void(const InstanceMessage&)>& handler);
+    // How long until the first connection kept aside runs out of time (then
+    // poll() should be called even if nothing arrives); nullopt when none is.
+    std::optional<std::chrono::milliseconds> nextTimeout() const;
 
 private:
+    struct Pending;
     InstanceId id_ = 0;
     int fd_ = -1;
+    int pollFd_ = -1;
     int folderFd_ = -1;
     std::string name_;
+    std::vector<std::unique_ptr<Pending>> pending_;
+    bool polling_ = false;
 };
 
-// A named mutex, as a lock file (flock) in the runtime folder. The process
+// A named mutex, as a lock file (flock) in the lock folder (home.h). The process
 // that opened it first owns it until it destroys it or ends; any later
 // opening, in this or another process of the user, finds that it already
 // existed.

@@ -2,10 +2,12 @@
 // Profile (INI) files with the rules of the Windows profile functions:
 // section and key names compared without regard to ASCII case, values
 // trimmed and freed of one pair of surrounding quotes, read values cut at
-// 2047 characters. A write goes to the file at once, changes its key in
-// place and touches nothing else; new files get CRLF line ends. Texts are
-// raw Windows-1252 bytes. Paths are local file names.
+// 2047 characters. A write goes to the file at once (inside a batch: at the
+// batch's end), changes its key in place and touches nothing else; new files
+// get CRLF line ends. Texts are raw Windows-1252 bytes. Paths are local file
+// names.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +26,19 @@ public:
 
 private:
     std::filesystem::path file_;
+};
+
+// One profile file, read once: the values of many keys without reading and
+// splitting the file again for each of them. It shows the file as it was
+// when it was read.
+class ProfileReader {
+public:
+    virtual ~ProfileReader() = default;
+    virtual std::string readString(std::string_view section, std::string_view key,
+                                   std::string_view fallback) const = 0;
+    virtual int readInteger(std::string_view section, std::string_view key, int fallback) const = 0;
+    virtual bool hasKey(std::string_view section, std::string_view key) const = 0;
+    virtual std::vector<std::string> keys(std::string_view section) const = 0;
 };
 
 class Profile {
@@ -47,6 +62,21 @@ public:
     // The key names of a section, in file order.
     virtual std::vector<std::string> keys(const std::filesystem::path& file,
                                           std::string_view section) = 0;
+
+    // The file as it is now, to read many values of. Without a form of its
+    // own, a profile answers each of them with a call of its own.
+    virtual std::unique_ptr<ProfileReader> reader(const std::filesystem::path& file);
+
+    // Runs body as one batch of changes to file: what body reads and writes
+    // of that file through the profile it is handed is read once and written
+    // back once, at the end, so a settings file of thousands of keys is not
+    // rewritten key by key. Each write is checked at once as it would be
+    // alone; what body wrote before a refused write or another exception is
+    // still written. Throws ProfileWriteError when the file cannot be
+    // written. Without a form of its own, a profile runs body on itself.
+    virtual void batch(const std::filesystem::path& /*file*/, const std::function<void(Profile&)>& body) {
+        body(*this);
+    }
 };
 
 // The profile functions on real files.

@@ -3,6 +3,7 @@
 // names compared without regard to ASCII case. All names and texts are
 // Windows-1252 bytes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,8 +32,9 @@ struct RegValue {
     friend bool operator==(const RegValue&, const RegValue&) = default;
 };
 
-// One open key. Reads see the tree as it was when the key was opened; every
-// write goes to the backing store at once.
+// One open key. Reads see the tree as it was when the key was opened, or
+// after the key's own last write; every write goes to the backing store at
+// once (inside a batch: at the batch's end).
 class RegistryKey {
 public:
     virtual ~RegistryKey() = default;
@@ -70,12 +72,26 @@ public:
     virtual bool keyExists(std::string_view path) = 0;
     // Deletes a key with everything below it; true when it existed.
     virtual bool deleteKey(std::string_view path) = 0;
+
+    // Runs body as one batch: what body reads and writes through the registry
+    // it is handed (or through this one, on the same thread) is read from the
+    // store once and written back once, at the end, under the writers' lock,
+    // which other programs wait for meanwhile. So many writes cost one
+    // rewrite of the store, not one each. Writes keep their order and
+    // content; a write that fails fails at once, as it would alone, and what
+    // body wrote before it stays, also when body ends with an exception.
+    // Throws RegistryError when the store cannot be read or written. A batch
+    // inside a batch is part of the outer one. Without its own form, a
+    // registry runs body on itself, each write going to the store at once.
+    virtual void batch(const std::function<void(Registry&)>& body) { body(*this); }
 };
 
 // The registry of this machine: a regedit-style text file
-// ("$ZETTORY_HOME/registry/user.reg" unless a path is given), re-read at every
-// open and rewritten by temp file + rename under a lock on a separate lock
-// file, so two programs see each other's saves and lose none of them.
+// ("$ZETTORY_HOME/registry/user.reg" unless a path is given), looked at at
+// every open and read again when it changed, rewritten by temp file + rename
+// under a lock on a separate lock file, so two programs see each other's
+// saves and lose none of them. Reading makes no folders; the first write
+// makes the registry's folder when the path comes from the home.
 std::shared_ptr<Registry> fileRegistry(std::string path = {});
 // A registry that lives in memory only (tests).
 std::shared_ptr<Registry> memoryRegistry();

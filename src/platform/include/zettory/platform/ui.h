@@ -32,6 +32,8 @@ public:
     virtual void processMessages() = 0;
     // Asks for the end of the program. Latches: a request made before the
     // message loop runs still ends the program when the loop is entered.
+    // A box or dialog that is open is closed as by its default button, and
+    // none waits for the user afterwards: the caller sees endRequested().
     virtual void requestEnd() = 0;
     virtual bool endRequested() const = 0;
 };

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "zettory/platform/instance.h"
+#include "zettory/platform/termination.h"
 
 class QAction;
 class QMenu;
@@ -42,17 +43,37 @@ struct Engine {
     std::function<void(std::uint32_t nachricht, std::int64_t fenster, std::int64_t wert)> starteProgramm;
     std::function<void()> uebernehmeNachrichten;
     std::function<bool()> uebernahmeLaeuft;
+    // Whether the command line asks for timer mode; known before the
+    // start-up reads it. Without one: no.
+    std::function<bool()> timerModusVerlangt;
 
     static Engine echt();
 };
 
+// What the program hears from outside: the stop message of other programs
+// (the bus) and the system's request to end (the signals). Either may be
+// missing; the program then runs without it.
+struct Anschluesse {
+    std::unique_ptr<zt::platform::InstanceListener> bus;
+    // Why the bus could not be opened (Windows-1252); told to the user in
+    // timer mode. Empty when there was no failure (a form without a bus).
+    std::string busFehler;
+    std::unique_ptr<zt::platform::TerminationSignals> signale;
+
+    // Opens both, as the program does at its start.
+    static Anschluesse oeffne();
+};
+
+// The text that tells the user in timer mode that the program cannot hear
+// the stop message, with the reason (Windows-1252).
+std::string keinBusMeldung(const std::string& grund);
+
 class TF_zettory : public QWidget {
     Q_OBJECT
 public:
-    // Creates the form: its icon, menu and timer, its end of the instance
-    // bus, and then runs FormCreate (the start-up). `bus` may be null: the
-    // program then runs without hearing other programs.
-    TF_zettory(Engine engine, std::unique_ptr<zt::platform::InstanceListener> bus);
+    // Creates the form: its icon, menu and timer, its ears, and then runs
+    // FormCreate (the start-up).
+    TF_zettory(Engine engine, Anschluesse anschluesse);
     ~TF_zettory() override;
 
     // The "window handle" the start-up sends with its broadcast: the
@@ -71,6 +92,8 @@ public:
     QTimer* timer() const { return Timer; }
     QMenu* menu() const { return mnuIconPopup; }
     QSystemTrayIcon* trayIcon() const { return icon_; }
+    // The menu the tray host shows itself (a right click); timer mode only.
+    QMenu* trayMenu() const { return mnuTrayMenue; }
 
 private:
     void baueSteuerelemente();
@@ -81,14 +104,24 @@ private:
     // Opens the menu on a press on the icon; in timer mode only.
     void iconGedrueckt(int grund);
     void nimmNachrichtenAn();
+    void nimmSignalAn();
     void beendeProgramm();
+    // Runs one transfer run; a failure is shown and does not leave the
+    // caller, who must put the timer right whatever the run did.
+    void uebernimm();
     // A run asked for from the menu while another one goes on is done once
     // that one has ended; see men_ExportClick.
     void holeNachgeholteUebernahmeNach();
 
     Engine engine_;
     std::unique_ptr<zt::platform::InstanceListener> bus_;
+    std::string busFehler_;
+    std::unique_ptr<zt::platform::TerminationSignals> signale_;
     QSocketNotifier* busMelder_ = nullptr;
+    // Calls the bus again when a peer that said too little runs out of time.
+    QTimer* busUhr_ = nullptr;
+    QSocketNotifier* signalMelder_ = nullptr;
+    bool timerModus_ = false;
 
     QTimer* Timer = nullptr;
     QMenu* mnuIconPopup = nullptr;
@@ -96,9 +129,14 @@ private:
     QAction* men_Export = nullptr;
     QAction* men_Strich = nullptr;
     QAction* men_Ende = nullptr;
+    QMenu* mnuTrayMenue = nullptr;
     QSystemTrayIcon* icon_ = nullptr;
 
     bool uebernahmeNachholen_ = false;
+    bool startLaeuft_ = false;
+    // "Timer &starten" was chosen during a run of "&Nachrichten jetzt
+    // übernehmen"; the timer then runs on after it.
+    bool timerGestartetImLauf_ = false;
 };
 
 }  // namespace zt::shell
