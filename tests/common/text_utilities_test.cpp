@@ -134,8 +134,24 @@ TEST(StringTest, ContentIdsAreCollectedOnceEach) {
         {R"(<img src="CID:upper">)", ""},
         // A content id that is part of one already collected is still its own picture.
         {R"(<img src="cid:image10"><img src="cid:image1"><img src="cid:mage1">)", "image10@@@image1@@@mage1@@@"},
+        // Ids that blur into the separators keep the answers of a search of
+        // the whole list.
+        {R"(<img src="cid:a@"><img src="cid:a"><img src="cid:b">)", "a@@@@b@@@"},
+        {R"(<img src="cid:x"><img src="cid:@x@"><img src="cid:x@@@y">)", "x@@@@x@@@@x@@@y@@@"},
     };
     for (const auto& c : cases) EXPECT_EQ(sammleCids(c.html), c.cids) << c.html;
+}
+
+TEST(StringTest, ManyContentIdsAreAllCollectedInTheirOrder) {
+    std::string html, erwartet;
+    for (int i = 0; i < 10000; ++i) {
+        std::string id = "bild" + std::to_string(i) + "@x";
+        html += "<img src=\"cid:" + id + "\"><img src=\"cid:" + id + "\">";
+        erwartet += id + "@@@";
+    }
+    // References without a closing quote at the end: nothing more is taken.
+    for (int i = 0; i < 1000; ++i) html += " cid:offen" + std::to_string(i);
+    EXPECT_EQ(sammleCids(html), erwartet);
 }
 
 TEST(StringTest, ShortenTypeKeyAndAddressLines) {

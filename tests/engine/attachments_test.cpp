@@ -158,5 +158,64 @@ TEST_F(Attachments, InlinePictures) {
     }
 }
 
+// The server calls of filing one e-mail do not depend on how many messages
+// its archive holds: the mail item of its inline pictures is looked up by id.
+TEST_F(Attachments, FilingAnEmailCostsTheSameCallsInASmallAndALargeArchive) {
+    setzeSchalter("email", "HTML", true);
+    std::vector<std::size_t> aufrufe;
+    for (int andere : {19, 199}) {
+        SCOPED_TRACE(andere);
+        neuerFall();
+        const std::string archiv = server->createArchive(eingang(), "Archiv" + std::to_string(andere)).id;
+        {
+            standin::WriteTransaction tx(server->db());
+            for (int i = 0; i < andere; ++i) liefere(mail({anhang("x.pdf")}), archiv);
+            tx.commit();
+        }
+        auto m = mail({anhang("bild.$01", zt::test::smallJpeg(), 8, "bild@x"), anhang("b.pdf")});
+        m.html = "<p><img src=\"cid:bild@x\"></p>";
+        std::int64_t item = liefere(m, archiv);
+        standin::clearCallLog(server->db());
+        EXPECT_TRUE(ablegen(item).ok);
+        aufrufe.push_back(standin::readCallLog(server->db()).size());
+        auto haupt = dokumente();
+        std::erase_if(haupt, [](const auto& d) { return d.attribs[0] != "eMail"; });
+        ASSERT_EQ(haupt.size(), 1u);
+        EXPECT_NE(inhalt(haupt[0]).find("Content-Id: <bild@x>"), std::string::npos) << "the item found is the message's";
+    }
+    EXPECT_EQ(aufrufe[0], aufrufe[1]);
+}
+
+// Each content id is asked of the server once per message, whatever the
+// number of pictures, and the user's input is handled meanwhile.
+TEST_F(Attachments, EachContentIdIsMappedOncePerMessage) {
+    setzeSchalter("email", "HTML", true);
+    auto m = mail({anhang("eins.$01", zt::test::smallJpeg(), 8, "p1"), anhang("zwei.$02", zt::test::smallJpeg(), 8, "p2"),
+                   anhang("drei.$03", zt::test::smallJpeg(), 8, "p3")});
+    // The unknown ids and the pictures in the reverse order come first: asked
+    // anew for each picture, the list would cost 6 + 5 + 4 calls.
+    m.html = "<img src=\"cid:x1\"><img src=\"cid:x2\"><img src=\"cid:x3\"><img src=\"cid:p3\">"
+             "<img src=\"cid:p2\"><img src=\"cid:p1\"><img src=\"cid:p1\">";
+    std::int64_t item = liefere(m);
+    standin::clearCallLog(server->db());
+    EXPECT_TRUE(ablegen(item).ok);
+    int abgebildet = 0, gesucht = 0, gelistet = 0;
+    for (const auto& c : standin::readCallLog(server->db())) {
+        abgebildet += c.find("_MapResourceImageEx") != std::string::npos;
+        gesucht += c.find("ItemFromID") != std::string::npos;
+        gelistet += c.find("MailItems") != std::string::npos;
+    }
+    EXPECT_EQ(abgebildet, 6);
+    EXPECT_EQ(gesucht, 1);
+    EXPECT_EQ(gelistet, 0) << "no walk through the archive's mail items";
+    auto haupt = dokumente();
+    ASSERT_EQ(haupt.size(), 1u) << "every picture embedded";
+    for (const char* cid : {"p1", "p2", "p3"})
+        EXPECT_NE(inhalt(haupt[0]).find("Content-Id: <" + std::string(cid) + ">"), std::string::npos) << cid;
+    int gepumpt = 0;
+    for (const auto& e : ui->events()) gepumpt += e.kind == platform::UiEvent::Kind::ProcessMessages;
+    EXPECT_GE(gepumpt, 6);
+}
+
 }  // namespace
 }  // namespace zt::engine::test

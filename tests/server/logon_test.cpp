@@ -197,11 +197,8 @@ TEST_F(ServerTest, AnEmptyObjectFailsLikeTheServerWould) {
     markiereArchiviert(none, "x", archiveId(100));
     EXPECT_FALSE(verschiebeInPapierkorb(none, "x", archiveId(100), true));
     ObjectPtr item;
-    EXPECT_FALSE(sucheMailItem(none, item, archiveId(100), "x"));
     EXPECT_FALSE(gibMailItem(none, item, archiveId(100), "x.001"));
-    std::string cid = "alt";
-    sucheCid(none, "a@@@", "pfad", cid);
-    EXPECT_EQ(cid, "");
+    EXPECT_EQ(CidZuordnung(none, "x", "a@@@").sucheCid("pfad"), "");
     common::TAufgabe task;
     task.datum = "15.12.2026";
     legeAufgabeAn(none, task);

@@ -187,16 +187,12 @@ TEST(LeseAdressen, ArraysBecomeAListAndAJoinedText) {
     }
 }
 
-TEST_F(Messages, MailItemsAreFoundByFileNameInAnyAsciiCaseAndByTheirId) {
+TEST_F(Messages, MailItemsAreFoundByTheirId) {
     std::string box = archiveId(100);
     message(box);
     auto id = message(box);
     ObjectPtr account = logon();
     ObjectPtr item;
-    ASSERT_TRUE(sucheMailItem(account, item, box, text::asciiLower(fileName(id))));
-    EXPECT_EQ(item->get("_ID").asInteger(), id);
-    EXPECT_FALSE(sucheMailItem(account, item, box, fileName(id) + "0"));
-
     ASSERT_TRUE(gibMailItem(account, item, box, fileName(id) + ".001"));
     EXPECT_EQ(item->get("_ID").asInteger(), id);
     EXPECT_FALSE(gibMailItem(account, item, box, fileName(id) + "0.001"));
@@ -210,18 +206,15 @@ TEST_F(Messages, TheContentIdIsTheOneTheServerMapsToTheAttachment) {
     m.attachments = {{"logo.$01", 8, "eins", "L"}, {"foto.$02", 8, "zwei", "F"}};
     auto id = deliver(archiveId(100), m);
     ObjectPtr account = logon();
-    ObjectPtr item;
-    ASSERT_TRUE(gibMailItem(account, item, archiveId(100), fileName(id) + ".001"));
+    const std::string msgId = fileName(id);
     auto rows = store().attachments(id);
-    std::string cids = common::sammleCids(m.html);
 
-    std::string cid = "alt";
-    sucheCid(item, cids, rows[1].path, cid);
-    EXPECT_EQ(cid, "zwei");
-    sucheCid(item, "zwei", rows[1].path, cid);
-    EXPECT_EQ(cid, "") << "an id without its closing @@@ does not count";
-    sucheCid(item, "unbekannt@@@", rows[0].path, cid);
-    EXPECT_EQ(cid, "");
+    CidZuordnung cids(account, msgId, common::sammleCids(m.html));
+    EXPECT_EQ(cids.sucheCid(rows[1].path), "zwei");
+    EXPECT_EQ(cids.sucheCid(rows[0].path), "eins") << "an id mapped before is answered again";
+    EXPECT_EQ(CidZuordnung(account, msgId, "zwei").sucheCid(rows[1].path), "")
+        << "an id without its closing @@@ does not count";
+    EXPECT_EQ(CidZuordnung(account, msgId, "unbekannt@@@").sucheCid(rows[0].path), "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "zettory/common/strings.h"
 
+#include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "zettory/common/types.h"
 #include "zettory/platform/automation.h"
@@ -42,28 +44,56 @@ std::string gibTypSchluessel(std::uint8_t typ) {
     }
 }
 
+namespace {
+
+// Whether "@@@" + ref + "@@@" can only be found in "@@@" + list where ref is
+// a whole entry: true when neither ref nor any entry begins or ends with "@"
+// or holds "@@@". Then a set answers the same as a search of the list.
+bool eindeutig(std::string_view ref) {
+    return ref.front() != '@' && ref.back() != '@' && ref.find("@@@") == std::string_view::npos;
+}
+
+}  // namespace
+
 std::string sammleCids(std::string_view html) {
     std::string list;
-    std::string_view rest = html;
-    for (auto at = rest.find("cid:"); at != std::string_view::npos; at = rest.find("cid:")) {
-        rest.remove_prefix(at + 4);
+    std::unordered_set<std::string_view> gesammelt;
+    // Once an entry may blur into its separators, only a search of the whole
+    // list answers as before; no real content id looks like that.
+    bool mehrdeutig = false;
+    // The next double quote, blank and ">" at or after the reading point,
+    // each found once for the whole text: a long text with many references
+    // and few quotes stays linear.
+    std::size_t quote = 0, blank = 0, gt = 0;
+    std::size_t pos = 0;
+    auto naechstes = [&](std::size_t& stelle, char c) {
+        if (stelle < pos) stelle = html.find(c, pos);
+        return stelle;
+    };
+    for (auto at = html.find("cid:"); at != std::string_view::npos; at = html.find("cid:", pos)) {
+        pos = at + 4;
         // A reference ends at the double quote that closes the attribute; a
         // blank or ">" before it ends it earlier. Without a closing quote
         // nothing is taken.
-        std::size_t end = rest.find('"');
+        std::size_t end = naechstes(quote, '"');
         if (end == std::string_view::npos) continue;
-        std::size_t blank = rest.find(' ');
-        if (blank < end) end = blank;
-        std::size_t gt = rest.find('>');
-        if (gt < end) end = gt;
-        if (end == 0) continue;
-        std::string_view ref = rest.substr(0, end);
+        end = std::min({end, naechstes(blank, ' '), naechstes(gt, '>')});
+        if (end == pos) continue;
+        std::string_view ref = html.substr(pos, end - pos);
         // Whole entries are compared: "image1" must still be collected after
         // "image10", or its picture would be neither embedded nor filed.
-        std::string entry = "@@@";
-        entry += ref;
-        entry += "@@@";
-        if (("@@@" + list).find(entry) == std::string::npos) {
+        bool neu;
+        if (!mehrdeutig && eindeutig(ref)) {
+            neu = !gesammelt.contains(ref);
+        } else {
+            std::string entry = "@@@";
+            entry += ref;
+            entry += "@@@";
+            neu = ("@@@" + list).find(entry) == std::string::npos;
+        }
+        if (neu) {
+            gesammelt.insert(ref);
+            if (!eindeutig(ref)) mehrdeutig = true;
             list += ref;
             list += "@@@";
         }

@@ -34,6 +34,11 @@ ObjectPtr anhang(const MailArbeit& m, std::uint16_t index) {
 
 }  // namespace
 
+void loescheTempDatei(MailArbeit& m, const std::filesystem::path& datei) {
+    common::loescheDatei(datei);
+    std::erase(m.tempDateien, datei);
+}
+
 void sammleAnhangNamen(MailArbeit& m) {
     for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
         m.anhangNamen += anhang(m, i)->get("FileName").asText();
@@ -61,11 +66,10 @@ namespace {
 // server maps to the attachment. Otherwise it is filed like any other
 // attachment, so that the picture is kept somewhere before the entry is
 // marked and maybe trashed. True when it was embedded.
-bool betteBildEin(MailArbeit& m, WebArchiv* web, const std::string& cids, const ObjectPtr& a,
+bool betteBildEin(MailArbeit& m, WebArchiv* web, server::CidZuordnung& cids, const ObjectPtr& a,
                   const VorbereiteterAnhang& bild) {
-    if (!web || cids.empty() || m.einstellungen.stdMethod == anhangModus::NurAnhaenge) return false;
-    std::string cid;
-    server::sucheCid(m.mailItem, cids, a->get("_Path").asText(), cid);
+    if (!web || cids.leer() || m.einstellungen.stdMethod == anhangModus::NurAnhaenge) return false;
+    const std::string cid = cids.sucheCid(a->get("_Path").asText());
     if (cid.empty()) return false;
     web->fuegeBildHinzu(bild.datei, bild.name, cid);
     m.inlineBilder.push_back(bild.datei);
@@ -76,8 +80,10 @@ bool betteBildEin(MailArbeit& m, WebArchiv* web, const std::string& cids, const 
 
 bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
     const bool mitHtml = m.einstellungen.HTML && !m.html.empty();
-    std::string cids;
-    if (m.anhangAnzahl > 0 && mitHtml) cids = common::sammleCids(m.html);
+    // The mail item and the content ids are asked for only when a picture
+    // needs them, each content id once for the whole message.
+    server::CidZuordnung cids(TimerAttr.Account, m.msgId,
+                              m.anhangAnzahl > 0 && mitHtml ? common::sammleCids(m.html) : std::string());
 
     for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
         ObjectPtr a;
@@ -104,8 +110,9 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
         try {
             if ((a->get("Flags").asInteger() & InlineBild) == InlineBild) {
                 common::korrigiereBildname(kopie.disk, m.tempFolder, &vorbereitet.name);
+                // A picture moved to its fixed name is known by that name only.
                 vorbereitet.datei = zt::platform::localJoin(m.tempFolder, kopie.disk);
-                m.tempDateien.push_back(vorbereitet.datei);
+                m.tempDateien.back() = vorbereitet.datei;
                 if (mitHtml) vorbereitet.eingebettet = betteBildEin(m, web, cids, a, vorbereitet);
             }
         } catch (const std::exception&) {
@@ -143,7 +150,7 @@ void legeAnhaengeAb(MailArbeit& m, Ablagestand& stand) {
             }
         }
         m.erstesDokument = false;
-        common::loescheDatei(a.datei);
+        loescheTempDatei(m, a.datei);
     }
 }
 

@@ -85,21 +85,11 @@ bool leseEinstellungen(MailArbeit& m, const Ablageauftrag& auftrag) {
     return m.einstellungen.MoveToTrash;
 }
 
-// 5. The mail item, for the content ids of inline pictures. A message
-// without one is filed all the same.
-void sucheMailItemFuerBilder(MailArbeit& m) {
-    try {
-        server::sucheMailItem(TimerAttr.Account, m.mailItem, common::gibVerzeichnis(m.msgId), m.msgId);
-    } catch (const std::exception&) {
-        m.mailItem.reset();
-    }
-}
-
-// 5.-6. What the type allows.
+// 5.-6. What the type allows. The mail item of an e-mail serves only the
+// content ids of its inline pictures and is looked up there, when a picture
+// needs it (kopiereAnhaenge).
 void passeAnTyp(MailArbeit& m) {
-    if (m.typ == TypEmail) {
-        sucheMailItemFuerBilder(m);
-    } else {
+    if (m.typ != TypEmail) {
         // SMS and SarvoMail have no web page and no attachments.
         m.einstellungen.HTML = false;
         m.einstellungen.withStamp = false;
@@ -246,8 +236,8 @@ void legeHauptdokumentAb(MailArbeit& m, Ablagestand& stand) {
     const elo::Dokument dokument{m.hauptDatei, m.betreff,      m.dokumentTyp,
                                  m.kommentar,  m.anhangNamen,  m.einstellungen.addMemo ? m.text : std::string()};
     if (!legeDokumentAb(m, stand, Hauptdokument, dokument, m.hauptId)) meldeMailFehler(Uebernahmefehler::Elo, m);
-    common::loescheDatei(m.hauptDatei);
-    for (const auto& bild : m.inlineBilder) common::loescheDatei(bild);
+    loescheTempDatei(m, m.hauptDatei);
+    for (const auto& bild : m.inlineBilder) loescheTempDatei(m, bild);
 }
 
 // 19. The attachments linked to the main document and, for a sent e-mail,

@@ -150,24 +150,6 @@ void leseAdressen(const Value& addresses, common::MsgListHead& list, std::string
     }
 }
 
-bool sucheMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::string& archiveId,
-                   const std::string& msgId) {
-    try {
-        ObjectPtr items = archivVon(account, archiveId)->get("MailItems").asObject();
-        std::int64_t count = items->get("Count").asInteger();
-        std::string gesucht = text::asciiUpper(msgId);
-        for (std::int64_t i = 0; i < count; ++i) {
-            ObjectPtr item = items->call("Item", {Value(static_cast<long long>(i))}).asObject();
-            if (text::asciiUpper(feld(item->get("Fields").asObject(), "FileName").asText()) == gesucht) {
-                mailItem = item;
-                return true;
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    return false;
-}
-
 bool gibMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::string& archiveId,
                  const std::string& itemId) {
     mailItem.reset();
@@ -182,28 +164,42 @@ bool gibMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::strin
     }
 }
 
-void sucheCid(const ObjectPtr& mailItem, const std::string& cidList, const std::string& attachmentPath,
-              std::string& contentId) {
-    contentId.clear();
+CidZuordnung::CidZuordnung(ObjectPtr account, std::string msgId, const std::string& cidList)
+    : account_(std::move(account)), msgId_(std::move(msgId)) {
     static constexpr std::string_view kEnde = "@@@";
     std::size_t start = 0;
-    for (;;) {
-        std::size_t p = cidList.find(kEnde, start);
-        if (p == std::string::npos) return;  // a rest without "@@@" is no content id
-        std::string cid = cidList.substr(start, p - start);
-        start = p + kEnde.size();
-        std::string name;
-        try {
-            std::vector<Value> args{Value(cid), Value("")};
-            objekt(mailItem)->get("BodyText").asObject()->callRef("_MapResourceImageEx", args);
-            name = args[1].asText();
-        } catch (const std::exception&) {
-            name.clear();
+    // A rest without "@@@" is no content id.
+    for (std::size_t p; (p = cidList.find(kEnde, start)) != std::string::npos; start = p + kEnde.size())
+        cids_.push_back(cidList.substr(start, p - start));
+}
+
+std::string CidZuordnung::sucheCid(const std::string& attachmentPath) {
+    // The ids mapped so far are a prefix of the list: the first of them with
+    // this name is the first of the whole list.
+    if (auto it = ersterMitName_.find(attachmentPath); it != ersterMitName_.end()) return cids_[it->second];
+    while (gefragt_ < cids_.size()) {
+        const std::size_t i = gefragt_++;
+        std::string name = bildeAb(cids_[i]);
+        ersterMitName_.try_emplace(name, i);
+        platform::ui().processMessages();
+        if (name == attachmentPath) return cids_[i];
+    }
+    return {};
+}
+
+std::string CidZuordnung::bildeAb(const std::string& cid) {
+    // A failed call maps the id to '' (which matches only an empty path).
+    try {
+        if (!itemGesucht_) {
+            itemGesucht_ = true;
+            gibMailItem(account_, item_, common::gibVerzeichnis(msgId_), msgId_ + ".001");
         }
-        if (name == attachmentPath) {
-            contentId = cid;
-            return;
-        }
+        if (!bodyText_) bodyText_ = objekt(item_)->get("BodyText").asObject();
+        std::vector<Value> args{Value(cid), Value("")};
+        objekt(bodyText_)->callRef("_MapResourceImageEx", args);
+        return args[1].asText();
+    } catch (const std::exception&) {
+        return {};
     }
 }
 

@@ -113,6 +113,20 @@ void registerFaultCommands(CommandTable& table) {
                        out.line("Alle Fehlerregeln gelöscht."_w);
                    }
                }});
+    table.add({"aufrufe", "<server|elo> <an|aus|zeigen>",
+               "Zählt die Aufrufe eines Stand-ins (an setzt die Zahl auf 0), für Messungen."_w,
+               [](const std::vector<std::string>& args, Output& out) {
+                   auto db = openStandin(requireArg(args, 0, "Stand-in"));
+                   const std::string& what = requireArg(args, 1, "an, aus oder zeigen");
+                   if (what == "an" || what == "aus") {
+                       setCallCountEnabled(*db, what == "an");
+                       out.line("Zählung " + what + ".");
+                   } else if (what == "zeigen") {
+                       out.line(std::to_string(callCount(*db)));
+                   } else {
+                       throw CommandError("Erwartet: an, aus oder zeigen."_w);
+                   }
+               }});
     table.add({"protokoll", "<server|elo> <an|aus|zeigen|leeren>", "Das Aufrufprotokoll eines Stand-ins."_w,
                [](const std::vector<std::string>& args, Output& out) {
                    auto db = openStandin(requireArg(args, 0, "Stand-in"));

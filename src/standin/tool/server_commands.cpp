@@ -2,11 +2,13 @@
 // every type, sent items with BCC copies, versions, user, marker file, and
 // listings of entries, trash and tasks. Each command is one transaction:
 // bad input leaves nothing half made.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 
 #include "command_table.h"
+#include "generated_messages.h"
 #include "zettory/common/types.h"
 #include "zettory/platform/clock.h"
 #include "zettory/platform/files.h"
@@ -144,6 +146,62 @@ void writeMarkerFile(ServerStore& store, const Args& names) {
     }
 }
 
+// Many messages at once: one transaction for every 500, so a large world
+// costs a commit per batch, not per message.
+constexpr std::size_t kStapel = 500;
+
+template <typename Naechste>
+void liefereStapelweise(ServerStore& store, const ArchiveRow& a, std::size_t anzahl, Naechste naechste) {
+    for (std::size_t start = 0; start < anzahl; start += kStapel) {
+        WriteTransaction tx(store.db());
+        for (std::size_t i = start; i < anzahl && i < start + kStapel; ++i)
+            storeCall([&] { return store.deliver(a.id, naechste(i)); });
+        tx.commit();
+    }
+}
+
+void deliverFolder(const Args& args, Output& out) {
+    if (args.size() != 2) throw CommandError("Aufruf: ztstandin server-mails <Archiv> <Ordner>"_w);
+    ServerStore store;
+    auto a = archive(store, args[0]);
+    std::vector<std::filesystem::path> dateien;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(localFile(args[1]), ec)) {
+        if (text::asciiLower(e.path().extension().string()) == ".eml" && e.is_regular_file(ec))
+            dateien.push_back(e.path());
+    }
+    if (ec) throw CommandError("Der Ordner "_w + args[1] + " kann nicht gelesen werden: "_w + grund(ec));
+    if (dateien.empty()) throw CommandError("Im Ordner "_w + args[1] + " liegen keine .eml-Dateien."_w);
+    std::sort(dateien.begin(), dateien.end());
+    auto lies = [&](const std::filesystem::path& datei) {
+        std::string bytes;
+        std::string name = text::fromUtf8Lossy(datei.string());
+        if (auto fehler = platform::files().readFile(datei, bytes))
+            throw CommandError("Die Datei "_w + name + " kann nicht gelesen werden: "_w + grund(fehler));
+        try {
+            return parseEml(bytes);
+        } catch (const MailError& e) {
+            throw CommandError("Die Datei "_w + name + ": " + e.what());
+        }
+    };
+    // Every file is read once before the first is delivered: a file that is
+    // no message leaves the archive as it was.
+    for (const auto& d : dateien) lies(d);
+    liefereStapelweise(store, a, dateien.size(), [&](std::size_t i) { return lies(dateien[i]); });
+    out.line(std::to_string(dateien.size()) + " Nachrichten in " + a.id + " zugestellt.");
+}
+
+void deliverGenerated(const Args& args, Output& out) {
+    if (args.size() != 2) throw CommandError("Aufruf: ztstandin server-erzeuge <Archiv> <Anzahl>"_w);
+    long long n = parseNumber(args[1], "Anzahl");
+    if (n < 1 || n > 1000000) throw CommandError("Die Anzahl muss zwischen 1 und 1000000 liegen."_w);
+    ServerStore store;
+    auto a = archive(store, args[0]);
+    liefereStapelweise(store, a, static_cast<std::size_t>(n),
+                       [](std::size_t i) { return erzeugteNachricht(static_cast<std::int64_t>(i)); });
+    out.line(std::to_string(n) + " Nachrichten in " + a.id + " zugestellt.");
+}
+
 void measure(const Args& args, Output& out) {
     long long n = parseNumber(requireArg(args, 0, "Anzahl"), "Anzahl");
     if (n < 1 || n > 10000000) throw CommandError("Die Anzahl muss zwischen 1 und 10000000 liegen."_w);
@@ -216,6 +274,13 @@ void registerServerCommands(CommandTable& table) {
                    auto id = storeCall([&] { return store.deliver(a.id, m); });
                    printDelivered(store, id, out);
                }});
+    table.add({"server-mails", "<Archiv> <Ordner>",
+               "Stellt alle .eml-Dateien eines Ordners zu, nach Namen geordnet, je 500 in einer Transaktion."_w,
+               deliverFolder});
+    table.add({"server-erzeuge", "<Archiv> <Anzahl>",
+               "Stellt Anzahl erzeugte Nachrichten zu, im Wechsel: HTML-E-Mail mit Inline-Bild und zwei Anhängen, "
+               "E-Mail mit Anhang, SMS, Fax; je 500 in einer Transaktion."_w,
+               deliverGenerated});
     table.add({"server-text", "<sms|sarvomail> <Archiv> <Absender> <Empfänger> <Betreff> <Text>"_w,
                "Stellt eine SMS oder SarvoMail zu."_w, [](const Args& args, Output& out) {
                    if (args.size() != 6)

@@ -1,5 +1,6 @@
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,72 @@ TEST_F(StandinCommon, TextsKeepEveryByteAndAnAbortedWriteLeavesNothing) {
     ASSERT_TRUE(s.step());
     EXPECT_EQ(s.bytes(0), bytes);
     EXPECT_FALSE(s.step());
+}
+
+// What must wait for the commit (a stored file's final name) runs after the
+// outermost one, and the undoing instead when the transaction is rolled back.
+TEST_F(StandinCommon, StepsAfterTheCommitOrInsteadOfIt) {
+    Database db(stateFile("probe"));
+    db.exec("CREATE TABLE t (v INTEGER)");
+    std::vector<std::string> schritte;
+    {
+        WriteTransaction tx(db);
+        {
+            WriteTransaction inner(db);
+            db.run("INSERT INTO t (v) VALUES (1)");
+            db.nachCommit([&] { schritte.push_back("fertig"); }, [&] { schritte.push_back("verworfen"); });
+            inner.commit();
+        }
+        EXPECT_TRUE(schritte.empty()) << "not before the outermost commit";
+        tx.commit();
+    }
+    EXPECT_EQ(schritte, std::vector<std::string>{"fertig"});
+    schritte.clear();
+    {
+        WriteTransaction tx(db);
+        db.nachCommit([&] { schritte.push_back("fertig"); }, [&] { schritte.push_back("verworfen"); });
+    }
+    EXPECT_EQ(schritte, std::vector<std::string>{"verworfen"});
+    schritte.clear();
+    db.nachCommit([&] { schritte.push_back("sofort"); });
+    EXPECT_EQ(schritte, std::vector<std::string>{"sofort"});
+}
+
+// What a stand-in keeps of a read stays valid only while nobody writes: the
+// stand moves with its own writes and with another program's.
+TEST_F(StandinCommon, TheStandMovesWithEveryWrite) {
+    Database one(stateFile("probe"));
+    Database two(stateFile("probe"));
+    one.exec("CREATE TABLE t (v INTEGER)");
+    auto a = one.stand();
+    EXPECT_EQ(one.stand(), a);
+    one.run("INSERT INTO t (v) VALUES (1)");
+    auto b = one.stand();
+    EXPECT_NE(b, a);
+    two.run("INSERT INTO t (v) VALUES (2)");
+    EXPECT_NE(one.stand(), b);
+}
+
+// Counting calls costs no write per call: the number is written when the
+// program's objects go.
+TEST_F(StandinCommon, CallsAreCountedWithoutALogLine) {
+    auto db = std::make_shared<Database>(stateFile("probe"));
+    createFaultTables(*db);
+    setCallCountEnabled(*db, true);
+    {
+        StoredCallLog log(db);
+        for (int i = 0; i < 5; ++i) log.record("Account", "Logon", automation::InvokeKind::Call, {});
+    }
+    EXPECT_EQ(callCount(*db), 5);
+    EXPECT_TRUE(readCallLog(*db).empty());
+    setCallCountEnabled(*db, true);
+    EXPECT_EQ(callCount(*db), 0) << "switching it on starts again";
+    setCallCountEnabled(*db, false);
+    {
+        StoredCallLog log(db);
+        log.record("Account", "Logon", automation::InvokeKind::Call, {});
+    }
+    EXPECT_EQ(callCount(*db), 0);
 }
 
 // A second connection stands for a program started separately: it meets the

@@ -14,6 +14,7 @@
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/faults.h"
 #include "zettory/test/scratch.h"
+#include "../stirb_bei.h"
 
 using namespace zt::text::literals;
 using zt::automation::LocalPath;
@@ -167,6 +168,57 @@ TEST_F(EloStandin, FiledFileIsCopiedAndSurvivesARestart) {
     std::ifstream in(again.documentPath(*doc), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Rechnung");
     EXPECT_EQ(elo->call("AddPostboxFile", {LocalPath{tmp() / "fehlt.txt"}}).asInteger(), 0);
+}
+
+// A filing killed at any point leaves the client as before it or as after it,
+// and the next document is stored: no file in the document folder without its
+// row, no row without its file.
+TEST_F(EloStandin, AFilingKilledWhileItStoresLeavesTheClientBeforeOrAfterIt) {
+    struct Fall {
+        const char* schritt;
+        bool abgelegt;
+    };
+    for (const Fall& f : {Fall{"gespeichert", false}, Fall{"festgeschrieben", true}}) {
+        SCOPED_TRACE(f.schritt);
+        auto quelle = file(std::string(f.schritt) + ".txt", f.schritt);
+        const auto vorher = store->postbox().size();
+        ASSERT_TRUE(zt::test::stirbBei(f.schritt, [&] {
+            auto elo = makeEloClient(std::make_shared<EloStore>());
+            elo->call("PrepareObjectEx", {0, 254, 0});
+            elo->call("AddPostboxFile", {LocalPath{quelle}});
+        }));
+
+        EloStore danach;  // what the next program finds
+        EXPECT_TRUE(std::filesystem::is_empty(danach.intake())) << "nothing waits in the intake";
+        auto postbox = danach.postbox();
+        ASSERT_EQ(postbox.size(), vorher + (f.abgelegt ? 1 : 0));
+        std::size_t dateien = 0;
+        for (const auto& e : std::filesystem::directory_iterator(danach.folder() / "docs")) {
+            ++dateien;
+            EXPECT_TRUE(danach.db().scalar("SELECT id FROM objects WHERE file = ?", e.path().filename().string()))
+                << e.path();
+        }
+        EXPECT_EQ(dateien, postbox.size());
+        if (f.abgelegt) {
+            std::ifstream in(danach.documentPath(*danach.object(postbox.back())), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), f.schritt);
+        }
+        addToPostbox(client(), "danach");  // the next document is stored
+    }
+}
+
+// A file in the document folder that no row names (left by an older
+// program) keeps its name: the new document takes an id whose file is free.
+TEST_F(EloStandin, AnIdWhoseFileIsTakenIsNotHandedOut) {
+    const auto naechste = store->db().scalar("SELECT max(id) FROM objects").value_or(0) + 1;
+    auto verwaist = store->folder() / "docs" / (std::to_string(naechste) + ".txt");
+    std::ofstream(verwaist, std::ios::binary) << "alt";
+    std::int32_t id = addToPostbox(client(), "neu");
+    EXPECT_NE(id, naechste);
+    std::ifstream alt(verwaist, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(alt), {}), "alt");
+    std::ifstream neu(store->documentPath(*store->object(id)), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(neu), {}), "neu");
 }
 
 TEST_F(EloStandin, SeveralWritersAtOnceLoseNothing) {

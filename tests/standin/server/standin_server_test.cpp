@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -13,7 +14,9 @@
 #include "zettory/standin/server.h"
 #include "zettory/standin/server_mime.h"
 #include "zettory/standin/server_store.h"
+#include "zettory/standin/home.h"
 #include "zettory/test/scratch.h"
+#include "../stirb_bei.h"
 
 using namespace zt::text::literals;
 
@@ -79,6 +82,15 @@ TEST_F(ServerStandin, ContentTravelsInCodePage850AndComesBackWhole) {
     EXPECT_EQ(to.asArray().lowerBound, 0);
     EXPECT_EQ(to.asArray().upperBound(), 1);
     EXPECT_EQ(field(e, "Cc").asArray().upperBound(), -1);
+
+    // A listing reads its rows without the long texts; an item of it still
+    // hands them out when asked.
+    m.html = "<p>HTML</p>";
+    store->deliver(inbox, m);
+    ObjectPtr items = account()->call("ArchiveFromID", {Value(inbox)}).asObject()->get("AllItems").asObject();
+    ObjectPtr item = items->call("Item", {Value(1)}).asObject();
+    EXPECT_EQ(common::wandleDosZeichen(field(item, "Content").asText()), m.content);
+    EXPECT_EQ(field(item, "HTML").asText(), m.html);
 }
 
 TEST_F(ServerStandin, AttachmentsCopyOutIntoTheGivenFolderOnly) {
@@ -124,6 +136,64 @@ TEST_F(ServerStandin, StoredMediaFilesAreRealFilesBelowTheServerRoot) {
     EXPECT_TRUE(fs::is_regular_file(*faxFile));
     EXPECT_TRUE(fs::is_regular_file(*videoFile));
     EXPECT_EQ(fs::file_size(*videoFile), 3u);
+}
+
+// A delivery killed at any point leaves the server as before it or as after
+// it: no stored file without its message, no message without its file, and
+// the next delivery works.
+TEST_F(ServerStandin, ADeliveryKilledWhileItStoresLeavesTheServerBeforeOrAfterIt) {
+    struct Fall {
+        const char* schritt;
+        bool zugestellt;
+    };
+    for (const Fall& f : {Fall{"gespeichert", false}, Fall{"festgeschrieben", true}}) {
+        SCOPED_TRACE(f.schritt);
+        MessageIn fax;
+        fax.type = kFax;
+        fax.subject = f.schritt;
+        fax.storedFile = "TIFF " + std::string(f.schritt);
+        const std::int64_t naechste = store->db().scalar("SELECT max(id) FROM item").value_or(0) + 1;
+        ASSERT_TRUE(test::stirbBei(f.schritt, [&] { ServerStore(stateFile("server")).deliver(inbox, fax); }));
+
+        ServerStore danach;  // what the next program finds
+        EXPECT_TRUE(fs::is_empty(danach.intake())) << "nothing waits in the intake";
+        auto row = danach.item(naechste);
+        EXPECT_EQ(row.has_value(), f.zugestellt);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(naechste));
+        EXPECT_EQ(fs::exists(*platform::serverPathToLocal(inbox + "\\" + hex + ".001")), f.zugestellt)
+            << "a stored file exactly when its message is there";
+        auto gespeichert = platform::serverPathToLocal(store->item(store->deliver(inbox, fax))->fileName + ".001");
+        ASSERT_TRUE(gespeichert);
+        EXPECT_TRUE(fs::is_regular_file(*gespeichert)) << "the next delivery works";
+        if (row) {
+            auto stored = platform::serverPathToLocal(row->fileName + ".001");
+            ASSERT_TRUE(stored);
+            std::ifstream in(*stored, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fax.storedFile);
+        }
+    }
+}
+
+// An id whose stored file is there already, left by an older program, is
+// passed over: that file is kept and the new message gets a file of its own.
+TEST_F(ServerStandin, AnIdWhoseStoredFileIsTakenIsNotHandedOut) {
+    const std::int64_t naechste = store->db().scalar("SELECT max(id) FROM item").value_or(0) + 1;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(naechste));
+    auto verwaist = platform::serverPathToLocal(inbox + "\\" + hex + ".001");
+    ASSERT_TRUE(verwaist);
+    fs::create_directories(verwaist->parent_path());
+    std::ofstream(*verwaist, std::ios::binary) << "alt";
+    MessageIn fax;
+    fax.type = kFax;
+    fax.storedFile = "neu";
+    auto id = store->deliver(inbox, fax);
+    EXPECT_NE(id, naechste);
+    std::ifstream alt(*verwaist, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(alt), {}), "alt");
+    std::ifstream neu(*platform::serverPathToLocal(store->item(id)->fileName + ".001"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(neu), {}), "neu");
 }
 
 TEST_F(ServerStandin, TheTasksArchiveHoldsOnlyTasks) {

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "zettory/common/types.h"
+#include "zettory/platform/paths.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/server/server_access.h"
@@ -91,6 +93,81 @@ TEST_F(ToolProcess, DeliversWhatTheServerAccessThenListsAndMarks) {
     EXPECT_NE(r.out.find("Marke=16"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Betreff=\"Grüße\""), std::string::npos) << r.out;
     common::gibMsgListFrei(list);
+}
+
+// Many messages in one call: a folder of .eml files in the order of their
+// names, or made-up messages of every kind; the server access lists them all.
+TEST_F(ToolProcess, DeliversAFolderOfMailsOrGeneratedMessagesInOneCall) {
+    fs::create_directories(dir() / "post");
+    for (const char* n : {"b", "a", "c"})
+        std::ofstream(dir() / "post" / (std::string(n) + ".eml"), std::ios::binary)
+            << "From: x@example.org\r\nTo: y@example.org\r\nSubject: Brief " << n << "\r\n\r\nText\r\n";
+    std::ofstream(dir() / "post" / "liesmich.txt") << "keine Mail";
+    ASSERT_EQ(tool({"server-archiv", "100", "Post"}).rc, 0);
+    ServerStore store;
+    const std::string post = store.specialArchive(kInbox)->id + "\\Post";
+    ToolRun r = tool({"server-mails", post, (dir() / "post").string()});
+    ASSERT_EQ(r.rc, 0) << r.out;
+    r = tool({"server-erzeuge", post, "8"});
+    ASSERT_EQ(r.rc, 0) << r.out;
+
+    auto rows = store.itemRows(store.archiveById(post)->key, false);
+    ASSERT_EQ(rows.size(), 11u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[i].subject, std::string("Brief ") + "abc"[i]);
+    std::map<int, int> arten;
+    for (std::size_t i = 3; i < rows.size(); ++i) ++arten[rows[i].type];
+    EXPECT_EQ(arten, (std::map<int, int>{{kEmail, 4}, {kSms, 2}, {kFax, 2}}));
+    const auto& html = rows[3];
+    EXPECT_NE(html.html.find("cid:"), std::string::npos);
+    auto anhaenge = store.attachments(html.id);
+    ASSERT_EQ(anhaenge.size(), 3u);
+    EXPECT_EQ(anhaenge[0].flags, 8) << "an inline picture that the HTML shows";
+    EXPECT_NE(html.html.find("cid:" + anhaenge[0].contentId), std::string::npos);
+    for (const auto& row : rows) {
+        auto stored = platform::serverPathToLocal(row.fileName + ServerStore::storedExtension(row.type));
+        EXPECT_TRUE(stored && fs::is_regular_file(*stored)) << row.fileName;
+    }
+
+    registerServerStandin();
+    automation::ObjectPtr account;
+    ASSERT_TRUE(server::verbindeServer(account, true));
+    common::MsgListHead list;
+    common::BccListHead bcc;
+    std::uint32_t counter = 0;
+    ASSERT_TRUE(server::sammleNachrichten(account, post, list, bcc, false, false, counter, nullptr));
+    EXPECT_EQ(counter, 11u);
+    common::gibMsgListFrei(list);
+}
+
+TEST_F(ToolProcess, AFolderWithAFileThatIsNoMailDeliversNothing) {
+    fs::create_directories(dir() / "post");
+    std::ofstream(dir() / "post" / "a.eml", std::ios::binary) << "From: x@example.org\r\nSubject: a\r\n\r\nText\r\n";
+    std::ofstream(dir() / "post" / "b.eml", std::ios::binary) << "";
+    ToolRun r = tool({"server-mails", "100", (dir() / "post").string()});
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.out.find("b.eml"), std::string::npos) << r.out;
+    EXPECT_NE(tool({"server-mails", "100", (dir() / "fehlt").string()}).rc, 0);
+    EXPECT_NE(tool({"server-erzeuge", "100", "0"}).rc, 0);
+    ServerStore store;
+    EXPECT_EQ(store.itemCount(store.specialArchive(kInbox)->key), 0);
+}
+
+// The calls a program makes are counted while it runs and can be read
+// afterwards, without a call log.
+TEST_F(ToolProcess, CountsTheCallsOfAProgram) {
+    ASSERT_EQ(tool({"aufrufe", "server", "an"}).rc, 0);
+    registerServerStandin();
+    {
+        automation::ObjectPtr account;
+        ASSERT_TRUE(server::verbindeServer(account, true));
+        std::string inbox;
+        server::gibEingangsArchiv(account, inbox);
+        EXPECT_FALSE(inbox.empty());
+    }
+    ToolRun r = tool({"aufrufe", "server", "zeigen"});
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_GT(std::stoi(r.out), 3);
+    EXPECT_EQ(tool({"protokoll", "server", "zeigen"}).out, "") << "nothing was logged";
 }
 
 TEST_F(ToolProcess, SentItemsWithBccCopiesAndTheMarkerFileReachTheServerAccess) {

@@ -84,7 +84,8 @@ std::string Statement::bytes(int column) const {
     return std::string(static_cast<const char*>(p), static_cast<std::size_t>(n));
 }
 
-Database::Database(const std::filesystem::path& file) : file_(file) {
+Database::Database(const std::filesystem::path& file)
+    : file_(file), stempel_(std::make_unique<Stempel>(std::filesystem::path(file) += ".stand")) {
     int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -94,6 +95,11 @@ Database::Database(const std::filesystem::path& file) : file_(file) {
         throw DatabaseError("Die Datenbank "_w + text::fromUtf8Lossy(file.string()) + " kann nicht geöffnet werden: "_w + msg);
     }
     sqlite3_busy_timeout(db_, 30000);
+    // Every program of the stand-in world opens and closes the state; a
+    // checkpoint at every close would sync the files again and again for
+    // nothing the commits have not made durable already. Checkpoints happen
+    // as the log grows.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA synchronous=FULL");
@@ -126,7 +132,9 @@ CachedStatement Database::cached(const std::string& sql) {
 void Database::exec(std::string_view sql) {
     std::string s(sql);
     char* err = nullptr;
+    const std::int64_t vorher = aenderungen();
     int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
+    meldeAenderung(vorher);
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
@@ -136,10 +144,56 @@ void Database::exec(std::string_view sql) {
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
+std::int64_t Database::aenderungen() const { return sqlite3_total_changes64(db_); }
+
+void Database::meldeAenderung(std::int64_t vorher) {
+    // Inside a transaction the others hear of it once it is committed.
+    if (depth_ == 0 && aenderungen() != vorher && stempel_) stempel_->bump();
+}
+
+std::uint64_t Database::stand() {
+    // The counter moves with the commits of every program; the total of
+    // changed rows with our own, also those not yet committed.
+    const auto eigen = static_cast<std::uint64_t>(aenderungen());
+    if (auto fremd = stempel_ ? stempel_->read() : std::nullopt) return (*fremd << 40) ^ eigen;
+    // Without the counter, SQLite tells whether another connection committed.
+    auto s = cached("PRAGMA data_version");
+    if (!s->step()) fail(db_, "data_version");
+    return (static_cast<std::uint64_t>(s->integer(0)) << 40) ^ eigen;
+}
+
+void Database::nachCommit(std::function<void()> schritt, std::function<void()> sonst) {
+    if (depth_ == 0) {
+        schritt();
+        return;
+    }
+    nachCommit_.push_back(std::move(schritt));
+    if (sonst) nachRollback_.push_back(std::move(sonst));
+}
+
+namespace {
+
+// Steps after the end of a transaction must not throw: the rows are settled
+// by then, and what a step leaves undone the next program that opens the
+// stand-in finishes.
+void fuehreAus(std::vector<std::function<void()>> schritte) {
+    for (auto& schritt : schritte) {
+        try {
+            schritt();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+}  // namespace
+
 int Database::changes() const { return sqlite3_changes(db_); }
 
 WriteTransaction::WriteTransaction(Database& db) : db_(db), outer_(db.depth_ == 0) {
-    if (outer_) db_.exec("BEGIN IMMEDIATE");
+    if (outer_) {
+        db_.exec("BEGIN IMMEDIATE");
+        db_.beginn_ = db_.aenderungen();
+    }
     ++db_.depth_;
 }
 
@@ -149,12 +203,22 @@ WriteTransaction::~WriteTransaction() {
         char* err = nullptr;
         sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, &err);
         sqlite3_free(err);
+        db_.nachCommit_.clear();
+        fuehreAus(std::exchange(db_.nachRollback_, {}));
     }
 }
 
 void WriteTransaction::commit() {
     if (done_) return;
-    if (outer_) db_.exec("COMMIT");
+    if (outer_) {
+        db_.exec("COMMIT");
+        done_ = true;
+        // depth_ still counts this transaction: tell the others now.
+        if (db_.aenderungen() != db_.beginn_ && db_.stempel_) db_.stempel_->bump();
+        db_.nachRollback_.clear();
+        fuehreAus(std::exchange(db_.nachCommit_, {}));
+        return;
+    }
     done_ = true;
 }
 

@@ -1,13 +1,10 @@
 #include "zettory/standin/faults.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <mutex>
 
 #include "zettory/platform/text.h"
+#include "zettory/standin/stempel.h"
 
 using namespace zt::text::literals;
 
@@ -68,40 +65,13 @@ StoredRule readRule(Statement& s) {
 
 }  // namespace
 
-// Every change of the rule set bumps a counter in a small file beside the
-// database, shared by memory map among all programs of the stand-in world. A
+// Every change of the rule set bumps a counter beside the database: a
 // program that found no rules asks the database again only after the counter
-// moved: so the common case, a call without any rule, costs no query and no
+// moved, so the common case, a call without any rule, costs no query and no
 // lock.
-class RuleStamp {
+class RuleStamp : public Stempel {
 public:
-    explicit RuleStamp(const std::filesystem::path& dbFile) {
-        auto file = dbFile;
-        file += ".rules";
-        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ < 0) return;
-        if (::ftruncate(fd_, sizeof(std::uint64_t)) != 0) return;
-        void* p = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-        if (p != MAP_FAILED) counter_ = static_cast<std::uint64_t*>(p);
-    }
-    ~RuleStamp() {
-        if (counter_) ::munmap(counter_, sizeof(std::uint64_t));
-        if (fd_ >= 0) ::close(fd_);
-    }
-    RuleStamp(const RuleStamp&) = delete;
-    RuleStamp& operator=(const RuleStamp&) = delete;
-    // nullopt when the stamp is not available: then the database is asked every time.
-    std::optional<std::uint64_t> read() const {
-        if (!counter_) return std::nullopt;
-        return __atomic_load_n(counter_, __ATOMIC_ACQUIRE);
-    }
-    void bump() {
-        if (counter_) __atomic_fetch_add(counter_, 1, __ATOMIC_ACQ_REL);
-    }
-
-private:
-    int fd_ = -1;
-    std::uint64_t* counter_ = nullptr;
+    explicit RuleStamp(const std::filesystem::path& dbFile) : Stempel(std::filesystem::path(dbFile) += ".rules") {}
 };
 
 namespace {
@@ -255,19 +225,56 @@ void setCallLogEnabled(Database& db, bool on) {
 StoredCallLog::StoredCallLog(std::shared_ptr<Database> db)
     : db_(std::move(db)), stamp_(std::make_shared<RuleStamp>(db_->file())) {}
 
-StoredCallLog::~StoredCallLog() = default;
+StoredCallLog::~StoredCallLog() {
+    try {
+        schreibeZahl();
+    } catch (const std::exception&) {
+        // A lost count spoils a measurement, never the stand-in.
+    }
+}
+
+void StoredCallLog::schreibeZahl() {
+    if (gezaehlt_ == 0) return;
+    WriteTransaction tx(*db_);
+    db_->run("UPDATE switch SET value = value + ? WHERE name = ?", gezaehlt_, std::string("calls"));
+    tx.commit();
+    gezaehlt_ = 0;
+}
 
 void StoredCallLog::record(std::string_view className, std::string_view member, automation::InvokeKind kind,
                            const std::vector<Value>& args) {
-    // The switch is read again only when the stamp moved, so a call costs no
-    // query while nothing changes; without a stamp it is read every time.
+    // The switches are read again only when the stamp moved, so a call costs
+    // no query while nothing changes; without a stamp they are read every time.
     auto stamp = stamp_->read();
     if (!stamp || !readAt_ || *readAt_ != *stamp) {
         enabled_ = callLogEnabled(*db_);
+        bool zaehlen = callCountEnabled(*db_);
+        if (!zaehlen) gezaehlt_ = 0;
+        zaehlen_ = zaehlen;
         readAt_ = stamp;
     }
+    if (zaehlen_ && ++gezaehlt_ >= 100000) schreibeZahl();
     if (!enabled_) return;
     db_->run("INSERT INTO call_log (line) VALUES (?)", automation::formatCall(className, member, kind, args));
+}
+
+bool callCountEnabled(Database& db) {
+    return db.scalar("SELECT value FROM switch WHERE name = ?", std::string("callcount")).value_or(0) != 0;
+}
+
+void setCallCountEnabled(Database& db, bool on) {
+    WriteTransaction tx(db);
+    db.run("INSERT INTO switch (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+           std::string("callcount"), on ? 1 : 0);
+    if (on)
+        db.run("INSERT INTO switch (name, value) VALUES (?, 0) ON CONFLICT(name) DO UPDATE SET value = 0",
+               std::string("calls"));
+    tx.commit();
+    bumpStamp(db);
+}
+
+std::int64_t callCount(Database& db) {
+    return db.scalar("SELECT value FROM switch WHERE name = ?", std::string("calls")).value_or(0);
 }
 
 std::vector<std::string> readCallLog(Database& db) {

@@ -15,6 +15,7 @@
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/text.h"
 #include "zettory/standin/elo/elo_standin.h"
+#include "zettory/standin/dauerhaft.h"
 #include "zettory/standin/faults.h"
 
 using namespace zt::text::literals;
@@ -30,43 +31,6 @@ std::int32_t toId(const Value& v) {
     std::int64_t n = v.asInteger();
     if (n < INT32_MIN || n > INT32_MAX) throw AutomationError("Objekt-ID außerhalb des Bereichs"_w);
     return static_cast<std::int32_t>(n);
-}
-
-// Copies a file into the store and makes it durable before the document is
-// reported as stored.
-void durableCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) throw AutomationError("Datei kann nicht gelesen werden"_w);
-    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw AutomationError("Ablagedatei kann nicht angelegt werden"_w);
-    bool ok = true;
-    char buf[65536];
-    while (ok && in) {
-        in.read(buf, sizeof buf);
-        std::streamsize n = in.gcount();
-        const char* p = buf;
-        while (ok && n > 0) {
-            ssize_t w = ::write(fd, p, static_cast<std::size_t>(n));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) ok = false;
-            else { p += w; n -= w; }
-        }
-    }
-    if (in.bad()) ok = false;
-    if (::fsync(fd) != 0) ok = false;
-    ::close(fd);
-    if (ok) {
-        int dfd = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-    }
-    if (!ok) {
-        std::error_code ec;
-        std::filesystem::remove(to, ec);
-        throw AutomationError("Ablagedatei kann nicht geschrieben werden"_w);
-    }
 }
 
 // The extension of the stored copy: letters and digits only, so the name in
@@ -97,7 +61,7 @@ public:
         bool needsUser = std::none_of(std::begin(free), std::end(free),
                                       [&](const char* n) { return zt::text::equalsIgnoreAsciiCase(n, member); });
         try {
-            if (needsUser && store_->activeUser() < 0) throw AutomationError("Kein Benutzer an ELO angemeldet"_w);
+            if (needsUser && angemeldet() < 0) throw AutomationError("Kein Benutzer an ELO angemeldet"_w);
             return DispatchObject::invoke(member, kind, args);
         } catch (const zt::automation::Failure&) {
             throw;
@@ -109,6 +73,17 @@ public:
     }
 
 private:
+    // The logged-on user, asked of the store again only when the store has
+    // changed since (a log-off by the tool or another program shows at once).
+    std::int32_t angemeldet() {
+        const std::uint64_t stand = store_->db().stand();
+        if (!benutzerStand_ || *benutzerStand_ != stand) {
+            benutzer_ = store_->activeUser();
+            benutzerStand_ = stand;
+        }
+        return benutzer_;
+    }
+
     struct Prepared {
         bool active = false;
         bool draft = false;
@@ -256,8 +231,7 @@ private:
         method("UpdateObject", [this](std::vector<Value>&) -> Value {
             auto& o = prepared();
             if (prepared_.draft || o.id <= 0) throw AutomationError("Kein gespeichertes Objekt vorbereitet"_w);
-            if (!store_->object(o.id)) throw AutomationError("Objekt existiert nicht mehr"_w);
-            store_->updateObject(o);
+            if (!store_->updateObject(o)) throw AutomationError("Objekt existiert nicht mehr"_w);
             return 1;
         });
         method("AddPostboxFile", [this](std::vector<Value>& a) -> Value { return addPostboxFile(arg(a, 0)); });
@@ -265,21 +239,19 @@ private:
         method("AddNote", [this](std::vector<Value>& a) -> Value {
             std::int32_t id = toId(arg(a, 0));
             // Object 0 is accepted: the note then belongs to no document.
-            if (id != 0 && !store_->object(id)) throw AutomationError("Objekt nicht gefunden"_w);
+            if (id != 0 && !store_->exists(id)) throw AutomationError("Objekt nicht gefunden"_w);
             store_->addNote(id, toId(arg(a, 1)), arg(a, 2).asText());
             return 1;
         });
         method("AddLink", [this](std::vector<Value>& a) -> Value {
             std::int32_t from = toId(arg(a, 0)), to = toId(arg(a, 1));
-            if (!store_->object(from) || !store_->object(to)) throw AutomationError("Objekt nicht gefunden"_w);
+            if (!store_->exists(from) || !store_->exists(to)) throw AutomationError("Objekt nicht gefunden"_w);
             store_->addLink(from, to);
             return 1;
         });
         method("InsertRef", [this](std::vector<Value>& a) -> Value {
             std::int32_t doc = toId(arg(a, 0)), folder = toId(arg(a, 2));
-            auto d = store_->object(doc);
-            auto f = store_->object(folder);
-            if (!d || !f || !f->folder) throw AutomationError("Objekt nicht gefunden"_w);
+            if (!store_->exists(doc) || !store_->isFolder(folder)) throw AutomationError("Objekt nicht gefunden"_w);
             store_->addReference(doc, folder);
             return 1;
         });
@@ -310,13 +282,32 @@ private:
         doc.parent = 0;
         doc.inPostbox = true;
         if (doc.shortName.empty()) doc.shortName = zt::text::fromUtf8Lossy(path.filename().string());
+        // One transaction for the row and the file: the file is copied and
+        // synced into the intake folder, the row committed, and only then
+        // does the file take its name in the store.
         Database& db = store_->db();
         WriteTransaction t(db);
-        std::int32_t id = store_->insertObject(doc);
+        const std::string ext = safeExtension(path);
+        std::int32_t id = store_->nextDocumentId(ext);
         doc.id = id;
-        doc.file = std::to_string(id) + safeExtension(path);
-        durableCopy(path, store_->documentPath(doc));
-        store_->updateObject(doc);
+        doc.file = std::to_string(id) + ext;
+        store_->insertObject(doc);
+        std::filesystem::path vorlaeufig = store_->intake() / doc.file;
+        try {
+            kopiereDauerhaft(path, vorlaeufig);
+        } catch (const DatabaseError&) {
+            throw AutomationError("Ablagedatei kann nicht geschrieben werden"_w);
+        }
+        meldeSchritt("gespeichert");
+        db.nachCommit(
+            [vorlaeufig, endgueltig = store_->documentPath(doc)] {
+                meldeSchritt("festgeschrieben");
+                gibEndgueltigenNamen(vorlaeufig, endgueltig);
+            },
+            [vorlaeufig] {
+                std::error_code fehler;
+                std::filesystem::remove(vorlaeufig, fehler);
+            });
         t.commit();
         lastAdded_ = id;
         prepared_.active = true;
@@ -329,27 +320,22 @@ private:
         lastMoved_ = 0;
         if (lastAdded_ <= 0) return -1;
         WriteTransaction t(store_->db());
-        auto doc = store_->object(lastAdded_);
-        if (!doc || !doc->inPostbox) return -1;
-        if (target.empty()) {
-            // Filed without a folder: the document leaves the postbox only.
-            doc->parent = 0;
-        } else {
+        auto wartet = store_->inPostbox(lastAdded_);
+        if (!wartet || !*wartet) return -1;
+        // Filed without a folder: the document leaves the postbox only.
+        std::int32_t parent = 0;
+        if (!target.empty()) {
             if (target[0] != '#') return 0;
-            std::int32_t folder;
             try {
-                folder = toId(Value(target.substr(1)));
+                parent = toId(Value(target.substr(1)));
             } catch (const zt::automation::Failure&) {
                 return 0;
             }
-            auto f = store_->object(folder);
-            if (!f || !f->folder) return 0;
-            doc->parent = folder;
+            if (!store_->isFolder(parent)) return 0;
         }
-        doc->inPostbox = false;
-        store_->updateObject(*doc);
+        store_->moveObject(lastAdded_, parent);
         t.commit();
-        lastMoved_ = doc->id;
+        lastMoved_ = lastAdded_;
         lastAdded_ = 0;
         return 1;
     }
@@ -488,6 +474,8 @@ private:
     std::int32_t lastMask_ = 0;
     std::optional<FollowUpRecord> loadedWv_;
     std::vector<std::string> collected_;
+    std::int32_t benutzer_ = -1;
+    std::optional<std::uint64_t> benutzerStand_;
 };
 
 zt::automation::ObjectPtr makeProvided(Client wanted) {

@@ -4,6 +4,7 @@
 #include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
 #include "zettory/standin/elo/elo_standin.h"
+#include "zettory/standin/dauerhaft.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/home.h"
 
@@ -53,7 +54,8 @@ std::string_view keyOf(Client c) { return c == Client::Office ? OfficeKey : Prof
 
 EloStore::EloStore() : EloStore(standinFolder("elo")) {}
 
-EloStore::EloStore(const std::filesystem::path& folder) : folder_(folder), db_(openDatabase(folder)) {
+EloStore::EloStore(const std::filesystem::path& folder)
+    : folder_(folder), db_(openDatabase(folder)) {
     init();
 }
 
@@ -71,6 +73,7 @@ void EloStore::init() {
     if (!db_->scalar("SELECT id FROM masks WHERE id = 0"))
         db_->run("INSERT INTO masks (id, name, flags) VALUES (0, ?, 0)", "Freie Eingabe"_w);
     t.commit();
+    clearIntake();
 }
 
 std::filesystem::path EloStore::documentPath(const EloObjectRecord& doc) const { return folder_ / "docs" / doc.file; }
@@ -89,10 +92,10 @@ void EloStore::setIntValue(std::string_view key, std::int64_t v) {
 }
 
 std::string EloStore::textValue(std::string_view key, std::string_view def) {
-    Statement s = db_->prepare("SELECT value FROM state WHERE key = ?");
-    s.bindAll(key);
-    if (!s.step() || s.isNull(0)) return std::string(def);
-    return s.bytes(0);
+    auto s = db_->cached("SELECT value FROM state WHERE key = ?");
+    s->bindAll(key);
+    if (!s->step() || s->isNull(0)) return std::string(def);
+    return s->bytes(0);
 }
 
 void EloStore::setTextValue(std::string_view key, std::string_view v) {
@@ -146,10 +149,10 @@ std::optional<std::int32_t> EloStore::userId(std::string_view name) {
 }
 
 std::optional<std::string> EloStore::userName(std::int32_t id) {
-    Statement s = db_->prepare("SELECT name FROM users WHERE id = ?");
-    s.bindAll(id);
-    if (!s.step()) return std::nullopt;
-    return s.bytes(0);
+    auto s = db_->cached("SELECT name FROM users WHERE id = ?");
+    s->bindAll(id);
+    if (!s->step()) return std::nullopt;
+    return s->bytes(0);
 }
 
 void EloStore::writeActiveUser(Client c, std::string_view name) {
@@ -195,10 +198,17 @@ void EloStore::setEditDialogStates(const std::vector<std::int32_t>& states) {
 }
 
 std::int32_t EloStore::nextEditDialogState() {
+    auto lies = [this] {
+        std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+        auto s = db_->cached("SELECT seq, value FROM edit_dialog ORDER BY seq LIMIT 2");
+        while (s->step()) rows.emplace_back(s->integer(0), s->integer(1));
+        return rows;
+    };
+    // Asked before every message: the write lock only when a state is used up.
+    auto rows = lies();
+    if (rows.size() < 2) return rows.empty() ? 0 : static_cast<std::int32_t>(rows[0].second);
     WriteTransaction t(*db_);
-    Statement s = db_->prepare("SELECT seq, value FROM edit_dialog ORDER BY seq LIMIT 2");
-    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
-    while (s.step()) rows.emplace_back(s.integer(0), s.integer(1));
+    rows = lies();
     std::int32_t result = 0;
     if (!rows.empty()) {
         result = static_cast<std::int32_t>(rows[0].second);
@@ -227,9 +237,9 @@ void EloStore::defineMask(std::int32_t number, std::string_view name, std::int32
 bool EloStore::maskExists(std::int32_t number) { return db_->scalar("SELECT id FROM masks WHERE id = ?", number).has_value(); }
 
 std::string EloStore::maskName(std::int32_t number) {
-    Statement s = db_->prepare("SELECT name FROM masks WHERE id = ?");
-    s.bindAll(number);
-    return s.step() ? s.bytes(0) : std::string();
+    auto s = db_->cached("SELECT name FROM masks WHERE id = ?");
+    s->bindAll(number);
+    return s->step() ? s->bytes(0) : std::string();
 }
 
 std::int32_t EloStore::maskFlags(std::int32_t number) {
@@ -237,9 +247,9 @@ std::int32_t EloStore::maskFlags(std::int32_t number) {
 }
 
 std::string EloStore::fieldName(std::int32_t mask, std::int32_t field) {
-    Statement s = db_->prepare("SELECT name FROM mask_fields WHERE mask = ? AND field = ?");
-    s.bindAll(mask, field);
-    return s.step() ? s.bytes(0) : std::string();
+    auto s = db_->cached("SELECT name FROM mask_fields WHERE mask = ? AND field = ?");
+    s->bindAll(mask, field);
+    return s->step() ? s->bytes(0) : std::string();
 }
 
 std::optional<std::int32_t> EloStore::maskNumber(std::string_view name) {
@@ -250,8 +260,8 @@ std::optional<std::int32_t> EloStore::maskNumber(std::string_view name) {
 
 std::vector<std::int32_t> EloStore::maskNumbers() {
     std::vector<std::int32_t> out;
-    Statement s = db_->prepare("SELECT id FROM masks ORDER BY id");
-    while (s.step()) out.push_back(static_cast<std::int32_t>(s.integer(0)));
+    auto s = db_->cached("SELECT id FROM masks ORDER BY id");
+    while (s->step()) out.push_back(static_cast<std::int32_t>(s->integer(0)));
     return out;
 }
 
@@ -270,28 +280,28 @@ EloObjectRecord EloStore::readObject(Statement& s) {
     r.acl = s.bytes(8);
     r.file = s.bytes(9);
     r.inPostbox = s.integer(10) != 0;
-    Statement a = db_->prepare("SELECT field, value FROM attribs WHERE object = ?");
-    a.bindAll(r.id);
-    while (a.step()) {
-        auto f = a.integer(0);
-        if (f >= 0 && f < FieldCount) r.attribs[static_cast<std::size_t>(f)] = a.bytes(1);
+    auto a = db_->cached("SELECT field, value FROM attribs WHERE object = ?");
+    a->bindAll(r.id);
+    while (a->step()) {
+        auto f = a->integer(0);
+        if (f >= 0 && f < FieldCount) r.attribs[static_cast<std::size_t>(f)] = a->bytes(1);
     }
     return r;
 }
 
 std::optional<EloObjectRecord> EloStore::object(std::int32_t id) {
-    Statement s = db_->prepare(std::string("SELECT ") + ObjectColumns + " FROM objects WHERE id = ?");
-    s.bindAll(id);
-    if (!s.step()) return std::nullopt;
-    return readObject(s);
+    auto s = db_->cached(std::string("SELECT ") + ObjectColumns + " FROM objects WHERE id = ?");
+    s->bindAll(id);
+    if (!s->step()) return std::nullopt;
+    return readObject(*s);
 }
 
 std::vector<EloObjectRecord> EloStore::children(std::int32_t parent) {
     std::vector<EloObjectRecord> out;
-    Statement s = db_->prepare(std::string("SELECT ") + ObjectColumns +
+    auto s = db_->cached(std::string("SELECT ") + ObjectColumns +
                               " FROM objects WHERE parent = ? AND id <> ? AND postbox = 0 ORDER BY folder DESC, id");
-    s.bindAll(parent, RootId);
-    while (s.step()) out.push_back(readObject(s));
+    s->bindAll(parent, RootId);
+    while (s->step()) out.push_back(readObject(*s));
     return out;
 }
 
@@ -308,17 +318,17 @@ std::int32_t EloStore::level(std::int32_t id) {
 
 std::int32_t EloStore::insertObject(const EloObjectRecord& rec) {
     WriteTransaction t(*db_);
-    Statement s = db_->prepare(
+    auto s = db_->cached(
         "INSERT INTO objects (id, folder, parent, short, flags, xdate, memo, mask, acl, file, postbox) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (rec.id > 0)
-        s.bind(1, rec.id);
+        s->bind(1, rec.id);
     else
-        s.bind(1, Null{});
-    s.bind(2, rec.folder ? 1 : 0).bind(3, rec.parent).bind(4, rec.shortName).bind(5, rec.flags);
-    s.bind(6, rec.xdate).bind(7, rec.memo).bind(8, rec.mask).bind(9, rec.acl).bind(10, rec.file);
-    s.bind(11, rec.inPostbox ? 1 : 0);
-    s.run();
+        s->bind(1, Null{});
+    s->bind(2, rec.folder ? 1 : 0).bind(3, rec.parent).bind(4, rec.shortName).bind(5, rec.flags);
+    s->bind(6, rec.xdate).bind(7, rec.memo).bind(8, rec.mask).bind(9, rec.acl).bind(10, rec.file);
+    s->bind(11, rec.inPostbox ? 1 : 0);
+    s->run();
     auto id = static_cast<std::int32_t>(db_->lastInsertId());
     for (int f = 0; f < FieldCount; ++f)
         if (!rec.attribs[static_cast<std::size_t>(f)].empty())
@@ -328,20 +338,83 @@ std::int32_t EloStore::insertObject(const EloObjectRecord& rec) {
     return id;
 }
 
-void EloStore::updateObject(const EloObjectRecord& rec) {
+bool EloStore::updateObject(const EloObjectRecord& rec) {
     WriteTransaction t(*db_);
-    Statement s = db_->prepare(
-        "UPDATE objects SET folder = ?, parent = ?, short = ?, flags = ?, xdate = ?, memo = ?, mask = ?, acl = ?, "
-        "file = ?, postbox = ? WHERE id = ?");
-    s.bind(1, rec.folder ? 1 : 0).bind(2, rec.parent).bind(3, rec.shortName).bind(4, rec.flags);
-    s.bind(5, rec.xdate).bind(6, rec.memo).bind(7, rec.mask).bind(8, rec.acl).bind(9, rec.file);
-    s.bind(10, rec.inPostbox ? 1 : 0).bind(11, rec.id);
-    s.run();
-    db_->run("DELETE FROM attribs WHERE object = ?", rec.id);
-    for (int f = 0; f < FieldCount; ++f)
-        if (!rec.attribs[static_cast<std::size_t>(f)].empty())
-            db_->run("INSERT INTO attribs (object, field, value) VALUES (?, ?, ?)", rec.id, f,
-                    rec.attribs[static_cast<std::size_t>(f)]);
+    auto alt = object(rec.id);
+    if (!alt) return false;
+    // Only what changed is written; an object stored as it was costs no commit.
+    bool spalten = alt->folder != rec.folder || alt->parent != rec.parent || alt->shortName != rec.shortName ||
+                   alt->flags != rec.flags || alt->xdate != rec.xdate || alt->memo != rec.memo ||
+                   alt->mask != rec.mask || alt->acl != rec.acl || alt->file != rec.file ||
+                   alt->inPostbox != rec.inPostbox;
+    if (spalten) {
+        auto s = db_->cached(
+            "UPDATE objects SET folder = ?, parent = ?, short = ?, flags = ?, xdate = ?, memo = ?, mask = ?, acl = ?, "
+            "file = ?, postbox = ? WHERE id = ?");
+        s->bind(1, rec.folder ? 1 : 0).bind(2, rec.parent).bind(3, rec.shortName).bind(4, rec.flags);
+        s->bind(5, rec.xdate).bind(6, rec.memo).bind(7, rec.mask).bind(8, rec.acl).bind(9, rec.file);
+        s->bind(10, rec.inPostbox ? 1 : 0).bind(11, rec.id);
+        s->run();
+    }
+    for (int f = 0; f < FieldCount; ++f) {
+        const auto& neu = rec.attribs[static_cast<std::size_t>(f)];
+        if (neu == alt->attribs[static_cast<std::size_t>(f)]) continue;
+        if (neu.empty())
+            db_->run("DELETE FROM attribs WHERE object = ? AND field = ?", rec.id, f);
+        else
+            db_->run("INSERT OR REPLACE INTO attribs (object, field, value) VALUES (?, ?, ?)", rec.id, f, neu);
+    }
+    t.commit();
+    return true;
+}
+
+bool EloStore::exists(std::int32_t id) { return db_->scalar("SELECT 1 FROM objects WHERE id = ?", id).has_value(); }
+
+bool EloStore::isFolder(std::int32_t id) {
+    return db_->scalar("SELECT folder FROM objects WHERE id = ?", id).value_or(0) != 0;
+}
+
+std::optional<bool> EloStore::inPostbox(std::int32_t id) {
+    auto v = db_->scalar("SELECT postbox FROM objects WHERE id = ?", id);
+    if (!v) return std::nullopt;
+    return *v != 0;
+}
+
+void EloStore::moveObject(std::int32_t id, std::int32_t parent) {
+    WriteTransaction t(*db_);
+    db_->run("UPDATE objects SET parent = ?, postbox = 0 WHERE id = ?", parent, id);
+    t.commit();
+}
+
+std::int32_t EloStore::nextDocumentId(std::string_view extension) {
+    // A stored file that a row does not name (left by an older program)
+    // keeps its name: the new document takes the next id whose file is free.
+    auto id = static_cast<std::int32_t>(db_->scalar("SELECT coalesce(max(id), 0) + 1 FROM objects").value_or(1));
+    std::error_code ec;
+    while (std::filesystem::exists(folder_ / "docs" / (std::to_string(id) + std::string(extension)), ec)) ++id;
+    return id;
+}
+
+void EloStore::clearIntake() {
+    std::error_code ec;
+    if (!std::filesystem::exists(intake(), ec)) {
+        std::filesystem::create_directories(intake(), ec);
+        return;
+    }
+    if (std::filesystem::is_empty(intake(), ec) || ec) return;
+    // With the write lock no program is between storing a file and
+    // committing its document: a file without its row belongs to a dead one.
+    WriteTransaction t(*db_);
+    for (const auto& e : std::filesystem::directory_iterator(intake(), ec)) {
+        std::string name = e.path().filename().string();
+        auto id = db_->scalar("SELECT id FROM objects WHERE file = ? AND folder = 0", name);
+        std::error_code ec2;
+        if (id && !std::filesystem::exists(folder_ / "docs" / name, ec2)) {
+            gibEndgueltigenNamen(e.path(), folder_ / "docs" / name);
+            continue;
+        }
+        std::filesystem::remove(e.path(), ec2);
+    }
     t.commit();
 }
 
@@ -420,15 +493,15 @@ std::optional<std::int32_t> EloStore::documentByName(std::string_view shortName)
 
 std::vector<std::int32_t> EloStore::postbox() {
     std::vector<std::int32_t> out;
-    Statement s = db_->prepare("SELECT id FROM objects WHERE postbox = 1 ORDER BY id");
-    while (s.step()) out.push_back(static_cast<std::int32_t>(s.integer(0)));
+    auto s = db_->cached("SELECT id FROM objects WHERE postbox = 1 ORDER BY id");
+    while (s->step()) out.push_back(static_cast<std::int32_t>(s->integer(0)));
     return out;
 }
 
 std::vector<std::int32_t> EloStore::selectedPostboxLines() {
     std::vector<std::int32_t> out;
-    Statement s = db_->prepare("SELECT line FROM postbox_selected ORDER BY line");
-    while (s.step()) out.push_back(static_cast<std::int32_t>(s.integer(0)));
+    auto s = db_->cached("SELECT line FROM postbox_selected ORDER BY line");
+    while (s->step()) out.push_back(static_cast<std::int32_t>(s->integer(0)));
     return out;
 }
 
@@ -467,11 +540,11 @@ void EloStore::addNote(std::int32_t object, std::int32_t type, std::string_view 
 
 std::vector<NoteRecord> EloStore::notes(std::optional<std::int32_t> object) {
     std::vector<NoteRecord> out;
-    Statement s = db_->prepare(object ? "SELECT object, type, text FROM notes WHERE object = ? ORDER BY seq"
+    auto s = db_->cached(object ? "SELECT object, type, text FROM notes WHERE object = ? ORDER BY seq"
                                      : "SELECT object, type, text FROM notes ORDER BY seq");
-    if (object) s.bindAll(*object);
-    while (s.step())
-        out.push_back({static_cast<std::int32_t>(s.integer(0)), static_cast<std::int32_t>(s.integer(1)), s.bytes(2)});
+    if (object) s->bindAll(*object);
+    while (s->step())
+        out.push_back({static_cast<std::int32_t>(s->integer(0)), static_cast<std::int32_t>(s->integer(1)), s->bytes(2)});
     return out;
 }
 
@@ -483,9 +556,9 @@ void EloStore::addLink(std::int32_t from, std::int32_t to) {
 
 std::vector<std::int32_t> EloStore::links(std::int32_t from) {
     std::vector<std::int32_t> out;
-    Statement s = db_->prepare("SELECT dst FROM links WHERE src = ? ORDER BY seq");
-    s.bindAll(from);
-    while (s.step()) out.push_back(static_cast<std::int32_t>(s.integer(0)));
+    auto s = db_->cached("SELECT dst FROM links WHERE src = ? ORDER BY seq");
+    s->bindAll(from);
+    while (s->step()) out.push_back(static_cast<std::int32_t>(s->integer(0)));
     return out;
 }
 
@@ -497,17 +570,17 @@ void EloStore::addReference(std::int32_t doc, std::int32_t folder) {
 
 std::vector<std::int32_t> EloStore::referencesOf(std::int32_t doc) {
     std::vector<std::int32_t> out;
-    Statement s = db_->prepare("SELECT folder FROM refs WHERE doc = ? ORDER BY seq");
-    s.bindAll(doc);
-    while (s.step()) out.push_back(static_cast<std::int32_t>(s.integer(0)));
+    auto s = db_->cached("SELECT folder FROM refs WHERE doc = ? ORDER BY seq");
+    s->bindAll(doc);
+    while (s->step()) out.push_back(static_cast<std::int32_t>(s->integer(0)));
     return out;
 }
 
 std::vector<std::int32_t> EloStore::referencesIn(std::int32_t folder) {
     std::vector<std::int32_t> out;
-    Statement s = db_->prepare("SELECT doc FROM refs WHERE folder = ? ORDER BY seq");
-    s.bindAll(folder);
-    while (s.step()) out.push_back(static_cast<std::int32_t>(s.integer(0)));
+    auto s = db_->cached("SELECT doc FROM refs WHERE folder = ? ORDER BY seq");
+    s->bindAll(folder);
+    while (s->step()) out.push_back(static_cast<std::int32_t>(s->integer(0)));
     return out;
 }
 
@@ -520,9 +593,9 @@ void EloStore::addScript(std::string_view name) {
 }
 
 bool EloStore::scriptExists(std::string_view name) {
-    Statement s = db_->prepare("SELECT 1 FROM scripts WHERE name = ?");
-    s.bindAll(name);
-    return s.step();
+    auto s = db_->cached("SELECT 1 FROM scripts WHERE name = ?");
+    s->bindAll(name);
+    return s->step();
 }
 
 void EloStore::recordScriptRun(std::string_view name) {
@@ -533,8 +606,8 @@ void EloStore::recordScriptRun(std::string_view name) {
 
 std::vector<std::string> EloStore::scriptsRun() {
     std::vector<std::string> out;
-    Statement s = db_->prepare("SELECT name FROM scripts_run ORDER BY seq");
-    while (s.step()) out.push_back(s.bytes(0));
+    auto s = db_->cached("SELECT name FROM scripts_run ORDER BY seq");
+    while (s->step()) out.push_back(s->bytes(0));
     return out;
 }
 
@@ -547,22 +620,22 @@ void EloStore::setKeywordInput(std::int32_t field, std::string_view value) {
 
 std::vector<std::pair<std::int32_t, std::string>> EloStore::keywordInput() {
     std::vector<std::pair<std::int32_t, std::string>> out;
-    Statement s = db_->prepare("SELECT field, value FROM keyword_input ORDER BY field");
-    while (s.step()) out.emplace_back(static_cast<std::int32_t>(s.integer(0)), s.bytes(1));
+    auto s = db_->cached("SELECT field, value FROM keyword_input ORDER BY field");
+    while (s->step()) out.emplace_back(static_cast<std::int32_t>(s->integer(0)), s->bytes(1));
     return out;
 }
 
 std::int32_t EloStore::addFollowUp(const FollowUpRecord& rec) {
     WriteTransaction t(*db_);
-    Statement s = db_->prepare(
+    auto s = db_->cached(
         "INSERT INTO followups (id, user, short, date, descr, prio, user_from) VALUES (?, ?, ?, ?, ?, ?, ?)");
     if (rec.id > 0)
-        s.bind(1, rec.id);
+        s->bind(1, rec.id);
     else
-        s.bind(1, Null{});
-    s.bind(2, rec.user).bind(3, rec.shortText).bind(4, rec.date).bind(5, rec.desc).bind(6, rec.prio);
-    s.bind(7, rec.userFrom);
-    s.run();
+        s->bind(1, Null{});
+    s->bind(2, rec.user).bind(3, rec.shortText).bind(4, rec.date).bind(5, rec.desc).bind(6, rec.prio);
+    s->bind(7, rec.userFrom);
+    s->run();
     auto id = static_cast<std::int32_t>(db_->lastInsertId());
     // The client lists a follow-up as kind, four numbers and the short text.
     const std::string d(1, delimiter());
@@ -573,17 +646,17 @@ std::int32_t EloStore::addFollowUp(const FollowUpRecord& rec) {
 }
 
 std::optional<FollowUpRecord> EloStore::followUp(std::int32_t id) {
-    Statement s = db_->prepare("SELECT id, user, short, date, descr, prio, user_from FROM followups WHERE id = ?");
-    s.bindAll(id);
-    if (!s.step()) return std::nullopt;
+    auto s = db_->cached("SELECT id, user, short, date, descr, prio, user_from FROM followups WHERE id = ?");
+    s->bindAll(id);
+    if (!s->step()) return std::nullopt;
     FollowUpRecord r;
-    r.id = static_cast<std::int32_t>(s.integer(0));
-    r.user = static_cast<std::int32_t>(s.integer(1));
-    r.shortText = s.bytes(2);
-    r.date = s.bytes(3);
-    r.desc = s.bytes(4);
-    r.prio = static_cast<std::int32_t>(s.integer(5));
-    r.userFrom = static_cast<std::int32_t>(s.integer(6));
+    r.id = static_cast<std::int32_t>(s->integer(0));
+    r.user = static_cast<std::int32_t>(s->integer(1));
+    r.shortText = s->bytes(2);
+    r.date = s->bytes(3);
+    r.desc = s->bytes(4);
+    r.prio = static_cast<std::int32_t>(s->integer(5));
+    r.userFrom = static_cast<std::int32_t>(s->integer(6));
     return r;
 }
 
@@ -595,9 +668,9 @@ void EloStore::addListLine(std::int32_t user, std::string_view line) {
 
 std::vector<std::string> EloStore::listLines(std::int32_t user) {
     std::vector<std::string> out;
-    Statement s = db_->prepare("SELECT line FROM list_lines WHERE user = ? ORDER BY seq");
-    s.bindAll(user);
-    while (s.step()) out.push_back(s.bytes(0));
+    auto s = db_->cached("SELECT line FROM list_lines WHERE user = ? ORDER BY seq");
+    s->bindAll(user);
+    while (s->step()) out.push_back(s->bytes(0));
     return out;
 }
 

@@ -92,22 +92,20 @@ private:
     Value read() {
         std::string key = text::asciiLower(name_);
         if (auto it = pending_->values.find(key); it != pending_->values.end()) return it->second;
-        std::optional<ItemRow> row;
-        if (snap_)
-            row = *snap_;
-        else
-            row = guarded([&] { return store_->item(item_); });
+        // A listing's row holds the item's own fields; the message's are
+        // read when asked for. Rows are shared, never copied: a message's
+        // texts can be long.
+        const bool eigenes = key == "srto" || key == "status" || key == "symnumber" || key == "filename";
+        Snapshot row = snap_ && (!snap_->nurListe || eigenes) ? snap_ : guarded([&] { return store_->itemRef(item_); });
         if (!row) refuse("Den Eintrag gibt es nicht mehr."_w);
         const ItemRow& own = *row;
         if (key == "srto") return Value(own.srTo);
         if (key == "status") return Value(own.status);
         if (key == "symnumber") return Value(own.symNumber);
         if (key == "filename") return Value(own.fileName);
-        ItemRow msg = own;
-        if (own.kind == ItemKind::Copy) {
-            auto m = guarded([&] { return store_->item(own.message); });
-            if (m) msg = *m;
-        }
+        Snapshot kopierte;
+        if (own.kind == ItemKind::Copy) kopierte = guarded([&] { return store_->itemRef(own.message); });
+        const ItemRow& msg = kopierte ? *kopierte : own;
         if (key == "subject") return Value(msg.subject);
         if (key == "srfrom") return Value(msg.srFrom);
         if (key == "routingid") return Value(msg.routingId);
@@ -222,11 +220,12 @@ struct TaskDraft {
 
 class OptionsObject : public DispatchObject {
 public:
-    OptionsObject(Store store, std::int64_t item, std::shared_ptr<TaskDraft> draft)
-        : store_(std::move(store)), item_(item), draft_(std::move(draft)) {
+    OptionsObject(Store store, std::int64_t item, std::shared_ptr<TaskDraft> draft, Snapshot snap = {})
+        : store_(std::move(store)), item_(item), draft_(std::move(draft)), snap_(std::move(snap)) {
         property("Validation", [this]() -> Value {
             if (draft_) return Value(0);
-            auto row = guarded([&] { return store_->item(item_); });
+            // An item of a listing answers from the listing's row.
+            Snapshot row = snap_ ? snap_ : guarded([&] { return store_->itemRef(item_); });
             if (!row) refuse("Den Eintrag gibt es nicht mehr."_w);
             if (!row->validation) refuse("Die Optionen des Eintrags sind nicht lesbar."_w);
             return Value(*row->validation);
@@ -249,6 +248,7 @@ private:
     Store store_;
     std::int64_t item_;
     std::shared_ptr<TaskDraft> draft_;
+    Snapshot snap_;
 };
 
 class BodyTextObject : public DispatchObject {
@@ -259,7 +259,7 @@ public:
             "PlainText",
             [this]() -> Value {
                 if (draft_) return Value(draft_->task.body);
-                return Value(message().content);
+                return Value(message()->content);
             },
             [this](const Value& v) {
                 if (!draft_) refuse("Der Text gespeicherter Einträge ist schreibgeschützt."_w);
@@ -267,8 +267,8 @@ public:
             });
         method("_MapResourceImageEx", [this](std::vector<Value>& args) -> Value {
             std::string cid = arg(args, 0).asText();
-            ItemRow m = message();
-            auto path = guarded([&] { return store_->contentIdPath(m.id, cid); });
+            const std::int64_t m = message()->id;
+            auto path = guarded([&] { return store_->contentIdPath(m, cid); });
             if (!path) refuse("Keine Ressource zur Content-ID "_w + cid);
             if (args.size() < 2) args.resize(2);
             args[1] = Value(*path);
@@ -278,14 +278,13 @@ public:
     std::string className() const override { return "BodyText"; }
 
 private:
-    ItemRow message() {
-        auto row = guarded([&] { return store_->item(item_); });
+    Snapshot message() {
+        auto row = guarded([&] { return store_->itemRef(item_); });
         if (!row) refuse("Den Eintrag gibt es nicht mehr."_w);
         if (row->kind == ItemKind::Copy) {
-            auto m = store_->item(row->message);
-            if (m) return *m;
+            if (auto m = guarded([&] { return store_->itemRef(row->message); })) return m;
         }
-        return *row;
+        return row;
     }
 
     Store store_;
@@ -344,7 +343,7 @@ public:
             return Value(ObjectPtr(std::make_shared<FieldsObject>(store_, id_, pending_, snap_)));
         });
         method("Options", [this](std::vector<Value>&) -> Value {
-            return Value(ObjectPtr(std::make_shared<OptionsObject>(store_, id_, draft_)));
+            return Value(ObjectPtr(std::make_shared<OptionsObject>(store_, id_, draft_, snap_)));
         });
         method("BodyText", [this](std::vector<Value>&) -> Value {
             return Value(ObjectPtr(std::make_shared<BodyTextObject>(store_, id_, draft_)));
@@ -356,7 +355,10 @@ public:
             needSaved();
             return Value(static_cast<long long>(id_));
         });
-        property("FileName", [this] { return Value(row().fileName); });
+        property("FileName", [this] {
+            needSaved();
+            return Value(snap_ ? snap_->fileName : row().fileName);
+        });
         taskText("Subject", &TaskIn::subject, &ItemRow::subject);
         taskText("Location", &TaskIn::location, &ItemRow::location);
         taskDate("StartTime", &TaskIn::startTime, &ItemRow::startTime);
@@ -387,7 +389,7 @@ private:
     }
     ItemRow row() {
         needSaved();
-        if (snap_) return *snap_;
+        if (snap_ && !snap_->nurListe) return *snap_;
         auto r = guarded([&] { return store_->item(id_); });
         if (!r) refuse("Den Eintrag gibt es nicht mehr."_w);
         return *r;
@@ -526,15 +528,15 @@ private:
     Value itemCollection(bool tasksOnly) {
         row();
         // One query for the whole archive: listing it stays linear.
-        auto rows = guarded([&] { return store_->itemRows(key_, tasksOnly); });
+        auto rows = guarded([&] { return store_->listRows(key_, tasksOnly); });
         std::vector<std::int64_t> index(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) index[i] = static_cast<std::int64_t>(i);
-        auto shared = std::make_shared<std::vector<ItemRow>>(std::move(rows));
+        auto shared = std::make_shared<std::vector<ListRow>>(std::move(rows));
         Store st = store_;
         return Value(ObjectPtr(std::make_shared<CollectionObject>(
             "Items", std::move(index), [st, shared](std::int64_t i) -> ObjectPtr {
-                const ItemRow& r = (*shared)[static_cast<std::size_t>(i)];
-                return std::make_shared<ItemObject>(st, r.id, nullptr, std::make_shared<const ItemRow>(r));
+                const ListRow& r = (*shared)[static_cast<std::size_t>(i)];
+                return std::make_shared<ItemObject>(st, r.id, nullptr, std::make_shared<const ItemRow>(r.alsItem()));
             })));
     }
 

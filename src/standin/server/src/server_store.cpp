@@ -8,6 +8,7 @@
 #include "zettory/platform/files.h"
 #include "zettory/platform/paths.h"
 #include "zettory/platform/text.h"
+#include "zettory/standin/dauerhaft.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/home.h"
 
@@ -120,6 +121,9 @@ constexpr const char* kItemCols =
     " html, statustime, comment, status, symnumber, validation, location, starttime, stoptime, reminder,"
     " priority FROM item ";
 
+constexpr const char* kListCols =
+    "SELECT id, archive, kind, message, filename, type, srto, status, symnumber, validation FROM item ";
+
 constexpr const char* kArchiveCols = "SELECT key, path, name, parent, special FROM archive ";
 
 bool validName(const std::string& name) {
@@ -129,17 +133,19 @@ bool validName(const std::string& name) {
     return true;
 }
 
-// Writes a file under the server root; the store's callers run this inside
-// their transaction, so a refused write leaves no half-made message.
-void writeServerFile(const std::string& serverPath, const std::string& bytes) {
+std::filesystem::path localOf(const std::string& serverPath) {
     auto local = platform::serverPathToLocal(serverPath);
     if (!local)
         throw DatabaseError("Der Serverpfad "_w + serverPath + " liegt unter keinem Laufwerk der Zuordnung."_w);
-    auto& files = platform::files();
-    if (auto ec = files.createFolders(local->parent_path()))
-        throw DatabaseError("Der Ordner für "_w + serverPath + " kann nicht angelegt werden."_w);
-    if (auto ec = files.writeFile(*local, bytes))
-        throw DatabaseError("Die Datei "_w + serverPath + " kann nicht geschrieben werden."_w);
+    return *local;
+}
+
+// "<item id><extension>": the name of a stored file in the intake folder.
+std::optional<std::pair<std::int64_t, std::string>> intakeName(const std::string& name) {
+    std::size_t digits = 0;
+    while (digits < name.size() && digits < 18 && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    if (digits == 0) return std::nullopt;
+    return std::make_pair(std::stoll(name.substr(0, digits)), name.substr(digits));
 }
 
 }  // namespace
@@ -158,9 +164,39 @@ std::string serverJoin(const std::string& folder, const std::string& name) {
 
 ServerStore::ServerStore() : ServerStore(stateFile("server")) {}
 
-ServerStore::ServerStore(const std::filesystem::path& dbFile) : db_(std::make_shared<Database>(dbFile)) {
+ServerStore::ServerStore(const std::filesystem::path& dbFile)
+    : db_(std::make_shared<Database>(dbFile)), intake_(dbFile.parent_path() / "eingang") {
     createSchema();
     ensureArchives();
+    clearIntake();
+}
+
+void ServerStore::clearIntake() {
+    std::error_code ec;
+    if (!std::filesystem::exists(intake_, ec)) {
+        platform::files().createFolders(intake_);
+        return;
+    }
+    if (std::filesystem::is_empty(intake_, ec) || ec) return;
+    // With the write lock no program is between storing a file and
+    // committing its message: a file without its message belongs to a dead one.
+    WriteTransaction tx(*db_);
+    for (const auto& e : std::filesystem::directory_iterator(intake_, ec)) {
+        std::string name = e.path().filename().string();
+        auto parsed = intakeName(name);
+        std::optional<ItemRow> row;
+        if (parsed) row = item(parsed->first);
+        if (row && row->kind == ItemKind::Message && storedExtension(row->type) == parsed->second) {
+            auto local = platform::serverPathToLocal(row->fileName + parsed->second);
+            std::error_code ec2;
+            if (local && !std::filesystem::exists(*local, ec2)) {
+                gibEndgueltigenNamen(e.path(), *local);
+                continue;
+            }
+        }
+        std::filesystem::remove(e.path(), ec);
+    }
+    tx.commit();
 }
 
 void ServerStore::createSchema() {
@@ -189,9 +225,16 @@ void ServerStore::createSchema() {
 }
 
 std::string ServerStore::setting(const std::string& name) const {
-    auto s = db_->cached("SELECT value FROM setting WHERE name = ?");
-    s->bind(1, name);
-    if (s->step()) return s->bytes(0);
+    // Asked at every call of the account (is the server reachable?): the
+    // settings are read again only when some program changed the state.
+    const std::uint64_t stand = db_->stand();
+    if (!einstellungenStand_ || *einstellungenStand_ != stand) {
+        einstellungen_.clear();
+        auto s = db_->cached("SELECT name, value FROM setting");
+        while (s->step()) einstellungen_[s->bytes(0)] = s->bytes(1);
+        einstellungenStand_ = stand;
+    }
+    if (auto it = einstellungen_.find(name); it != einstellungen_.end()) return it->second;
     for (const auto& d : kDefaults)
         if (name == d.name) return d.value;
     return {};
@@ -306,28 +349,56 @@ std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn&
     if (!archive) throw DatabaseError("Das Archiv "_w + archiveId + " gibt es nicht."_w);
     if (archive->special == kTasks)
         throw DatabaseError("Im Aufgabenarchiv liegen nur Aufgaben, keine Nachrichten."_w);
-    Statement ins = db_->prepare(
-        "INSERT INTO item (archive, kind, type, subject, srto, srfrom, routingid, rto, rcc, content, html,"
-        " statustime, comment, status, symnumber, validation) VALUES (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    ins.bindAll(archive->key, m.type, m.subject, m.srTo, m.srFrom, m.routingId, joinLines(m.to), joinLines(m.cc),
-                m.content, m.html, m.statusTime, m.comment, m.status, m.symNumber, m.validation);
-    ins.run();
-    std::int64_t id = db_->lastInsertId();
     // The message id: the stored file's path without its extension, in the
-    // folder of the archive that received it.
-    std::string fileName = serverJoin(archive->id, hex8(id));
-    db_->run("UPDATE item SET filename = ? WHERE id = ?", fileName, id);
-    Statement att = db_->prepare(
-        "INSERT INTO attachment (item, pos, filename, flags, path, cid, data) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    int pos = 0;
-    for (const auto& a : m.attachments) {
-        std::string path = serverJoin(fileName, std::to_string(pos) + "_" + a.fileName);
-        att.bindAll(id, pos, a.fileName, a.flags, path, a.contentId, a.data);
-        att.run();
-        att.reset();
-        ++pos;
+    // folder of the archive that received it. An id whose stored file is
+    // there already (left by an older program) is passed over.
+    const std::string ext = storedExtension(m.type);
+    std::int64_t id = db_->scalar("SELECT coalesce(max(id), 0) + 1 FROM item").value_or(1);
+    std::optional<std::filesystem::path> ziel;
+    if (!m.storedFile.empty()) {
+        for (;; ++id) {
+            ziel = localOf(serverJoin(archive->id, hex8(id)) + ext);
+            std::error_code ec;
+            if (!std::filesystem::exists(*ziel, ec)) break;
+        }
     }
-    if (!m.storedFile.empty()) writeServerFile(fileName + storedExtension(m.type), m.storedFile);
+    std::string fileName = serverJoin(archive->id, hex8(id));
+    {
+        auto ins = db_->cached(
+            "INSERT INTO item (id, archive, kind, filename, type, subject, srto, srfrom, routingid, rto, rcc, content,"
+            " html, statustime, comment, status, symnumber, validation)"
+            " VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        ins->bindAll(id, archive->key, fileName, m.type, m.subject, m.srTo, m.srFrom, m.routingId, joinLines(m.to),
+                     joinLines(m.cc), m.content, m.html, m.statusTime, m.comment, m.status, m.symNumber, m.validation);
+        ins->run();
+    }
+    {
+        auto att = db_->cached(
+            "INSERT INTO attachment (item, pos, filename, flags, path, cid, data) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        int pos = 0;
+        for (const auto& a : m.attachments) {
+            std::string path = serverJoin(fileName, std::to_string(pos) + "_" + a.fileName);
+            att->bindAll(id, pos, a.fileName, a.flags, path, a.contentId, a.data);
+            att->run();
+            att->reset();
+            ++pos;
+        }
+    }
+    if (ziel) {
+        // The stored file waits in the intake until its message is committed.
+        std::filesystem::path vorlaeufig = intake_ / (std::to_string(id) + ext);
+        schreibeDauerhaft(vorlaeufig, m.storedFile);
+        meldeSchritt("gespeichert");
+        db_->nachCommit(
+            [vorlaeufig, endgueltig = *ziel] {
+                meldeSchritt("festgeschrieben");
+                gibEndgueltigenNamen(vorlaeufig, endgueltig);
+            },
+            [vorlaeufig] {
+                std::error_code ec;
+                std::filesystem::remove(vorlaeufig, ec);
+            });
+    }
     tx.commit();
     return id;
 }
@@ -369,10 +440,25 @@ std::int64_t ServerStore::addTask(const std::string& archiveId, const TaskIn& t)
 }
 
 std::optional<ItemRow> ServerStore::item(std::int64_t id) const {
-    auto s = db_->cached(std::string(kItemCols) + "WHERE id = ?");
-    s->bind(1, id);
-    if (!s->step()) return std::nullopt;
-    return readItem(*s);
+    auto row = itemRef(id);
+    if (!row) return std::nullopt;
+    return *row;
+}
+
+std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
+    // Filing one message reads its fields one by one: the row is read once
+    // while nobody changes the database.
+    const std::uint64_t stand = db_->stand();
+    if (letztesItem_ && letztesItem_->id == id && letztesItem_->stand == stand) return letztesItem_->row;
+    std::shared_ptr<const ItemRow> row;
+    {
+        static const std::string sql = std::string(kItemCols) + "WHERE id = ?";
+        auto s = db_->cached(sql);
+        s->bind(1, id);
+        if (s->step()) row = std::make_shared<const ItemRow>(readItem(*s));
+    }
+    letztesItem_ = LetztesItem{stand, id, row};
+    return row;
 }
 
 std::optional<std::int64_t> ServerStore::messageByFileName(const std::string& entryId, std::int64_t archiveKey) const {
@@ -398,6 +484,44 @@ std::vector<ItemRow> ServerStore::itemRows(std::int64_t archiveKey, bool tasksOn
                                                               : "WHERE archive = ? ORDER BY id"));
     s->bind(1, archiveKey);
     while (s->step()) out.push_back(readItem(*s));
+    return out;
+}
+
+ItemRow ListRow::alsItem() const {
+    ItemRow r;
+    r.id = id;
+    r.archive = archive;
+    r.kind = kind;
+    r.message = message;
+    r.type = type;
+    r.fileName = fileName;
+    r.srTo = srTo;
+    r.status = status;
+    r.symNumber = symNumber;
+    r.validation = validation;
+    r.nurListe = true;
+    return r;
+}
+
+std::vector<ListRow> ServerStore::listRows(std::int64_t archiveKey, bool tasksOnly) const {
+    std::vector<ListRow> out;
+    auto s = db_->cached(std::string(kListCols) + (tasksOnly ? "WHERE archive = ? AND kind = 2 ORDER BY id"
+                                                              : "WHERE archive = ? ORDER BY id"));
+    s->bind(1, archiveKey);
+    while (s->step()) {
+        ListRow r;
+        r.id = s->integer(0);
+        r.archive = s->integer(1);
+        r.kind = static_cast<ItemKind>(s->integer(2));
+        r.message = s->integer(3);
+        r.fileName = s->bytes(4);
+        r.type = static_cast<int>(s->integer(5));
+        r.srTo = s->bytes(6);
+        r.status = static_cast<int>(s->integer(7));
+        r.symNumber = static_cast<int>(s->integer(8));
+        if (!s->isNull(9)) r.validation = static_cast<int>(s->integer(9));
+        out.push_back(std::move(r));
+    }
     return out;
 }
 

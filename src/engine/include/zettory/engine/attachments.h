@@ -37,7 +37,6 @@ struct MailArbeit {
     zt::automation::ObjectPtr elo;
     zt::automation::ObjectPtr fields;     // the entry's "Fields"
     zt::automation::ObjectPtr entry;      // the entry, for its attachments
-    zt::automation::ObjectPtr mailItem;   // for the content ids; may be empty
     std::filesystem::path tempFolder;     // may be replaced while a temporary file is written
     std::string msgId;
     std::uint8_t typ = 2;
@@ -78,6 +77,10 @@ struct MailArbeit {
 // Reports the failure for the message in the way of the mode and sets its
 // result to false.
 void meldeMailFehler(Uebernahmefehler fehler, MailArbeit& m);
+
+// Deletes a temporary file of the message that it is done with; the clean-up
+// at the end does not try it again.
+void loescheTempDatei(MailArbeit& m, const std::filesystem::path& datei);
 
 // Mode 5: the names of every attachment, each followed by CR, into
 // anhangNamen. Nothing is copied. Failures leave as exceptions.

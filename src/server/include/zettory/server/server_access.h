@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "zettory/common/types.h"
 #include "zettory/platform/automation.h"
@@ -61,16 +63,38 @@ bool verschiebeInPapierkorb(const ObjectPtr& account, const std::string& entryId
                             bool silent);
 // Reads an array of address texts into a list and a text joined by "; ".
 void leseAdressen(const Value& addresses, common::MsgListHead& list, std::string& joined);
-// The mail item whose "FileName" equals the message id, ASCII case folded.
-bool sucheMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::string& archiveId,
-                   const std::string& msgId);
 // The mail item of an item id ("<message id>.001"); mailItem is empty when none.
 bool gibMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::string& archiveId,
                  const std::string& itemId);
-// The content id (from a list of ids each followed by "@@@") that the server
-// maps to the attachment's path, '' when none.
-void sucheCid(const ObjectPtr& mailItem, const std::string& cidList, const std::string& attachmentPath,
-              std::string& contentId);
+
+// The content ids of one message and what the server maps each to, for
+// the inline pictures of that message. The mail item is looked up only when
+// a picture needs it, by its id ("<message id>.001"), and each content id is
+// mapped at most once, however many pictures ask: a message costs the same
+// calls whatever the size of its archive, and a long HTML text with many
+// references is mapped once, not once per picture. The user's input is
+// handled between the calls.
+class CidZuordnung {
+public:
+    // cidList as sammleCids gives it.
+    CidZuordnung(ObjectPtr account, std::string msgId, const std::string& cidList);
+    bool leer() const { return cids_.empty(); }
+    // The first content id of the list that the server maps to the
+    // attachment path, '' when none.
+    std::string sucheCid(const std::string& attachmentPath);
+
+private:
+    std::string bildeAb(const std::string& cid);
+
+    ObjectPtr account_;
+    std::string msgId_;
+    std::vector<std::string> cids_;
+    std::size_t gefragt_ = 0;  // the content ids before this one are mapped
+    std::unordered_map<std::string, std::size_t> ersterMitName_;
+    bool itemGesucht_ = false;
+    ObjectPtr item_;
+    ObjectPtr bodyText_;
+};
 
 // --- tasks ---
 

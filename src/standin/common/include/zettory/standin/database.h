@@ -7,12 +7,16 @@
 // Texts are stored as BLOBs: they are Windows-1252 bytes, not UTF-8.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "zettory/standin/stempel.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -101,30 +105,54 @@ public:
     CachedStatement cached(const std::string& sql);
     // Runs SQL without parameters (schema statements).
     void exec(std::string_view sql);
-    // Convenience: prepares, binds and runs a statement without rows.
+    // Convenience: binds and runs a statement without rows (prepared once).
     template <typename... Args>
     void run(std::string_view sql, const Args&... args) {
-        prepare(sql).bindAll(args...).run();
+        const std::int64_t vorher = aenderungen();
+        {
+            auto s = cached(std::string(sql));
+            s->bindAll(args...).run();
+        }
+        meldeAenderung(vorher);
     }
     // The first column of the first row as integer, or nullopt when no row.
     template <typename... Args>
     std::optional<std::int64_t> scalar(std::string_view sql, const Args&... args) {
-        Statement s = prepare(sql);
-        s.bindAll(args...);
-        if (!s.step() || s.isNull(0)) return std::nullopt;
-        return s.integer(0);
+        auto s = cached(std::string(sql));
+        s->bindAll(args...);
+        if (!s->step() || s->isNull(0)) return std::nullopt;
+        return s->integer(0);
     }
 
     std::int64_t lastInsertId() const;
     int changes() const;
     const std::filesystem::path& file() const { return file_; }
 
+    // A number that moves whenever the database may have changed, by this
+    // connection or by any other program: what a stand-in read may keep
+    // while it stays the same. Asking costs no query: every write made
+    // through this class bumps a counter beside the database (Stempel).
+    std::uint64_t stand();
+
+    // Runs after the outermost write transaction has committed: work that
+    // must not happen before the rows it belongs to are durable, such as
+    // giving a stored file its final name. When the transaction is rolled
+    // back, `sonst` runs instead. Outside a transaction `schritt` runs at once.
+    void nachCommit(std::function<void()> schritt, std::function<void()> sonst = {});
+
 private:
     friend class WriteTransaction;
+    // Tells the others when this connection changed rows since `vorher`.
+    void meldeAenderung(std::int64_t vorher);
+    std::int64_t aenderungen() const;
+
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
+    std::unique_ptr<Stempel> stempel_;
+    std::int64_t beginn_ = 0;  // changes of this connection when the outer transaction began
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
     int depth_ = 0;
+    std::vector<std::function<void()>> nachCommit_, nachRollback_;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back when left without commit (an

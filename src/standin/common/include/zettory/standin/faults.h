@@ -62,15 +62,27 @@ public:
                 const std::vector<automation::Value>& args) override;
 
 private:
+    void schreibeZahl();
+
     std::shared_ptr<Database> db_;
     std::shared_ptr<RuleStamp> stamp_;
-    std::optional<std::uint64_t> readAt_;  // stamp at which the switch was read
+    std::optional<std::uint64_t> readAt_;  // stamp at which the switches were read
     bool enabled_ = false;
+    bool zaehlen_ = false;
+    std::int64_t gezaehlt_ = 0;  // calls counted and not yet written
 };
 
 bool callLogEnabled(Database& db);
 void setCallLogEnabled(Database& db, bool on);
 std::vector<std::string> readCallLog(Database& db);
 void clearCallLog(Database& db);
+
+// Counting the calls, for measurements: nothing but a number per stand-in,
+// kept in memory by each program and written when its objects go (and every
+// 100000 calls), so counting costs no write per call. Switching it on sets
+// the number to 0.
+bool callCountEnabled(Database& db);
+void setCallCountEnabled(Database& db, bool on);
+std::int64_t callCount(Database& db);
 
 }  // namespace zt::standin

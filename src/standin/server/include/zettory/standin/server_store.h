@@ -7,6 +7,7 @@
 // the server-path map. Texts are Windows-1252.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,23 @@ struct ItemRow {
     std::optional<int> validation;
     std::string location, startTime, stopTime;
     int reminder = 0, priority = 0;
+    // Made from a listing's row: only its columns are filled; the others are
+    // read when asked for.
+    bool nurListe = false;
+};
+
+// What a listing of an archive reads of each item: what the message list
+// asks of every item, and nothing that can be long.
+struct ListRow {
+    std::int64_t id = 0;
+    std::int64_t archive = 0;
+    ItemKind kind = ItemKind::Message;
+    std::int64_t message = 0;
+    int type = 0;
+    std::string fileName, srTo;
+    int status = 0, symNumber = 0;
+    std::optional<int> validation;
+    ItemRow alsItem() const;
 };
 
 struct AttachmentRow {
@@ -125,12 +143,18 @@ public:
                          int symNumber = 0, int status = 0);
     std::int64_t addTask(const std::string& archiveId, const TaskIn& task);
 
+    // The row of an item; read again only when the database changed.
     std::optional<ItemRow> item(std::int64_t id) const;
+    // The same row, shared instead of copied; null when there is none.
+    std::shared_ptr<const ItemRow> itemRef(std::int64_t id) const;
     // The message of an id, "<id>.001" and the bare id alike, in an archive.
     std::optional<std::int64_t> messageByFileName(const std::string& entryId, std::int64_t archiveKey) const;
     std::vector<std::int64_t> items(std::int64_t archiveKey, bool tasksOnly) const;
     // The rows of an archive's items in one query, in the archive's order.
     std::vector<ItemRow> itemRows(std::int64_t archiveKey, bool tasksOnly) const;
+    // The same for a listing, row by row what ListRow holds: a long archive
+    // costs little memory.
+    std::vector<ListRow> listRows(std::int64_t archiveKey, bool tasksOnly) const;
     std::int64_t itemCount(std::int64_t archiveKey) const;
     std::vector<AttachmentRow> attachments(std::int64_t item) const;
     std::optional<std::string> attachmentData(std::int64_t attachmentId) const;
@@ -148,10 +172,25 @@ public:
     // The server path of the marker file below the root.
     std::string markerFilePath() const;
 
+    // Where a stored file waits until its message is committed.
+    const std::filesystem::path& intake() const { return intake_; }
+
 private:
     void createSchema();
     void ensureArchives();
+    // Finishes or clears what a program that died while storing left in the
+    // intake folder.
+    void clearIntake();
     std::shared_ptr<Database> db_;
+    std::filesystem::path intake_;
+    struct LetztesItem {
+        std::uint64_t stand = 0;
+        std::int64_t id = 0;
+        std::shared_ptr<const ItemRow> row;
+    };
+    mutable std::optional<LetztesItem> letztesItem_;
+    mutable std::optional<std::uint64_t> einstellungenStand_;
+    mutable std::map<std::string, std::string> einstellungen_;
 };
 
 // The text of "Content" as the server hands it out: code page 850, made

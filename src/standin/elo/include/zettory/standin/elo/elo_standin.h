@@ -135,7 +135,18 @@ public:
                            std::int32_t flags = 0);
     // Stores a new object (id 0: a new id) and returns its id.
     std::int32_t insertObject(const EloObjectRecord& rec);
-    void updateObject(const EloObjectRecord& rec);
+    // Writes what changed of a stored object; false when there is none.
+    bool updateObject(const EloObjectRecord& rec);
+    bool exists(std::int32_t id);
+    bool isFolder(std::int32_t id);
+    // Whether a document waits in the postbox; nullopt when there is none.
+    std::optional<bool> inPostbox(std::int32_t id);
+    // Files an object into a folder (0: without one); it leaves the postbox.
+    void moveObject(std::int32_t id, std::int32_t parent);
+    // The id for a new document with a stored file of that extension.
+    std::int32_t nextDocumentId(std::string_view extension);
+    // Where a document's file waits until its row is committed.
+    std::filesystem::path intake() const { return folder_ / "eingang"; }
     // The path of an object: delimiter before every name from the root's
     // child down; '' for the root.
     std::string pathOf(std::int32_t id);
@@ -187,6 +198,9 @@ public:
 
 private:
     void init();
+    // Finishes or clears what a program that died while storing left in the
+    // intake folder.
+    void clearIntake();
     std::int64_t intValue(std::string_view key, std::int64_t def);
     void setIntValue(std::string_view key, std::int64_t v);
     std::string textValue(std::string_view key, std::string_view def);

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The flat-cost benchmark: for each N given, makes a stand-in world of N
+# generated messages (HTML e-mail with an inline picture and two
+# attachments, e-mail with an attachment, SMS, fax, in turn), files them with
+# one timer-mode run of zettory, lets the floor program (ztboden) do the
+# unavoidable work on the same messages, and prints messages per second, the
+# ratio to the floor, the peak memory and the calls per message of both
+# stand-ins. With --syncs it also counts the syncs of both (through strace).
+#
+#   bench/bench.sh [--syncs] N [N...]
+#
+# Uses the programs in build/release/bin (or $ZETTORY_BIN). Each world lives
+# in a folder of its own below $BENCH_DIR (default: build/bench) and is kept
+# for a look afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=${ZETTORY_BIN:-$PWD/build/release/bin}
+base=${BENCH_DIR:-$PWD/build/bench}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+syncs=0
+if [ "${1:-}" = "--syncs" ]; then
+  syncs=1
+  shift
+fi
+if [ $# -eq 0 ]; then
+  echo "Aufruf: bench/bench.sh [--syncs] N [N...]" >&2
+  exit 2
+fi
+[ -x /usr/bin/time ] || { echo "/usr/bin/time fehlt (Paket time): es misst den Speicher" >&2; exit 1; }
+for prog in zettory ztstandin ztboden; do
+  [ -x "$bin/$prog" ] || { echo "$bin/$prog fehlt: erst bauen" >&2; exit 1; }
+done
+if [ $syncs = 1 ] && ! command -v strace >/dev/null; then
+  echo "--syncs braucht strace" >&2
+  exit 1
+fi
+
+calc() { awk "BEGIN { print $1 }"; }
+
+# Runs a command, writes "seconds peak-KB" of it to the file named first.
+measure() {
+  local out=$1
+  shift
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$out.rss" "$@"
+  end=$(date +%s.%N)
+  echo "$(calc "$end - $start") $(tail -1 "$out.rss")" > "$out"
+}
+
+# "fdatasync+fsync" from an strace summary.
+count_syncs() {
+  awk '$NF=="fsync"||$NF=="fdatasync"||$NF=="syncfs"{n+=$4} END{print n+0}' "$1"
+}
+
+# The words in front of a command that count its syncs into a summary file.
+tracer() {
+  [ $syncs = 1 ] && echo "strace -f --seccomp-bpf -c -e trace=fsync,fdatasync,syncfs -o $1"
+  true
+}
+
+exchange='C:\Brisel\ARCHIVE\BENUTZER\Austausch'
+
+printf '%8s %10s %10s %10s %10s %7s %10s %10s %9s %9s%s\n' N "run s" "msg/s" "floor s" "floor/s" ratio \
+  "run KB" "floor KB" "srv/msg" "elo/msg" "$([ $syncs = 1 ] && echo '  syncs/msg run floor')"
+for n in "$@"; do
+  world=$base/$n
+  rm -rf "$world"
+  mkdir -p "$world"
+  export ZETTORY_HOME=$world/home
+  tool() { "$bin/ztstandin" "$@" >/dev/null; }
+
+  tool server-archiv 100 Austausch
+  tool server-erzeuge "$exchange" "$n"
+  tool elo-client professional
+  tool elo-maske 1 E-Mail 0 Typ Absender Empfänger Cc Bcc Zeit Marker
+  folder=$("$bin/ztstandin" elo-ordner 1 Posteingang | sed -n 's/^Ordner \([0-9]*\):.*/\1/p')
+  tool elo-anmelden Anna
+  hex() { printf '%08x' "$1"; }
+  cat >> "$ZETTORY_HOME/registry/user.reg" <<REG
+
+[Software\\\\Kelvorn\\\\zettory]
+"useExchangeFolder"="1"
+"useOutbox"="0"
+"useWv"="0"
+"TimerInt"=dword:00000000
+
+[Software\\\\Kelvorn\\\\zettory\\\\exchange]
+"Source"="C:\\\\Brisel\\\\ARCHIVE\\\\BENUTZER\\\\Austausch"
+"stdDest"=dword:$(hex "$folder")
+"Status"=dword:00000001
+"MoveToTrash"="0"
+
+[Software\\\\Kelvorn\\\\zettory\\\\email]
+"Mask"=dword:00000001
+"TypeID"=dword:00000000
+"FromID"=dword:00000001
+"ToID"=dword:00000002
+"CcID"=dword:00000003
+"TimeID"=dword:00000005
+"stdMethod"=dword:00000000
+"HTML"="1"
+"withStamp"="1"
+REG
+  sync
+
+  # The floor first, on the untouched world.
+  # shellcheck disable=SC2046
+  measure "$world/floor.time" $(tracer "$world/floor.strace") "$bin/ztboden" "$exchange" "$world/floor" \
+    > "$world/floor.out"
+  read -r floor_s floor_rss < "$world/floor.time"
+
+  tool aufrufe server an
+  tool aufrufe elo an
+  sync
+  # shellcheck disable=SC2046
+  measure "$world/run.time" $(tracer "$world/run.strace") "$bin/zettory" /T 2>/dev/null
+  read -r run_s run_rss < "$world/run.time"
+
+  filed=$("$bin/ztstandin" server-eintraege "$exchange" | grep -c 'Marke=16' || true)
+  if [ "$filed" != "$n" ]; then
+    echo "Nur $filed von $n Nachrichten abgelegt (Welt in $world)" >&2
+    exit 1
+  fi
+  srv=$("$bin/ztstandin" aufrufe server zeigen)
+  elo=$("$bin/ztstandin" aufrufe elo zeigen)
+  extra=""
+  if [ $syncs = 1 ]; then
+    extra=$(printf '  %9.1f %5.1f' "$(calc "$(count_syncs "$world/run.strace") / $n")" \
+      "$(calc "$(count_syncs "$world/floor.strace") / $n")")
+  fi
+  printf '%8d %10.1f %10.1f %10.1f %10.1f %7.2f %10d %10d %9.1f %9.1f%s\n' "$n" "$run_s" \
+    "$(calc "$n / $run_s")" "$floor_s" "$(calc "$n / $floor_s")" "$(calc "$run_s / $floor_s")" \
+    "$run_rss" "$floor_rss" "$(calc "$srv / $n")" "$(calc "$elo / $n")" "$extra"
+done

@@ -1,0 +1,41 @@
+#pragma once
+// Stored files of a stand-in that must survive a kill at any point and a
+// crash of the machine. A file is written under a name of its own in the
+// stand-in's intake folder and synced; the row that names it is committed;
+// only then does the file get its final name. A kill before the commit
+// leaves a file in the intake folder that no row names, a kill after it a
+// file that a row names but that still waits there: whoever opens the
+// stand-in next clears the one and finishes the other. So a stand-in is
+// always as before a call or as after it, and no final name is ever taken by
+// a file without its row.
+//
+// A new file is made durable by syncing it; the journal of the file systems
+// this runs on (ext4, xfs, btrfs) records its name together with it, so the
+// folder is not synced as well.
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace zt::standin {
+
+// Writes the bytes into the file, replacing what a dead program left under
+// that name, and syncs it. Throws DatabaseError (German) and leaves no file
+// on failure.
+void schreibeDauerhaft(const std::filesystem::path& file, std::string_view bytes);
+// The same for a copy of a file.
+void kopiereDauerhaft(const std::filesystem::path& from, const std::filesystem::path& to);
+// Gives a file from the intake folder its final name, replacing a file that
+// no row names, and makes its folder. When the file is gone and the final
+// name is there, another program finished it first: nothing to do. Where the
+// final name lies on another file system the file is copied and synced.
+// Throws DatabaseError (German) on failure.
+void gibEndgueltigenNamen(const std::filesystem::path& vorlaeufig, const std::filesystem::path& endgueltig);
+
+// The steps of storing, named for tests that end a program between them:
+// "gespeichert" (the file is durable, its row not yet committed) and
+// "festgeschrieben" (the row is committed, the file still in the intake).
+using Schrittbeobachter = std::function<void(std::string_view schritt)>;
+void setzeSchrittbeobachter(Schrittbeobachter beobachter);
+void meldeSchritt(std::string_view schritt);
+
+}  // namespace zt::standin

@@ -1,0 +1,28 @@
+#pragma once
+// A counter in a small file beside a stand-in's database, shared by memory
+// map among all programs of the stand-in world. A writer bumps it when it
+// changes something that others keep in memory; a reader keeps what it read
+// while the counter stays where it was, so asking costs no query and no lock.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace zt::standin {
+
+class Stempel {
+public:
+    // The counter in the file (created when missing).
+    explicit Stempel(const std::filesystem::path& file);
+    ~Stempel();
+    Stempel(const Stempel&) = delete;
+    Stempel& operator=(const Stempel&) = delete;
+    // nullopt when the file cannot be used: then a reader asks every time.
+    std::optional<std::uint64_t> read() const;
+    void bump();
+
+private:
+    int fd_ = -1;
+    std::uint64_t* counter_ = nullptr;
+};
+
+}  // namespace zt::standin

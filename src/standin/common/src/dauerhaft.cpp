@@ -1,0 +1,136 @@
+#include "zettory/standin/dauerhaft.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "zettory/platform/files.h"
+#include "zettory/platform/text.h"
+#include "zettory/standin/database.h"
+
+using namespace zt::text::literals;
+namespace fs = std::filesystem;
+
+namespace zt::standin {
+
+namespace {
+
+std::string name(const fs::path& p) { return text::fromUtf8Lossy(p.string()); }
+
+[[noreturn]] void scheitere(const std::string& was, const fs::path& p, int fehler) {
+    throw DatabaseError(was + " " + name(p) + ": " + text::fromUtf8Lossy(std::generic_category().message(fehler)));
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool schreibeAlles(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Opens the target for a new content; a leftover of a dead program under
+// that name is replaced, a symbolic link is not followed.
+int oeffneZiel(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) scheitere("Die Datei kann nicht angelegt werden:"_w, file, errno);
+    return fd;
+}
+
+void schliesseDauerhaft(Fd& fd, const fs::path& file) {
+    if (::fdatasync(fd.get()) != 0) {
+        int e = errno;
+        ::unlink(file.c_str());
+        scheitere("Die Datei kann nicht gesichert werden:"_w, file, e);
+    }
+    if (::close(fd.release()) != 0) {
+        int e = errno;
+        ::unlink(file.c_str());
+        scheitere("Die Datei kann nicht geschrieben werden:"_w, file, e);
+    }
+}
+
+Schrittbeobachter& beobachter() {
+    static Schrittbeobachter b;
+    return b;
+}
+
+}  // namespace
+
+void schreibeDauerhaft(const fs::path& file, std::string_view bytes) {
+    Fd fd(oeffneZiel(file));
+    if (!schreibeAlles(fd.get(), bytes.data(), bytes.size())) {
+        int e = errno;
+        ::unlink(file.c_str());
+        scheitere("Die Datei kann nicht geschrieben werden:"_w, file, e);
+    }
+    schliesseDauerhaft(fd, file);
+}
+
+void kopiereDauerhaft(const fs::path& from, const fs::path& to) {
+    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) scheitere("Die Datei kann nicht gelesen werden:"_w, from, errno);
+    Fd out(oeffneZiel(to));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::unlink(to.c_str());
+            scheitere("Die Datei kann nicht gelesen werden:"_w, from, e);
+        }
+        if (n == 0) break;
+        if (!schreibeAlles(out.get(), buf, static_cast<std::size_t>(n))) {
+            int e = errno;
+            ::unlink(to.c_str());
+            scheitere("Die Datei kann nicht geschrieben werden:"_w, to, e);
+        }
+    }
+    schliesseDauerhaft(out, to);
+}
+
+void gibEndgueltigenNamen(const fs::path& vorlaeufig, const fs::path& endgueltig) {
+    std::error_code ec;
+    if (::rename(vorlaeufig.c_str(), endgueltig.c_str()) == 0) return;
+    int e = errno;
+    // The final folder is made when it is missing, not asked for every file.
+    if (e == ENOENT && fs::exists(vorlaeufig, ec)) {
+        platform::files().createFolders(endgueltig.parent_path());
+        if (::rename(vorlaeufig.c_str(), endgueltig.c_str()) == 0) return;
+        e = errno;
+    }
+    if (e == ENOENT && fs::exists(endgueltig, ec)) return;
+    if (e != EXDEV) scheitere("Die Datei kann nicht abgelegt werden:"_w, endgueltig, e);
+    kopiereDauerhaft(vorlaeufig, endgueltig);
+    ::unlink(vorlaeufig.c_str());
+}
+
+void setzeSchrittbeobachter(Schrittbeobachter b) { beobachter() = std::move(b); }
+
+void meldeSchritt(std::string_view schritt) {
+    if (beobachter()) beobachter()(schritt);
+}
+
+}  // namespace zt::standin

@@ -1,0 +1,134 @@
+#include "generated_messages.h"
+
+#include <jpeglib.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "zettory/platform/text.h"
+
+using namespace zt::text::literals;
+
+namespace zt::standin::tool {
+
+namespace {
+
+// Bytes that do not compress away, from the message number.
+std::string fuellbytes(std::int64_t seed, std::size_t n) {
+    std::uint64_t x = static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull + 1;
+    std::string out(n, '\0');
+    for (auto& c : out) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        c = static_cast<char>(x & 0xFF);
+    }
+    return out;
+}
+
+// A small grey picture, the same for every message.
+const std::string& bild() {
+    static const std::string jpeg = [] {
+        jpeg_compress_struct cinfo{};
+        jpeg_error_mgr errors{};
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&cinfo);
+        unsigned char* buffer = nullptr;
+        unsigned long length = 0;
+        jpeg_mem_dest(&cinfo, &buffer, &length);
+        const int size = 32;
+        cinfo.image_width = size;
+        cinfo.image_height = size;
+        cinfo.input_components = 1;
+        cinfo.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&cinfo);
+        jpeg_start_compress(&cinfo, TRUE);
+        std::vector<unsigned char> row(size);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) row[static_cast<std::size_t>(x)] = static_cast<unsigned char>(x * 8 + y);
+            JSAMPROW rows[] = {row.data()};
+            jpeg_write_scanlines(&cinfo, rows, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        std::string out(reinterpret_cast<char*>(buffer), length);
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+        return out;
+    }();
+    return jpeg;
+}
+
+std::string zeitpunkt(std::int64_t i) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.2026 %02d:%02d:00", static_cast<int>(i % 28 + 1),
+                  static_cast<int>(i / 28 % 12 + 1), static_cast<int>(i % 10 + 8), static_cast<int>(i % 60));
+    return buf;
+}
+
+AttachmentIn anhang(std::string name, std::string data, int flags = 0, std::string cid = {}) {
+    AttachmentIn a;
+    a.fileName = std::move(name);
+    a.data = std::move(data);
+    a.flags = flags;
+    a.contentId = std::move(cid);
+    return a;
+}
+
+}  // namespace
+
+MessageIn erzeugteNachricht(std::int64_t i) {
+    const std::string n = std::to_string(i + 1);
+    MessageIn m;
+    m.statusTime = zeitpunkt(i);
+    switch (i % 4) {
+        case 0: {
+            m.type = kEmail;
+            m.subject = "Angebot " + n + " für Büromöbel"_w;
+            m.srFrom = "Erika Mustermann <erika" + n + "@example.org>";
+            m.to = {"benutzer@example.org", "einkauf@example.org"};
+            m.cc = {"buchhaltung@example.org"};
+            m.srTo = m.to.front();
+            m.content = "Guten Tag,\r\n\r\nanbei unser Angebot " + n +
+                        " mit Übersicht und Preisliste.\r\n\r\nMit freundlichen Grüßen\r\nErika Mustermann\r\n"_w;
+            const std::string cid = "logo" + n + "@example.org";
+            m.html = "<html><body><p>Guten Tag,</p><p>anbei unser Angebot " + n +
+                     " mit &Uuml;bersicht und Preisliste.</p><p><img src=\"cid:" + cid +
+                     "\" alt=\"Logo\"></p><p>Mit freundlichen Gr&uuml;&szlig;en<br>Erika Mustermann</p></body></html>";
+            m.attachments = {anhang("logo.$01", bild(), 8, cid), anhang("Angebot-" + n + ".pdf", fuellbytes(i, 16384)),
+                             anhang("Preisliste.txt", "Tisch 450 EUR\r\nStuhl 120 EUR\r\nSchrank 680 EUR\r\n")};
+            m.storedFile = "Subject: " + m.subject + "\r\n\r\n" + m.content;
+            break;
+        }
+        case 1:
+            m.type = kEmail;
+            m.subject = "Rechnung " + n;
+            m.srFrom = "Buchhaltung <rechnung@example.com>";
+            m.to = {"benutzer@example.org"};
+            m.srTo = m.to.front();
+            m.content = "Sehr geehrte Damen und Herren,\r\n\r\nanbei die Rechnung " + n + ".\r\n";
+            m.attachments = {anhang("Rechnung-" + n + ".pdf", fuellbytes(i, 8192))};
+            m.storedFile = "Subject: " + m.subject + "\r\n\r\n" + m.content;
+            break;
+        case 2:
+            m.type = kSms;
+            m.subject = "Rückruf "_w + n;
+            m.srFrom = "+49 170 " + std::to_string(1000000 + i);
+            m.srTo = "Benutzer";
+            m.to = {m.srTo};
+            m.content = "Bitte um Rückruf wegen Auftrag "_w + n + ".";
+            m.storedFile = m.content;
+            break;
+        default:
+            m.type = kFax;
+            m.subject = "Bestellung per Fax " + n;
+            m.srFrom = "+49 89 " + std::to_string(100000 + i);
+            m.srTo = "Benutzer";
+            m.to = {m.srTo};
+            m.storedFile = "II*" + std::string(1, '\0') + fuellbytes(i, 24576);
+            break;
+    }
+    return m;
+}
+
+}  // namespace zt::standin::tool
