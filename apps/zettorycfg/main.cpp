@@ -6,11 +6,11 @@
 
 #include <QApplication>
 
-#include "elo_folder_dialog.h"
 #include "zettory/config/ui/admin.h"
 #include "zettory/config/ui/single_instance.h"
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/ui.h"
+#include "zettory/gui/archive_dialogs.h"
 #include "zettory/gui/program_identity.h"
 #include "zettory/gui/qt_translation.h"
 #include "zettory/gui/qt_ui.h"
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
 
     zt::standin::registerServerStandin();
     zt::standin::elo::registerEloStandin();
-    zt::platform::setArchiveDialogs(std::make_shared<EloOrdnerDialoge>());
+    zt::platform::setArchiveDialogs(std::make_shared<zt::gui::QtArchiveDialogs>());
 
     // The window centres itself once its layout has settled.
     zt::config::TFAdmin FAdmin;

@@ -1,9 +1,8 @@
 #include <memory>
 #include <optional>
 
-#include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -24,19 +23,30 @@ protected:
     void TearDown() override { zt::platform::setUi(nullptr); }
 };
 
-TEST_F(ArchiveFolderDialog, GivesTheFolderIdTypedOrNothing) {
+TEST_F(ArchiveFolderDialog, GivesTheFolderChosenInTheTreeOrNothing) {
     zt::gui::QtArchiveDialogs dialoge;
+    // A folder whose parent is not in the list stands at the top.
+    const std::vector<zt::platform::ArchiveFolder> ordner{
+        {11, 0, "Kunden"}, {12, 11, "Müller"_w}, {13, 12, "2026"}, {14, 99, "Verwaist"}};
     QString titel;
+    QStringList oben, unterMueller;
+    bool okVorDerWahl = true;
     zt::test::beiModalemFenster([&](QWidget* f) {
         titel = f->windowTitle();
-        auto* ordner = kind<QSpinBox>(f, "SE_Ordner");
-        ASSERT_NE(ordner, nullptr);
-        EXPECT_EQ(ordner->minimum(), 1);
-        ordner->setValue(4711);
+        auto* baum = kind<QTreeWidget>(f, "TV_Ordner");
+        ASSERT_NE(baum, nullptr);
+        for (int i = 0; i < baum->topLevelItemCount(); ++i) oben << baum->topLevelItem(i)->text(0);
+        QTreeWidgetItem* mueller = baum->topLevelItem(0)->child(0);
+        for (int i = 0; i < mueller->childCount(); ++i) unterMueller << mueller->child(i)->text(0);
+        okVorDerWahl = kind<QPushButton>(f, "B_OK")->isEnabled();
+        baum->setCurrentItem(mueller->child(0));
         QTest::mouseClick(kind<QPushButton>(f, "B_OK"), Qt::LeftButton);
     });
-    EXPECT_EQ(dialoge.chooseFolder("Bitte wählen Sie das Ablageziel"_w), std::optional<std::int32_t>(4711));
+    EXPECT_EQ(dialoge.chooseFolder("Bitte wählen Sie das Ablageziel"_w, ordner), std::optional<std::int32_t>(13));
     EXPECT_EQ(titel, QString::fromUtf8("Bitte wählen Sie das Ablageziel"));
+    EXPECT_EQ(oben, (QStringList{QStringLiteral("Kunden"), QStringLiteral("Verwaist")}));
+    EXPECT_EQ(unterMueller, QStringList{QStringLiteral("2026")});
+    EXPECT_FALSE(okVorDerWahl) << "OK before any folder is chosen";
 
     for (bool schliessKnopf : {false, true}) {
         zt::test::beiModalemFenster([schliessKnopf](QWidget* f) {
@@ -45,7 +55,7 @@ TEST_F(ArchiveFolderDialog, GivesTheFolderIdTypedOrNothing) {
             else
                 QTest::mouseClick(kind<QPushButton>(f, "B_Abbrechen"), Qt::LeftButton);
         });
-        EXPECT_EQ(dialoge.chooseFolder("Bitte wählen Sie das Archivziel"_w), std::nullopt);
+        EXPECT_EQ(dialoge.chooseFolder("Bitte wählen Sie das Archivziel"_w, ordner), std::nullopt);
     }
 }
 

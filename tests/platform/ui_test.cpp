@@ -61,16 +61,18 @@ TEST(ArchiveDialogs, ScriptedAnswersInOrderAndRecordsWhatItWasAsked) {
     dialogs->keywordAnswers = {true};
     setArchiveDialogs(dialogs);
     auto caption = "Bitte wählen Sie das Ablageziel"_w;
-    EXPECT_EQ(archiveDialogs().chooseFolder(caption), 42);
-    EXPECT_EQ(archiveDialogs().chooseFolder(caption), std::nullopt);
-    EXPECT_EQ(archiveDialogs().chooseFolder(caption), std::nullopt);
+    const std::vector<ArchiveFolder> folders{{3, 0, "Kunden"}, {4, 3, "Meier"}};
+    EXPECT_EQ(archiveDialogs().chooseFolder(caption, folders), 42);
+    EXPECT_EQ(archiveDialogs().chooseFolder(caption, {}), std::nullopt);
+    EXPECT_EQ(archiveDialogs().chooseFolder(caption, {}), std::nullopt);
     EXPECT_TRUE(archiveDialogs().editKeywords(7));
     EXPECT_FALSE(archiveDialogs().editKeywords(8));
     EXPECT_EQ(dialogs->folderCaptions(), std::vector<std::string>(3, caption));
+    EXPECT_EQ(dialogs->folderLists().front(), folders);
     EXPECT_EQ(dialogs->keywordDocuments(), (std::vector<std::int32_t>{7, 8}));
 
     setArchiveDialogs(nullptr);  // back to the default, which cancels
-    EXPECT_EQ(archiveDialogs().chooseFolder(caption), std::nullopt);
+    EXPECT_EQ(archiveDialogs().chooseFolder(caption, folders), std::nullopt);
     EXPECT_FALSE(archiveDialogs().editKeywords(7));
 }
 

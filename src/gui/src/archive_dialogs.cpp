@@ -1,13 +1,12 @@
 #include "zettory/gui/archive_dialogs.h"
 
-#include <limits>
 #include <string>
+#include <unordered_map>
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "zettory/gui/modal.h"
@@ -19,27 +18,44 @@ namespace zt::gui {
 
 using namespace zt::text::literals;
 
-std::optional<std::int32_t> QtArchiveDialogs::chooseFolder(std::string_view caption) {
+std::optional<std::int32_t> QtArchiveDialogs::chooseFolder(std::string_view caption,
+                                                           const std::vector<zt::platform::ArchiveFolder>& folders) {
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("F_Ordnerwahl"));
     dialog.setWindowTitle(alsQString(caption));
-    auto* hinweis = new QLabel(alsQString("ID des Zielordners in ELO:"_w), &dialog);
-    auto* ordner = new QSpinBox(&dialog);
-    ordner->setObjectName(QStringLiteral("SE_Ordner"));
-    ordner->setRange(1, std::numeric_limits<std::int32_t>::max());
-    hinweis->setBuddy(ordner);
+    dialog.resize(360, 420);
+    auto* baum = new QTreeWidget(&dialog);
+    baum->setObjectName(QStringLiteral("TV_Ordner"));
+    baum->setHeaderHidden(true);
+    // A parent comes before its folders; one that is missing puts the
+    // folder at the top rather than losing it.
+    std::unordered_map<std::int32_t, QTreeWidgetItem*> knoten;
+    for (const auto& ordner : folders) {
+        auto oben = knoten.find(ordner.parent);
+        auto* k = oben != knoten.end() ? new QTreeWidgetItem(oben->second) : new QTreeWidgetItem(baum);
+        k->setText(0, alsQString(ordner.name));
+        k->setData(0, Qt::UserRole, ordner.id);
+        knoten.emplace(ordner.id, k);
+    }
+    baum->expandAll();
     auto* knoepfe = new QDialogButtonBox(&dialog);
-    knoepfe->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("B_OK"));
+    auto* ok = knoepfe->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("B_OK"));
+    ok->setEnabled(false);
     knoepfe->addButton(QStringLiteral("&Abbrechen"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("B_Abbrechen"));
+    // OK only once a folder is chosen; a double click or Enter on a folder
+    // chooses it.
+    QObject::connect(baum, &QTreeWidget::currentItemChanged, ok,
+                     [ok](QTreeWidgetItem* aktuell) { ok->setEnabled(aktuell != nullptr); });
+    QObject::connect(baum, &QTreeWidget::itemActivated, &dialog, &QDialog::accept);
     QObject::connect(knoepfe, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* spalte = new QVBoxLayout(&dialog);
-    spalte->addWidget(hinweis);
-    spalte->addWidget(ordner);
+    spalte->addWidget(baum);
     spalte->addWidget(knoepfe);
-    if (zeigeModal(dialog, QDialog::Rejected) != QDialog::Accepted) return std::nullopt;
-    return static_cast<std::int32_t>(ordner->value());
+    if (zeigeModal(dialog, QDialog::Rejected) != QDialog::Accepted || !baum->currentItem()) return std::nullopt;
+    return baum->currentItem()->data(0, Qt::UserRole).toInt();
 }
 
 bool QtArchiveDialogs::editKeywords(std::int32_t documentId) {

@@ -5,12 +5,17 @@
 
 namespace zt::platform {
 
-std::optional<std::int32_t> CancellingArchiveDialogs::chooseFolder(std::string_view) { return std::nullopt; }
+std::optional<std::int32_t> CancellingArchiveDialogs::chooseFolder(std::string_view,
+                                                                   const std::vector<ArchiveFolder>&) {
+    return std::nullopt;
+}
 
 bool CancellingArchiveDialogs::editKeywords(std::int32_t) { return false; }
 
-std::optional<std::int32_t> ScriptedArchiveDialogs::chooseFolder(std::string_view caption) {
+std::optional<std::int32_t> ScriptedArchiveDialogs::chooseFolder(std::string_view caption,
+                                                                 const std::vector<ArchiveFolder>& folders) {
     folderCaptions_.emplace_back(caption);
+    folderLists_.push_back(folders);
     if (folderChoices.empty()) return std::nullopt;
     auto choice = folderChoices.front();
     folderChoices.pop_front();

@@ -25,7 +25,6 @@
 #include <QToolButton>
 
 #include "config_fixture.h"
-#include "elo_folder_dialog.h"
 #include "zettory/config/ui/dialog_port.h"
 #include "zettory/gui/archive_dialogs.h"
 #include "zettory/gui/elided_label.h"
@@ -239,7 +238,10 @@ TEST_F(Schriftbreite, EveryCaptionOfBothProgramsIsShownWhole) {
             ordner.show();
             z.pruefe(&ordner, "temporärer Ordner"_w + pt);
         }
-        pruefeModal(z, "Ordnerwahl" + pt, [] { zt::gui::QtArchiveDialogs().chooseFolder("Bitte wählen Sie das Ablageziel"_w); });
+        pruefeModal(z, "Ordnerwahl" + pt, [] {
+            zt::gui::QtArchiveDialogs().chooseFolder("Bitte wählen Sie das Ablageziel"_w,
+                                                     {{11, 0, "Kunden"}, {12, 11, "Meier"}, {13, 0, "Lieferanten"}});
+        });
         pruefeModal(z, "Meldung" + pt, [] {
             zt::gui::QtUi(">zettory< for SarvoSoftware").message(
                 "Die Nachricht konnte nicht in den Papierkorb verschoben werden!\n\rZweite Zeile"_w);
@@ -264,7 +266,11 @@ TEST_F(Schriftbreite, EveryCaptionOfBothProgramsIsShownWhole) {
             z.pruefe(f->F_Regel, "Ablageregel" + pt);
             f->F_Regel->hide();
         }
-        pruefeModal(z, "ELO-Ordner" + pt, [] { EloOrdnerDialoge().chooseFolder("Bitte wählen Sie das Ablageziel"_w); });
+        pruefeModal(z, "Ordnerwahl, tief" + pt, [] {
+            std::vector<zt::platform::ArchiveFolder> tief;
+            for (std::int32_t i = 1; i <= 8; ++i) tief.push_back({i, i - 1, "Ebene " + std::to_string(i)});
+            zt::gui::QtArchiveDialogs().chooseFolder("Bitte wählen Sie das Ablageziel"_w, tief);
+        });
         pruefeModal(z, "Beenden" + pt, [] {
             QtKonfigDialoge().frageJaNeinAbbrechen("Sollen die aktuellen Einstellungen gespeichert werden?");
         });

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -261,10 +262,28 @@ TEST_F(EloStandin, DialogsGoThroughThePort) {
     zt::platform::setArchiveDialogs(dialogs);
     dialogs->folderChoices = {7, std::nullopt};
     dialogs->keywordAnswers = {true, false};
+    // The dialog gets the archive's folders, each after its parent, and no
+    // documents.
+    const std::int32_t kunden = store->addFolder(RootId, "Kunden");
+    const std::int32_t meier = store->addFolder(kunden, "Meier");
+    const std::int32_t archiv = store->addFolder(RootId, "Archiv");
+    EloObjectRecord dokument;
+    dokument.parent = kunden;
+    dokument.shortName = "Brief";
+    store->insertObject(dokument);
     auto elo = client();
     EXPECT_EQ(elo->call("DoSelArcTree", {0, "Bitte wählen Sie das Ablageziel"_w, 1, 0}).asInteger(), 7);
     EXPECT_EQ(elo->call("DoSelArcTree", {0, "x", 1, 0}).asInteger(), 0);
     EXPECT_EQ(dialogs->folderCaptions()[0], "Bitte wählen Sie das Ablageziel"_w);
+    auto ordner = dialogs->folderLists()[0];
+    std::sort(ordner.begin(), ordner.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    EXPECT_EQ(ordner, (std::vector<zt::platform::ArchiveFolder>{
+                          {kunden, 0, "Kunden"}, {meier, kunden, "Meier"}, {archiv, 0, "Archiv"}}));
+    const auto& gezeigt = dialogs->folderLists()[0];
+    auto stelle = [&](std::int32_t id) {
+        return std::find_if(gezeigt.begin(), gezeigt.end(), [id](const auto& o) { return o.id == id; });
+    };
+    EXPECT_LT(stelle(kunden), stelle(meier));
 
     store->setKeywordInput(3, "getippt");
     elo->call("PrepareObjectEx", {0, 254, 0});

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "zettory/platform/automation_faults.h"
 #include "zettory/platform/dialog_ports.h"
@@ -41,6 +43,23 @@ std::string safeExtension(const std::filesystem::path& p) {
     for (char c : ext)
         if (std::isalnum(static_cast<unsigned char>(c)) && out.size() < 10) out += c;
     return out.empty() ? std::string() : "." + out;
+}
+
+// The archive's folders as the folder dialog shows them, each after its
+// parent; documents are left out.
+std::vector<zt::platform::ArchiveFolder> folderTree(EloStore& store) {
+    std::vector<zt::platform::ArchiveFolder> out;
+    std::vector<std::int32_t> open{RootId};
+    while (!open.empty()) {
+        const std::int32_t parent = open.back();
+        open.pop_back();
+        for (auto& child : store.children(parent)) {
+            if (!child.folder) continue;
+            out.push_back({child.id, parent == RootId ? 0 : parent, std::move(child.shortName)});
+            open.push_back(child.id);
+        }
+    }
+    return out;
 }
 
 class EloClient : public zt::automation::DispatchObject {
@@ -162,8 +181,8 @@ private:
             store_->recordScriptRun(name);
             return 1;
         });
-        method("DoSelArcTree", [](std::vector<Value>& a) -> Value {
-            auto chosen = zt::platform::archiveDialogs().chooseFolder(arg(a, 1).asText());
+        method("DoSelArcTree", [this](std::vector<Value>& a) -> Value {
+            auto chosen = zt::platform::archiveDialogs().chooseFolder(arg(a, 1).asText(), folderTree(*store_));
             return chosen ? *chosen : 0;
         });
     }

@@ -14,13 +14,24 @@
 
 namespace zt::platform {
 
+// A folder of the archive as the folder dialog shows it; a folder's parent
+// comes before it in the list the dialog gets.
+struct ArchiveFolder {
+    std::int32_t id = 0;
+    std::int32_t parent = 0;  // 0 right below the archive's root
+    std::string name;         // Windows-1252
+
+    bool operator==(const ArchiveFolder&) const = default;
+};
+
 class ArchiveDialogs {
 public:
     virtual ~ArchiveDialogs() = default;
     // The folder dialog with a caption (Windows-1252, such as "Bitte wählen
-    // Sie das Ablageziel"). The chosen folder's id, nullopt when the user
-    // closed it without a choice.
-    virtual std::optional<std::int32_t> chooseFolder(std::string_view caption) = 0;
+    // Sie das Ablageziel") over the archive's folders. The chosen folder's
+    // id, nullopt when the user closed it without a choice.
+    virtual std::optional<std::int32_t> chooseFolder(std::string_view caption,
+                                                     const std::vector<ArchiveFolder>& folders) = 0;
     // The keywording dialog for a document. true for OK, false for cancel.
     virtual bool editKeywords(std::int32_t documentId) = 0;
 };
@@ -28,7 +39,8 @@ public:
 // Answers nothing chosen and cancel.
 class CancellingArchiveDialogs : public ArchiveDialogs {
 public:
-    std::optional<std::int32_t> chooseFolder(std::string_view caption) override;
+    std::optional<std::int32_t> chooseFolder(std::string_view caption,
+                                             const std::vector<ArchiveFolder>& folders) override;
     bool editKeywords(std::int32_t documentId) override;
 };
 
@@ -39,14 +51,18 @@ public:
     std::deque<std::optional<std::int32_t>> folderChoices;
     std::deque<bool> keywordAnswers;
 
-    std::optional<std::int32_t> chooseFolder(std::string_view caption) override;
+    std::optional<std::int32_t> chooseFolder(std::string_view caption,
+                                             const std::vector<ArchiveFolder>& folders) override;
     bool editKeywords(std::int32_t documentId) override;
 
     const std::vector<std::string>& folderCaptions() const { return folderCaptions_; }
+    // The folders each folder dialog was shown with.
+    const std::vector<std::vector<ArchiveFolder>>& folderLists() const { return folderLists_; }
     const std::vector<std::int32_t>& keywordDocuments() const { return keywordDocuments_; }
 
 private:
     std::vector<std::string> folderCaptions_;
+    std::vector<std::vector<ArchiveFolder>> folderLists_;
     std::vector<std::int32_t> keywordDocuments_;
 };
 
