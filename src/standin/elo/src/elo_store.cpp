@@ -258,13 +258,6 @@ std::optional<std::int32_t> EloStore::maskNumber(std::string_view name) {
     return static_cast<std::int32_t>(*id);
 }
 
-std::vector<std::int32_t> EloStore::maskNumbers() {
-    std::vector<std::int32_t> out;
-    auto s = db_->cached("SELECT id FROM masks ORDER BY id");
-    while (s->step()) out.push_back(static_cast<std::int32_t>(s->integer(0)));
-    return out;
-}
-
 // --- objects -------------------------------------------------------------------
 
 EloObjectRecord EloStore::readObject(Statement& s) {
@@ -481,12 +474,6 @@ std::int32_t EloStore::lookupPath(std::string_view path) {
         return -1;
     }
     return id;
-}
-
-std::optional<std::int32_t> EloStore::documentByName(std::string_view shortName) {
-    auto id = db_->scalar("SELECT id FROM objects WHERE short = ? AND folder = 0 ORDER BY id LIMIT 1", shortName);
-    if (!id) return std::nullopt;
-    return static_cast<std::int32_t>(*id);
 }
 
 // --- postbox -------------------------------------------------------------------

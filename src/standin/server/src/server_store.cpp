@@ -240,15 +240,6 @@ std::string ServerStore::setting(const std::string& name) const {
     return {};
 }
 
-std::int64_t ServerStore::intSetting(const std::string& name) const {
-    std::string v = setting(name);
-    try {
-        return std::stoll(v);
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 void ServerStore::setSetting(const std::string& name, const std::string& value) {
     WriteTransaction tx(*db_);
     db_->run("INSERT INTO setting (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",

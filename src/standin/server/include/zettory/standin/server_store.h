@@ -122,7 +122,6 @@ public:
     // "description", "reachable", "installed", "clientlib".
     std::string setting(const std::string& name) const;
     void setSetting(const std::string& name, const std::string& value);
-    std::int64_t intSetting(const std::string& name) const;
 
     // Archives.
     std::optional<ArchiveRow> archiveById(const std::string& id) const;           // exact

@@ -124,7 +124,6 @@ public:
     std::int32_t maskFlags(std::int32_t number);
     std::string fieldName(std::int32_t mask, std::int32_t field);
     std::optional<std::int32_t> maskNumber(std::string_view name);
-    std::vector<std::int32_t> maskNumbers();
 
     // Objects.
     std::optional<EloObjectRecord> object(std::int32_t id);
@@ -155,8 +154,6 @@ public:
     std::int32_t lookupPath(std::string_view path);
     // The child folder of that name, or nullopt.
     std::optional<std::int32_t> childFolder(std::int32_t parent, std::string_view name);
-    // Finds a document by short name anywhere ('' nullopt).
-    std::optional<std::int32_t> documentByName(std::string_view shortName);
 
     // Postbox: documents that are not filed, in order of their ids. The
     // line selected last keeps the focus when the selection is cleared, and
