@@ -1,5 +1,7 @@
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -26,8 +28,9 @@ protected:
 TEST_F(ArchiveFolderDialog, GivesTheFolderChosenInTheTreeOrNothing) {
     zt::gui::QtArchiveDialogs dialoge;
     // A folder whose parent is not in the list stands at the top.
+    const std::string muellerName = "Müller"_w;
     const std::vector<zt::platform::ArchiveFolder> ordner{
-        {11, 0, "Kunden"}, {12, 11, "Müller"_w}, {13, 12, "2026"}, {14, 99, "Verwaist"}};
+        {11, 0, "Kunden"}, {12, 11, muellerName}, {13, 12, "2026"}, {14, 99, "Verwaist"}};
     QString titel;
     QStringList oben, unterMueller;
     bool okVorDerWahl = true;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "zettory/platform/text.h"
@@ -101,13 +103,32 @@ Database::Database(const std::filesystem::path& file)
     // as the log grows.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
-        exec("PRAGMA journal_mode=WAL");
+        useWriteAheadLog();
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA foreign_keys=ON");
     } catch (...) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
         throw;
+    }
+}
+
+void Database::useWriteAheadLog() {
+    // A new database switches to the log only while no other program holds
+    // it, and SQLite answers "locked" then without waiting in the busy
+    // handler: two programs that make the world at the same instant would
+    // see one of them fail. So the switch is tried again for as long as a
+    // busy wait would last.
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        try {
+            exec("PRAGMA journal_mode=WAL");
+            return;
+        } catch (const DatabaseError&) {
+            const int rc = sqlite3_errcode(db_);
+            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() > bis) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -141,6 +141,7 @@ public:
     void nachCommit(std::function<void()> schritt, std::function<void()> sonst = {});
 
 private:
+    void useWriteAheadLog();
     friend class WriteTransaction;
     // Tells the others when this connection changed rows since `vorher`.
     void meldeAenderung(std::int64_t vorher);
