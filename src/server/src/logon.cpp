@@ -35,7 +35,7 @@ bool verbindeServer(ObjectPtr& account, bool silent) {
     ObjectPtr api;
     try {
         api = automation::createObject(ServerProgId);
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         if (!silent) platform::ui().message("Es konnte nicht auf den Quorvex-Server zugegriffen werden."_w);
         return false;
     }
@@ -44,7 +44,7 @@ bool verbindeServer(ObjectPtr& account, bool silent) {
         Value logon = api->call("Logon", {automation::Omitted{}, automation::Omitted{}, automation::Omitted{},
                                           automation::Omitted{}, automation::Omitted{}, Value("AUTH")});
         account = logon.asObject();
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         if (!silent) platform::ui().message("Fehler bei der Anmeldung an den Quorvex-Server"_w);
         return false;
     }
@@ -61,7 +61,7 @@ bool verbindeServer(ObjectPtr& account, bool silent) {
             platform::ui().message(
                 "Ihre Brisel-Version ist mit dieser Version von zettory nicht kompatibel.\n\r"
                 "Bitte führen Sie ein Update auf Version 6.6 mit ServicePack 4 oder neuer durch."_w);
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         if (!silent) platform::ui().message("Fehler bei der Anmeldung an den Quorvex-Server"_w);
     }
     return false;
@@ -74,13 +74,13 @@ bool oeffneEintrag(const std::string& entryId, const ObjectPtr& account, ObjectP
         ObjectPtr archive;
         try {
             archive = objekt(account)->call("ArchiveFromID", {Value(archiveId)}).asObject();
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
             archive = objekt(account)->call("GetArchive", {Value(archiveId)}).asObject();
         }
         entry = archive->call("GetArchiveEntryByID", {Value(entryId)}).asObject();
         attachmentCount = entry->get("Attachments").asObject()->get("Count").asUInt16();
         return true;
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         return false;
     }
 }
@@ -88,7 +88,7 @@ bool oeffneEintrag(const std::string& entryId, const ObjectPtr& account, ObjectP
 void gibAnhang(const ObjectPtr& entry, std::uint16_t index, Value& attachment) {
     try {
         attachment = Value(objekt(entry)->get("Attachments").asObject()->call("Item", {Value(static_cast<int>(index))}).asObject());
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         attachment = Value(0);
     }
 }
@@ -98,7 +98,7 @@ bool serverErreichbar(const ObjectPtr& account) {
         if (!account) return false;
         (void)account->get("Description").asText();
         return true;
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         return false;
     }
 }
@@ -106,7 +106,7 @@ bool serverErreichbar(const ObjectPtr& account) {
 void gibEingangsArchiv(const ObjectPtr& account, std::string& inboxId) {
     try {
         inboxId = objekt(account)->call("GetSpecialArchive", {Value(100)}).asObject()->get("ID").asText();
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         inboxId.clear();
     }
 }
@@ -118,14 +118,14 @@ void zaehleArchive(const ObjectPtr& archive, std::uint32_t& counter) {
         std::int64_t sum = static_cast<std::int64_t>(counter) + n;
         if (n < 0 || sum > std::numeric_limits<std::uint32_t>::max()) return;
         counter = static_cast<std::uint32_t>(sum);
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         return;
     }
     for (std::int64_t i = 0; i < n; ++i) {
         try {
             ObjectPtr sub = archive->get("Archives").asObject()->call("Item", {Value(static_cast<long long>(i))}).asObject();
             zaehleArchive(sub, counter);
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
             // This sub-archive and its descendants are passed over.
         }
     }

@@ -61,7 +61,7 @@ bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, c
         if (!a) return false;
         items = a->get("AllItems").asObject();
         count = items->get("Count").asInteger();
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         return false;
     }
     // New ids go to the tail; the tail is kept at hand so that a long
@@ -75,7 +75,7 @@ bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, c
             bool gueltig = true;
             try {
                 gueltig = item->get("Options").asObject()->get("Validation").asInteger() != 2;
-            } catch (const std::exception&) {
+            } catch (const automation::Failure&) {
                 // Options that cannot be read leave the item valid.
             }
             if (!includeMarked && feld(fields, "SymNumber").asInteger() == ArchiviertMarker) continue;
@@ -93,7 +93,7 @@ bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, c
             } else if (gesendet) {
                 pruefeKopie(fields, entry, msgId, includeMarked, bcc);
             }
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
             // Trouble with one item skips only that item.
         }
     }
@@ -107,7 +107,7 @@ bool markiereArchiviert(const ObjectPtr& account, const std::string& entryId, co
                                                                                           Value(ArchiviertMarker));
         entry->call("Save");
         return true;
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         // A failed mark leaves the message in its list for the next run.
         return false;
     }
@@ -120,7 +120,7 @@ bool verschiebeInPapierkorb(const ObjectPtr& account, const std::string& entryId
         ObjectPtr papierkorb = objekt(account)->call("GetSpecialArchive", {Value(112)}).asObject();
         entry->call("Move", {Value(papierkorb), Value(true)});
         return true;
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         if (!silent) platform::ui().message("Die Nachricht konnte nicht in den Papierkorb verschoben werden!"_w);
         return false;
     }
@@ -144,7 +144,7 @@ void leseAdressen(const Value& addresses, common::MsgListHead& list, std::string
             node->value = s;
             if (!joined.empty()) joined += "; ";
             joined += s;
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
             // An element that cannot be read stays '' and adds nothing.
         }
     }
@@ -158,7 +158,7 @@ bool gibMailItem(const ObjectPtr& account, ObjectPtr& mailItem, const std::strin
         if (v.isEmpty()) return false;
         mailItem = v.asObject();
         return mailItem != nullptr;
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         mailItem.reset();
         return false;
     }
@@ -198,7 +198,7 @@ std::string CidZuordnung::bildeAb(const std::string& cid) {
         std::vector<Value> args{Value(cid), Value("")};
         objekt(bodyText_)->callRef("_MapResourceImageEx", args);
         return args[1].asText();
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         return {};
     }
 }

@@ -79,7 +79,7 @@ Suche sucheAufgabe(const ObjectPtr& taskArchive, const common::TAufgabe& a) {
     try {
         tasks = objekt(taskArchive)->get("MailItems").asObject();
         count = tasks->get("Count").asInteger();
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         return Suche::NichtLesbar;
     }
     std::optional<DateTime> start = wandleAufgabenDatum(a.datum);
@@ -98,7 +98,7 @@ Suche sucheAufgabe(const ObjectPtr& taskArchive, const common::TAufgabe& a) {
             if (task->get("Location").asText() != a.ort) continue;
             if (!startPasst) continue;
             if (task->get("BodyText").asObject()->get("PlainText").asText() == a.text) return Suche::Gefunden;
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
             // Passed over; the walk goes on.
         }
     }
@@ -153,7 +153,7 @@ void legeAufgabeAn(const ObjectPtr& account, common::TAufgabe a) {
         task->get("Options").asObject()->put("Priority", Value(prioritaet));
         task->put("Reminder", Value(1));
         task->call("Save", {Value(archiv), Value(1)});
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
         // The task is not made; a task made but not saved is dropped.
     }
 }
