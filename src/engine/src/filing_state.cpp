@@ -31,11 +31,14 @@ bool Ablagestand::lege(std::int32_t stelle, std::string_view name, std::int32_t&
     try {
         journal().beginne(nachricht_, stelle, name);
     } catch (const JournalFehler&) {
+        // Without the journal the document is filed all the same; only a
+        // second filing after a crash is no longer guarded against.
     }
     if (!ablegen(id)) return false;
     try {
         journal().abgelegt(nachricht_, stelle, id);
     } catch (const JournalFehler&) {
+        // As above: the document is filed, this run still knows it.
     }
     stand_.dokumente[stelle] = JournalDokument{std::string(name), id, false};
     return true;
@@ -53,6 +56,7 @@ void Ablagestand::notiereVerknuepft(const std::vector<std::int32_t>& stellen, bo
     try {
         journal().verknuepft(nachricht_, stellen, verwiesen);
     } catch (const JournalFehler&) {
+        // The links are made; this run still knows it.
     }
 }
 

@@ -482,6 +482,7 @@ void FileProfile::batch(const fs::path& file, const std::function<void(Profile&)
         try {
             inBatch.finish();
         } catch (const ProfileWriteError&) {
+            // The first failure is the one the caller hears of.
         }
         throw;
     }

@@ -197,11 +197,12 @@ namespace {
 // Steps after the end of a transaction must not throw: the rows are settled
 // by then, and what a step leaves undone the next program that opens the
 // stand-in finishes.
-void fuehreAus(std::vector<std::function<void()>> schritte) {
-    for (auto& schritt : schritte) {
+void fuehreAus(const std::vector<std::function<void()>>& schritte) {
+    for (const auto& schritt : schritte) {
         try {
             schritt();
         } catch (const std::exception&) {
+            // See above: the next program finishes what this step left.
         }
     }
 }

@@ -41,6 +41,7 @@ Value numberOrText(const std::string& s) {
         long long v = std::stoll(s, &used);
         if (used == s.size()) return Value(v);
     } catch (const std::exception&) {
+        // No number (or one too large): the text itself.
     }
     return Value(s);
 }
