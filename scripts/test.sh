@@ -3,7 +3,8 @@
 # in the normal build (g++) and under AddressSanitizer +
 # UndefinedBehaviorSanitizer (clang), so both compilers keep the code clean.
 # Between the two it builds the Debian package from the normal build and
-# tries the unpacked package out (scripts/package.sh, scripts/check-package.sh).
+# tries the unpacked package out (scripts/package.sh, scripts/check-package.sh);
+# after the clang build it runs clang-tidy over the sources (scripts/tidy.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -23,5 +24,10 @@ for variant in release sanitize; do
     echo "== package"
     scripts/package.sh
     scripts/check-package.sh build/release/zettory_*.deb
+  fi
+  if [ "$variant" = sanitize ]; then
+    # clang-tidy reads the clang build's compile commands.
+    echo "== clang-tidy"
+    scripts/tidy.sh "$dir"
   fi
 done

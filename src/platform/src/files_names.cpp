@@ -60,13 +60,7 @@ std::optional<DiskName> claimDiskName(Files& files, const fs::path& folder, std:
     }
     auto [stem, extension] = split(safeFileName(display).native());
     for (int k = 1; k <= kMaxVariants; ++k) {
-        std::string name = stem;
-        if (k > 1) {
-            name += " (";
-            name += std::to_string(k);
-            name += ')';
-        }
-        name += extension;
+        std::string name = k == 1 ? stem + extension : stem + " (" + std::to_string(k) + ")" + extension;
         fs::path disk = folder / name;
         ec = files.createNew(disk);
         if (!ec) return DiskName{std::string(display), disk.filename()};

@@ -17,7 +17,7 @@ namespace zt::standin::tool {
 class CommandError : public std::runtime_error {
 public:
     // The text is Windows-1252.
-    explicit CommandError(std::string w1252) : std::runtime_error(std::move(w1252)) {}
+    explicit CommandError(const std::string& w1252) : std::runtime_error(w1252) {}
 };
 
 class Output {

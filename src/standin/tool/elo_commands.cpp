@@ -123,7 +123,7 @@ using Run = std::function<void(se::EloStore&, const Args&, Output&)>;
 void add(CommandTable& table, std::string name, std::string usage, std::string help, std::size_t min, std::size_t max,
          Run run) {
     Command c{std::move(name), std::move(usage), std::move(help), {}};
-    c.run = [c, min, max, run](const Args& args, Output& out) {
+    c.run = [c, min, max, run = std::move(run)](const Args& args, Output& out) {
         requireCount(args, min, max, c);
         se::EloStore store;
         run(store, args, out);

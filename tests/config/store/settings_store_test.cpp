@@ -353,10 +353,8 @@ TEST_F(SettingsStoreFile, TenThousandRulesAreSavedInOrderAndReadBack) {
         const std::size_t i = ersteRegel + 4 * static_cast<std::size_t>(n - 1);
         ASSERT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(i),
                                            log.begin() + static_cast<std::ptrdiff_t>(i + 4)),
-                  (std::vector<std::string>{std::string(vorn).append("Name").append(nr),
-                                            std::string(vorn).append("Text").append(nr),
-                                            std::string(vorn).append("Condition").append(nr),
-                                            std::string(vorn).append("Dest").append(nr)}));
+                  (std::vector<std::string>{vorn + "Name" + nr, vorn + "Text" + nr, vorn + "Condition" + nr,
+                                            vorn + "Dest" + nr}));
     }
 
     // Both programs read the saved list back from the file.

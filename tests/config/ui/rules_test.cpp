@@ -33,6 +33,7 @@ protected:
         out.reserve(f.Regeln.size());
         for (const auto& r : f.Regeln) out.push_back(r.Name);
         std::vector<std::string> zeilen;
+        zeilen.reserve(static_cast<std::size_t>(liste(f)->count()));
         for (int i = 0; i < liste(f)->count(); ++i) zeilen.push_back(text(liste(f)->item(i)->text()));
         EXPECT_EQ(out, zeilen) << "the list must show the rule table line for line";
         return out;

@@ -69,7 +69,7 @@ TEST_F(ToolProcess, DeliversWhatTheServerAccessThenListsAndMarks) {
     ASSERT_TRUE(fs::exists(bin() / "ztstandin"));
     auto eml = writeFile("brief.eml",
                          "From: a@example.org\r\nTo: b@example.org\r\nSubject: Brief\r\n\r\nText\r\n");
-    auto fax = writeFile("fax.tif", "II*\0");
+    auto fax = writeFile("fax.tif", std::string("II*\0", 4));
     ToolRun r = tool({"server-archiv", "100", "Kunden"});
     ASSERT_EQ(r.rc, 0) << r.out;
     ServerStore store;

@@ -241,8 +241,7 @@ std::string writeEml(const ItemRow& message, const std::vector<std::pair<Attachm
         g_object_unref(body);
         for (const auto& [row, data] : attachments) {
             bool inlinePicture = (row.flags & 8) != 0;
-            GMimePart* part = binaryPart(data, inlinePicture ? "image" : "application",
-                                         inlinePicture ? "octet-stream" : "octet-stream");
+            GMimePart* part = binaryPart(data, inlinePicture ? "image" : "application", "octet-stream");
             g_mime_part_set_filename(part, utf8(row.fileName).c_str());
             if (inlinePicture) {
                 g_mime_object_set_disposition(GMIME_OBJECT(part), "inline");
