@@ -105,7 +105,7 @@ bool serverErreichbar(const ObjectPtr& account) {
 
 void gibEingangsArchiv(const ObjectPtr& account, std::string& inboxId) {
     try {
-        inboxId = objekt(account)->call("GetSpecialArchive", {Value(100)}).asObject()->get("ID").asText();
+        inboxId = objekt(account)->call("GetSpecialArchive", {Value(EingangsArchiv)}).asObject()->get("ID").asText();
     } catch (const automation::Failure&) {
         inboxId.clear();
     }

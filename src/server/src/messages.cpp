@@ -55,7 +55,7 @@ bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, c
         if (givenArchive)
             a = archive;
         else if (gesendet)
-            a = objekt(account)->call("GetSpecialArchive", {Value(102)}).asObject();
+            a = objekt(account)->call("GetSpecialArchive", {Value(GesendetArchiv)}).asObject();
         else
             a = archivVon(account, archiveId);
         if (!a) return false;
@@ -117,7 +117,7 @@ bool verschiebeInPapierkorb(const ObjectPtr& account, const std::string& entryId
                             bool silent) {
     try {
         ObjectPtr entry = archivVon(account, archiveId)->call("GetArchiveEntryByID", {Value(entryId)}).asObject();
-        ObjectPtr papierkorb = objekt(account)->call("GetSpecialArchive", {Value(112)}).asObject();
+        ObjectPtr papierkorb = objekt(account)->call("GetSpecialArchive", {Value(PapierkorbArchiv)}).asObject();
         entry->call("Move", {Value(papierkorb), Value(true)});
         return true;
     } catch (const automation::Failure&) {

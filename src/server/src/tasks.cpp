@@ -135,7 +135,7 @@ void legeAufgabeAn(const ObjectPtr& account, common::TAufgabe a) {
         if (!a.von.empty()) betreff += " von " + a.von;
         a.betreff = betreff + ": " + a.betreff;
         if (a.art != 2 && !ohneDatum(a)) a.datum += " 08:00:00";
-        ObjectPtr archiv = objekt(account)->call("GetSpecialArchive", {Value(107)}).asObject();
+        ObjectPtr archiv = objekt(account)->call("GetSpecialArchive", {Value(AufgabenArchiv)}).asObject();
         // No task when the archive's tasks cannot be checked: better one run
         // without the task than the same task again at every run.
         if (sucheAufgabe(archiv, a) != Suche::NichtGefunden) return;

@@ -24,6 +24,11 @@ using automation::Value;
 inline constexpr std::string_view ServerProgId = "BSOBJAPILib.QuorvexAPI";
 // Marker number that marks an entry as filed.
 inline constexpr std::int64_t ArchiviertMarker = 16;
+// The special archives, as "GetSpecialArchive" numbers them.
+inline constexpr int EingangsArchiv = 100;
+inline constexpr int GesendetArchiv = 102;
+inline constexpr int AufgabenArchiv = 107;
+inline constexpr int PapierkorbArchiv = 112;
 
 // --- logon, entries, archives ---
 
