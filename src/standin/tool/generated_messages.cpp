@@ -1,12 +1,11 @@
 #include "generated_messages.h"
 
-#include <jpeglib.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "zettory/platform/text.h"
+#include "zettory/standin/grey_picture.h"
 
 using namespace zt::text::literals;
 
@@ -29,33 +28,7 @@ std::string fuellbytes(std::int64_t seed, std::size_t n) {
 
 // A small grey picture, the same for every message.
 const std::string& bild() {
-    static const std::string jpeg = [] {
-        jpeg_compress_struct cinfo{};
-        jpeg_error_mgr errors{};
-        cinfo.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&cinfo);
-        unsigned char* buffer = nullptr;
-        unsigned long length = 0;
-        jpeg_mem_dest(&cinfo, &buffer, &length);
-        const int size = 32;
-        cinfo.image_width = size;
-        cinfo.image_height = size;
-        cinfo.input_components = 1;
-        cinfo.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults(&cinfo);
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<unsigned char> row(size);
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x) row[static_cast<std::size_t>(x)] = static_cast<unsigned char>(x * 8 + y);
-            JSAMPROW rows[] = {row.data()};
-            jpeg_write_scanlines(&cinfo, rows, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        std::string out(reinterpret_cast<char*>(buffer), length);
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-        return out;
-    }();
+    static const std::string jpeg = zt::standin::greyJpeg(32);
     return jpeg;
 }
 
