@@ -564,8 +564,9 @@ INSTANTIATE_TEST_SUITE_P(Klein, Fehlerpunkt,
                                             ::testing::Values(Fehlerart::Einmal, Fehlerart::AbDa)),
                          fallName);
 
-// Every call of both stand-ins, both ways: some 650 cases, too many for every
-// build. Run by hand, in parallel slices:
+// Every call of both stand-ins, both ways: some 650 cases. CTest runs them in
+// slices side by side in the normal build (tests/engine/CMakeLists.txt); by
+// hand:
 //   ZT_FEHLER_VON=0 ZT_FEHLER_BIS=100 engine_tests --gtest_also_run_disabled_tests
 //     --gtest_filter='*DISABLED_JederAufruf*'
 // The slice numbers count the cases: server calls first, then archive-client
