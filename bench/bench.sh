@@ -16,6 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${ZETTORY_BIN:-$PWD/build/release/bin}
 base=${BENCH_DIR:-$PWD/build/bench}
+# shellcheck source=../scripts/demo-settings.sh
+. scripts/demo-settings.sh
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 syncs=0
@@ -77,32 +79,10 @@ for n in "$@"; do
   tool elo-maske 1 E-Mail 0 Typ Absender Empfänger Cc Bcc Zeit Marker
   folder=$("$bin/ztstandin" elo-ordner 1 Posteingang | sed -n 's/^Ordner \([0-9]*\):.*/\1/p')
   tool elo-anmelden Anna
-  hex() { printf '%08x' "$1"; }
-  cat >> "$ZETTORY_HOME/registry/user.reg" <<REG
-
-[Software\\\\Kelvorn\\\\zettory]
-"useExchangeFolder"="1"
-"useOutbox"="0"
-"useWv"="0"
-"TimerInt"=dword:00000000
-
-[Software\\\\Kelvorn\\\\zettory\\\\exchange]
-"Source"="C:\\\\Brisel\\\\ARCHIVE\\\\BENUTZER\\\\Austausch"
-"stdDest"=dword:$(hex "$folder")
-"Status"=dword:00000001
-"MoveToTrash"="0"
-
-[Software\\\\Kelvorn\\\\zettory\\\\email]
-"Mask"=dword:00000001
-"TypeID"=dword:00000000
-"FromID"=dword:00000001
-"ToID"=dword:00000002
-"CcID"=dword:00000003
-"TimeID"=dword:00000005
-"stdMethod"=dword:00000000
-"HTML"="1"
-"withStamp"="1"
-REG
+  demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$folder" \
+    '"Mask"=dword:00000001' '"TypeID"=dword:00000000' '"FromID"=dword:00000001' '"ToID"=dword:00000002' \
+    '"CcID"=dword:00000003' '"TimeID"=dword:00000005' '"stdMethod"=dword:00000000' '"HTML"="1"' \
+    '"withStamp"="1"'
   sync
 
   # The floor first, on the untouched world.

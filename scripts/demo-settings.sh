@@ -1,14 +1,19 @@
 # The settings of the demo world, as zettorycfg would write them: phase A
 # on, the exchange archive filed into the given ELO folder, e-mails with
 # mask 1 and sender and recipient in its first two fields; no timer, so
-# zettory /T makes one run and ends. Sourced by demo.sh and check-package.sh.
+# zettory /T makes one run and ends. Lines given after the folder replace
+# the values of the e-mail key. Sourced by demo.sh, check-package.sh and
+# the benchmark.
 #
-#   demo_einstellungen <user.reg> <ELO folder id>
+#   demo_einstellungen <user.reg> <ELO folder id> [e-mail line...]
 demo_einstellungen() {
   local registry=$1 folder
   folder=$(printf '%08x' "$2")
+  shift 2
+  [ $# -gt 0 ] || set -- '"Mask"=dword:00000001' '"FromID"=dword:00000000' '"ToID"=dword:00000001'
   mkdir -p "$(dirname "$registry")"
-  cat >> "$registry" <<REG
+  {
+  cat <<REG
 
 [Software\\\\Kelvorn\\\\zettory]
 "useExchangeFolder"="1"
@@ -23,8 +28,7 @@ demo_einstellungen() {
 "MoveToTrash"="0"
 
 [Software\\\\Kelvorn\\\\zettory\\\\email]
-"Mask"=dword:00000001
-"FromID"=dword:00000000
-"ToID"=dword:00000001
 REG
+  printf '%s\n' "$@"
+  } >> "$registry"
 }
