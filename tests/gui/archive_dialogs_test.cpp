@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -41,6 +42,9 @@ TEST_F(ArchiveFolderDialog, GivesTheFolderChosenInTheTreeOrNothing) {
         for (int i = 0; i < baum->topLevelItemCount(); ++i) oben << baum->topLevelItem(i)->text(0);
         QTreeWidgetItem* mueller = baum->topLevelItem(0)->child(0);
         for (int i = 0; i < mueller->childCount(); ++i) unterMueller << mueller->child(i)->text(0);
+        // The focus frame on a row, as the tree puts it on the first row when
+        // it gets the focus, is no choice.
+        baum->selectionModel()->setCurrentIndex(baum->model()->index(0, 0), QItemSelectionModel::NoUpdate);
         okVorDerWahl = kind<QPushButton>(f, "B_OK")->isEnabled();
         baum->setCurrentItem(mueller->child(0));
         QTest::mouseClick(kind<QPushButton>(f, "B_OK"), Qt::LeftButton);

@@ -44,18 +44,24 @@ std::optional<std::int32_t> QtArchiveDialogs::chooseFolder(std::string_view capt
     ok->setEnabled(false);
     knoepfe->addButton(QStringLiteral("&Abbrechen"), QDialogButtonBox::RejectRole)
         ->setObjectName(QStringLiteral("B_Abbrechen"));
-    // OK only once a folder is chosen; a double click or Enter on a folder
-    // chooses it.
-    QObject::connect(baum, &QTreeWidget::currentItemChanged, ok,
-                     [ok](QTreeWidgetItem* aktuell) { ok->setEnabled(aktuell != nullptr); });
-    QObject::connect(baum, &QTreeWidget::itemActivated, &dialog, &QDialog::accept);
+    // OK only once a folder is chosen, and what OK takes is the folder that
+    // looks chosen: the tree gives the first row the focus frame without
+    // selecting it. A double click or Enter on a folder chooses it.
+    auto gewaehlt = [baum]() -> QTreeWidgetItem* {
+        const auto auswahl = baum->selectedItems();
+        return auswahl.isEmpty() ? nullptr : auswahl.front();
+    };
+    QObject::connect(baum, &QTreeWidget::itemSelectionChanged, ok, [ok, gewaehlt] { ok->setEnabled(gewaehlt()); });
+    QObject::connect(baum, &QTreeWidget::itemActivated, &dialog, [&dialog, gewaehlt] {
+        if (gewaehlt()) dialog.accept();
+    });
     QObject::connect(knoepfe, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* spalte = new QVBoxLayout(&dialog);
     spalte->addWidget(baum);
     spalte->addWidget(knoepfe);
-    if (zeigeModal(dialog, QDialog::Rejected) != QDialog::Accepted || !baum->currentItem()) return std::nullopt;
-    return baum->currentItem()->data(0, Qt::UserRole).toInt();
+    if (zeigeModal(dialog, QDialog::Rejected) != QDialog::Accepted || !gewaehlt()) return std::nullopt;
+    return gewaehlt()->data(0, Qt::UserRole).toInt();
 }
 
 bool QtArchiveDialogs::editKeywords(std::int32_t documentId) {
