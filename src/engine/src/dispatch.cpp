@@ -44,6 +44,20 @@ bool uebernehmeNachTyp(ObjectPtr& elo, const OffenerEintrag& eintrag, const Abla
 
 }  // namespace
 
+Ablageauftrag auftragDesLaufs(std::int32_t ziel, std::int32_t status, const std::string& skript,
+                              const zt::common::BccListHead& bcc) {
+    const auto& ta = TimerAttr;
+    Ablageauftrag auftrag;
+    auftrag.tempFolder = ta.tempFolder;
+    auftrag.automatisch = ta.noDialog;
+    auftrag.ziel = ziel;
+    auftrag.status = status;
+    auftrag.bccListe = bcc.get();
+    auftrag.gewaehlterOrdner = ta.selFolder;
+    auftrag.skript = skript;
+    return auftrag;
+}
+
 bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::string& msgId,
                          const Ablageauftrag& auftrag, Ablagefolgen& folgen) {
     const std::string pfad = msgId + ".001";

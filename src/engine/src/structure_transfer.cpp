@@ -32,14 +32,7 @@ bool abgebrochen() { return StopFlag || F_Transfer->done(); }
 // marked archived. A structure transfer never moves an entry to the trash.
 void uebertrageNachrichten(std::int32_t ordner, const zt::common::BccListHead& bcc) {
     auto& ta = TimerAttr;
-    Ablageauftrag auftrag;
-    auftrag.tempFolder = ta.tempFolder;
-    auftrag.automatisch = ta.noDialog;
-    auftrag.ziel = ordner;
-    auftrag.status = ta.exStatus;
-    auftrag.bccListe = bcc.get();
-    auftrag.gewaehlterOrdner = ta.selFolder;
-    auftrag.skript = ta.eloScript;
+    const Ablageauftrag auftrag = auftragDesLaufs(ordner, ta.exStatus, ta.eloScript, bcc);
     while (MsgList && !abgebrochen()) {
         const std::string id = MsgList->value;
         if (!id.empty()) {

@@ -47,21 +47,6 @@ private:
     zt::common::BccListHead& bcc_;
 };
 
-// What a phase hands to the filing of each of its messages.
-Ablageauftrag phasenAuftrag(std::int32_t ziel, std::int32_t status, const std::string& skript,
-                            const zt::common::BccListHead& bcc) {
-    const auto& ta = TimerAttr;
-    Ablageauftrag auftrag;
-    auftrag.tempFolder = ta.tempFolder;
-    auftrag.automatisch = ta.noDialog;
-    auftrag.ziel = ziel;
-    auftrag.status = status;
-    auftrag.bccListe = bcc.get();
-    auftrag.gewaehlterOrdner = ta.selFolder;
-    auftrag.skript = skript;
-    return auftrag;
-}
-
 // What the phase does with a message after its filing; false ends the phase.
 using Nachbehandlung = std::function<bool(const std::string& id, bool ok, bool moveToTrash, bool skipped)>;
 
@@ -110,7 +95,7 @@ void phaseA(zt::common::BccListHead& bcc, std::uint32_t& zaehler) {
         pruefeVerbindungen();
         return;
     }
-    verarbeiteListe(phasenAuftrag(ta.exDest, ta.exStatus, ta.eloScript, bcc),
+    verarbeiteListe(auftragDesLaufs(ta.exDest, ta.exStatus, ta.eloScript, bcc),
                     [&](const std::string& id, bool ok, bool, bool skipped) {
                         if (!ok)
                             pruefeVerbindungen();
@@ -126,7 +111,7 @@ void phaseB(zt::common::BccListHead& bcc, std::uint32_t& zaehler) {
     if (!ta.useOutbox || !zt::server::sammleNachrichten(ta.Account, std::string(zt::server::GesendeteObjekte),
                                                         MsgList, bcc, false, false, zaehler, nullptr))
         return;
-    verarbeiteListe(phasenAuftrag(ZielGesendet, StatusDesTyps, ScriptArg, bcc),
+    verarbeiteListe(auftragDesLaufs(ZielGesendet, StatusDesTyps, ScriptArg, bcc),
                     [&](const std::string& id, bool ok, bool moveToTrash, bool skipped) {
                         // Here a lost connection ends only the sent items.
                         if (!ok) return beideErreichbar();

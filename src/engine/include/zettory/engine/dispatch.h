@@ -31,6 +31,12 @@ struct Ablageauftrag {
     std::string skript;                // ELO script run after each filing; '' for none
 };
 
+// The request of a transfer run's phase and of the structure transfer: the
+// temporary folder, the dialog mode and "/R" of the run context TimerAttr,
+// with the caller's target, status, script and BCC list.
+Ablageauftrag auftragDesLaufs(std::int32_t ziel, std::int32_t status, const std::string& skript,
+                              const zt::common::BccListHead& bcc);
+
 // The entry of a message as the dispatcher opened it, for the filing
 // function of its type.
 struct OffenerEintrag {
