@@ -27,6 +27,10 @@ constexpr std::int32_t MaxPostboxZeilen = 100000;
 
 }  // namespace
 
+bool neueAclMethode(std::int64_t version) {
+    return version >= 600000 || (istProfessional && version >= 400000);
+}
+
 bool verbindeElo(ObjectPtr& elo, bool silent) {
     bool ergebnis = true;
     istProfessional = false;

@@ -49,12 +49,6 @@ std::string stempelNotiz(std::int32_t methode, std::string_view namen) {
            "sammeln klicken.\n\r\n\rFolgende Verweise wurden gespeichert:\n\r" + std::string(namen);
 }
 
-// Whether the access lists go through ObjAcl (newer clients) or ChangeObjAcl.
-bool neueAclMethode(const ObjectPtr& elo) {
-    const std::int64_t version = elo->get("Version").asInteger();
-    return version >= 600000 || (istProfessional && version >= 400000);
-}
-
 // A sent item goes into the folder of its primary recipient below the base
 // folder. False when that folder cannot be had; nothing is stored then.
 bool waehleEmpfaengerOrdner(const ObjectPtr& elo, const Nachrichtenangaben& angaben, const Ablageweise& weise,
@@ -194,7 +188,7 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenang
     ZielWiederherstellung wiederherstellung(rec, weise.automatisch, weise.gesendet);
     if (weise.verschlagworten) loescheIndexWerte();
     try {
-        const bool neueAcl = neueAclMethode(elo);
+        const bool neueAcl = neueAclMethode(elo->get("Version").asInteger());
         const bool anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == zt::common::anhangModus::MitStempel;
         if (!anhangOhneEintrag && weise.gesendet && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec))
             return false;

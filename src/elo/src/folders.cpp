@@ -62,7 +62,7 @@ std::int32_t gibStrukturOrdner(const ObjectPtr& elo, std::string_view benutzer, 
                                std::int32_t basis) {
     try {
         const std::int64_t version = elo->get("Version").asInteger();
-        const bool neueAcl = version >= 600000 || (istProfessional && version >= 400000);
+        const bool neueAcl = neueAclMethode(version);
         if (elo->call("PrepareObjectEx", {basis, 1, 0}).asInteger() != 2) return -1;
         if (elo->get("ObjTypeEx").asInteger() >= DokumentTyp) return -1;
 

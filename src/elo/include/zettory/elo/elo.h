@@ -27,6 +27,9 @@ inline constexpr char StandardTrenner = '\xBF';
 // True when the object was made for the professional client; set anew by
 // every verbindeElo.
 extern bool istProfessional;
+// Whether the client of this "Version" takes its access lists through ObjAcl
+// (the newer clients) rather than ChangeObjAcl; depends on istProfessional.
+bool neueAclMethode(std::int64_t version);
 // Index values the user typed in the keywording dialog, by field number;
 // written into the documents filed after it.
 extern std::array<std::string, 50> IndexWerte;
