@@ -2,6 +2,8 @@
 // additional text, let the user key it when asked, store the file in the
 // postbox, resolve the target, move it there, add the notes, give it its
 // folder's access list and run the script.
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "zettory/elo/elo.h"
@@ -34,11 +36,15 @@ private:
     bool aktiv_;
 };
 
-// The fields that the settings fill with the message's own values.
+// The index fields that the settings fill with the message's own values:
+// type, sender, recipients, CC, BCC, time and marker (-1 for none).
+std::array<std::int32_t, 7> konfigurierteFelder(const zt::common::TExportRec& rec) {
+    return {rec.TypeID, rec.FromID, rec.ToID, rec.CcID, rec.BccID, rec.TimeID, rec.MarkerID};
+}
+
 bool istKonfiguriert(std::int32_t feld, const zt::common::TExportRec& rec) {
-    for (std::int32_t f : {rec.TypeID, rec.FromID, rec.ToID, rec.CcID, rec.BccID, rec.TimeID, rec.MarkerID})
-        if (f == feld) return true;
-    return false;
+    const auto felder = konfigurierteFelder(rec);
+    return std::ranges::find(felder, feld) != felder.end();
 }
 
 std::string stempelNotiz(std::int32_t methode, std::string_view namen) {
@@ -70,10 +76,11 @@ void bereiteDokumentVor(const ObjectPtr& elo, const Dokument& dok, const Nachric
     elo->put("ObjFlags", static_cast<long long>(maskFlags | rec.Status));
 
     if (rec.Mask >= 0) {
-        const std::int32_t felder[7] = {rec.TypeID, rec.FromID, rec.ToID, rec.CcID, rec.BccID, rec.TimeID, rec.MarkerID};
-        const std::string* werte[7] = {&dok.dokumentTyp, &angaben.absender, &angaben.empfaenger, &angaben.cc,
-                                       &angaben.bcc, &angaben.uhrzeit, &angaben.marker};
-        for (int k = 0; k < 7; ++k)
+        const auto felder = konfigurierteFelder(rec);
+        const std::array<const std::string*, felder.size()> werte = {
+            &dok.dokumentTyp, &angaben.absender, &angaben.empfaenger, &angaben.cc,
+            &angaben.bcc, &angaben.uhrzeit, &angaben.marker};
+        for (std::size_t k = 0; k < felder.size(); ++k)
             if (felder[k] >= 0) elo->call("SetObjAttrib", {felder[k], *werte[k]});
         for (std::int32_t i = 0; i < 50; ++i) {
             if (istKonfiguriert(i, rec) || IndexWerte[static_cast<std::size_t>(i)].empty()) continue;
