@@ -24,6 +24,15 @@ std::vector<std::string>& kommandozeile() {
 // The counter of the words is one byte wide.
 constexpr std::size_t MaxParameter = 255;
 
+// How many words the list holds: it ends at the first empty word. nullopt
+// when they are more than the counter holds.
+std::optional<std::size_t> zaehleWoerter(const std::vector<std::string>& alle) {
+    std::size_t anzahl = 0;
+    while (anzahl < alle.size() && !alle[anzahl].empty()) ++anzahl;
+    if (anzahl > MaxParameter) return std::nullopt;
+    return anzahl;
+}
+
 // The word in the system's own text form. A word that has none cannot name
 // a message, an archive or a script the servers know; the user is told and
 // the word counts for nothing.
@@ -49,11 +58,10 @@ void setzeKommandozeile(std::vector<std::string> woerter) { kommandozeile() = st
 
 bool verlangtTimerModus() {
     const auto& alle = kommandozeile();
-    std::size_t anzahl = 0;
-    while (anzahl < alle.size() && !alle[anzahl].empty()) ++anzahl;
+    const auto anzahl = zaehleWoerter(alle);
     // leseParameter refuses such a list before it looks at a word.
-    if (anzahl > MaxParameter) return false;
-    for (std::size_t i = 0; i < anzahl; ++i) {
+    if (!anzahl) return false;
+    for (std::size_t i = 0; i < *anzahl; ++i) {
         const std::string schalter = zt::text::asciiUpper(alle[i]);
         if (schalter == "/T") return true;
         if (schalter == "/W") ++i;  // the script's name, whatever it looks like
@@ -68,12 +76,10 @@ void leseParameter(std::string& nachricht, bool& automatisch, bool& gewaehlterOr
     automatisch = false;
     gewaehlterOrdner = false;
 
-    // The list ends at the first empty word.
     const auto& alle = kommandozeile();
-    std::size_t anzahl = 0;
-    while (anzahl < alle.size() && !alle[anzahl].empty()) ++anzahl;
-    if (anzahl > MaxParameter)
-        throw zt::automation::RangeError("Zu viele Parameter auf der Befehlszeile (mehr als 255)."_w);
+    const auto gezaehlt = zaehleWoerter(alle);
+    if (!gezaehlt) throw zt::automation::RangeError("Zu viele Parameter auf der Befehlszeile (mehr als 255)."_w);
+    const std::size_t anzahl = *gezaehlt;
 
     for (std::size_t i = 0; i < anzahl; ++i) {
         const auto wort = alsText(alle[i]);
