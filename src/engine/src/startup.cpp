@@ -56,7 +56,6 @@ void uebernehmeEinzelnachricht(ObjectPtr& elo, const ObjectPtr& account, const s
     auftrag.tempFolder = tempOrdner;
     auftrag.automatisch = automatisch;
     auftrag.ziel = ZielEinzelnachricht;
-    auftrag.status = StatusDesTyps;
     auftrag.gewaehlterOrdner = gewaehlterOrdner;
     auftrag.skript = ScriptArg;
     Ablagefolgen folgen;

@@ -65,7 +65,6 @@ bool istTokenZeichen(unsigned char c) {
 // the characters of an address: letters, digits and the signs of an atom,
 // '.' and '@'.
 bool istContentIdZeichen(unsigned char c) {
-    if (c == '.' || c == '@') return true;
     if (c <= 0x20 || c >= 0x7F) return false;
     return std::string_view("()<>,;:\\\"[]").find(static_cast<char>(c)) == std::string_view::npos;
 }
