@@ -90,6 +90,19 @@ void gibEndgueltigenNamen(const fs::path& vorlaeufig, const fs::path& endgueltig
     ::unlink(vorlaeufig.c_str());
 }
 
+void legeNachCommitAb(Database& db, const fs::path& vorlaeufig, const fs::path& endgueltig) {
+    meldeSchritt("gespeichert");
+    db.nachCommit(
+        [vorlaeufig, endgueltig] {
+            meldeSchritt("festgeschrieben");
+            gibEndgueltigenNamen(vorlaeufig, endgueltig);
+        },
+        [vorlaeufig] {
+            std::error_code fehler;
+            fs::remove(vorlaeufig, fehler);
+        });
+}
+
 void setzeSchrittbeobachter(Schrittbeobachter b) { beobachter() = std::move(b); }
 
 void meldeSchritt(std::string_view schritt) {

@@ -379,16 +379,7 @@ std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn&
         // The stored file waits in the intake until its message is committed.
         std::filesystem::path vorlaeufig = intake_ / (std::to_string(id) + ext);
         schreibeDauerhaft(vorlaeufig, m.storedFile);
-        meldeSchritt("gespeichert");
-        db_->nachCommit(
-            [vorlaeufig, endgueltig = *ziel] {
-                meldeSchritt("festgeschrieben");
-                gibEndgueltigenNamen(vorlaeufig, endgueltig);
-            },
-            [vorlaeufig] {
-                std::error_code ec;
-                std::filesystem::remove(vorlaeufig, ec);
-            });
+        legeNachCommitAb(*db_, vorlaeufig, *ziel);
     }
     tx.commit();
     return id;

@@ -18,6 +18,8 @@
 
 namespace zt::standin {
 
+class Database;
+
 // Writes the bytes into the file, replacing what a dead program left under
 // that name, and syncs it. Throws DatabaseError (German) and leaves no file
 // on failure.
@@ -30,6 +32,11 @@ void kopiereDauerhaft(const std::filesystem::path& from, const std::filesystem::
 // final name lies on another file system the file is copied and synced.
 // Throws DatabaseError (German) on failure.
 void gibEndgueltigenNamen(const std::filesystem::path& vorlaeufig, const std::filesystem::path& endgueltig);
+// A file just made durable in the intake folder takes its final name once the
+// write transaction open on db has committed, and goes when it is rolled
+// back. Reports the steps "gespeichert" now and "festgeschrieben" after the
+// commit.
+void legeNachCommitAb(Database& db, const std::filesystem::path& vorlaeufig, const std::filesystem::path& endgueltig);
 
 // The steps of storing, named for tests that end a program between them:
 // "gespeichert" (the file is durable, its row not yet committed) and
