@@ -103,6 +103,25 @@ void legeNachCommitAb(Database& db, const fs::path& vorlaeufig, const fs::path& 
         });
 }
 
+bool raeumeEingangAuf(Database& db, const fs::path& eingang,
+                      const std::function<std::optional<fs::path>(const std::string& name)>& endgueltigerName) {
+    std::error_code ec;
+    if (!fs::exists(eingang, ec)) return false;
+    if (fs::is_empty(eingang, ec) || ec) return true;
+    WriteTransaction t(db);
+    for (const auto& e : fs::directory_iterator(eingang, ec)) {
+        auto endgueltig = endgueltigerName(e.path().filename().string());
+        std::error_code ec2;
+        if (endgueltig && !fs::exists(*endgueltig, ec2)) {
+            gibEndgueltigenNamen(e.path(), *endgueltig);
+            continue;
+        }
+        fs::remove(e.path(), ec2);
+    }
+    t.commit();
+    return true;
+}
+
 void setzeSchrittbeobachter(Schrittbeobachter b) { beobachter() = std::move(b); }
 
 void meldeSchritt(std::string_view schritt) {

@@ -14,6 +14,8 @@
 // folder is not synced as well.
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zt::standin {
@@ -37,6 +39,17 @@ void gibEndgueltigenNamen(const std::filesystem::path& vorlaeufig, const std::fi
 // back. Reports the steps "gespeichert" now and "festgeschrieben" after the
 // commit.
 void legeNachCommitAb(Database& db, const std::filesystem::path& vorlaeufig, const std::filesystem::path& endgueltig);
+
+// Clears the intake folder of a stand-in that is opened, under the write
+// lock: no program is between storing a file and committing its row then, so
+// a file that no row names belongs to a dead program and goes, and a file
+// that a row names takes its final name unless that is taken already (then it
+// goes too). endgueltigerName gives the final name of the file of that name
+// in the intake, nullopt when no row names it. Returns false when there is no
+// intake folder, which the stand-in then makes.
+bool raeumeEingangAuf(
+    Database& db, const std::filesystem::path& eingang,
+    const std::function<std::optional<std::filesystem::path>(const std::string& name)>& endgueltigerName);
 
 // The steps of storing, named for tests that end a program between them:
 // "gespeichert" (the file is durable, its row not yet committed) and
