@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 
+#include "zettory/platform/file_descriptor.h"
 #include "zettory/platform/files.h"
 #include "zettory/platform/paths.h"
 #include "zettory/platform/text.h"
@@ -36,17 +37,11 @@ void pruefe(int rc, sqlite3* db, const char* was) {
 }
 
 void schreibe(const fs::path& datei, const std::string& bytes) {
-    int fd = ::open(datei.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("kann nicht anlegen: " + datei.string());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0) throw std::runtime_error("kann nicht schreiben: " + datei.string());
-        done += static_cast<std::size_t>(w);
-    }
-    if (::fdatasync(fd) != 0) throw std::runtime_error("kann nicht sichern: " + datei.string());
+    zt::platform::FileDescriptor fd(::open(datei.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.valid()) throw std::runtime_error("kann nicht anlegen: " + datei.string());
+    if (zt::platform::writeAll(fd.get(), bytes)) throw std::runtime_error("kann nicht schreiben: " + datei.string());
+    if (::fdatasync(fd.get()) != 0) throw std::runtime_error("kann nicht sichern: " + datei.string());
     ++syncs;
-    ::close(fd);
 }
 
 std::string lies(const fs::path& datei) {

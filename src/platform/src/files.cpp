@@ -72,7 +72,7 @@ public:
         if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
         FileDescriptor out(::open(to.c_str(), kNewFile, 0600));
         if (!out.valid()) return lastError();
-        auto ec = copyContent(in.get(), out.get());
+        auto ec = copyAll(in.get(), out.get()).code;
         if (!ec) ec = out.close();
         if (ec) ::unlink(to.c_str());
         return ec;
@@ -129,19 +129,6 @@ private:
         if (!ec) ec = fd.close();
         if (ec) ::unlink(file.c_str());
         return ec;
-    }
-
-    static std::error_code copyContent(int in, int out) {
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return lastError();
-            }
-            if (n == 0) return {};
-            if (auto ec = writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) return ec;
-        }
     }
 };
 

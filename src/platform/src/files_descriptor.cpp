@@ -41,6 +41,19 @@ std::error_code writeAll(int fd, std::string_view bytes) noexcept {
     return {};
 }
 
+CopyError copyAll(int in, int out) noexcept {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {{errno, std::generic_category()}, true};
+        }
+        if (n == 0) return {};
+        if (auto ec = writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) return {ec, false};
+    }
+}
+
 std::error_code writeAllDurably(int fd, std::string_view bytes) noexcept {
     if (auto ec = writeAll(fd, bytes)) return ec;
     return ::fsync(fd) == 0 ? std::error_code{} : std::error_code(errno, std::generic_category());

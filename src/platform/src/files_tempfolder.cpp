@@ -77,19 +77,15 @@ PrivateTempFolder::PrivateTempFolder(const fs::path& parent) {
     owner_ = static_cast<long>(::getpid());
     // Nobody else takes this folder for left behind while its process
     // lives; the lock keeps it for a forked child too, where locks work.
-    lock_ = oeffneOrdner(path_);
-    if (lock_ >= 0 && !sperre(lock_)) {
-        ::close(lock_);
-        lock_ = -1;
-    }
+    lock_.reset(oeffneOrdner(path_));
+    if (lock_.valid() && !sperre(lock_.get())) lock_.reset();
 }
 
 PrivateTempFolder::~PrivateTempFolder() { remove(); }
 
 PrivateTempFolder::PrivateTempFolder(PrivateTempFolder&& other) noexcept
-    : path_(std::move(other.path_)), owner_(other.owner_), lock_(other.lock_) {
+    : path_(std::move(other.path_)), owner_(other.owner_), lock_(std::move(other.lock_)) {
     other.path_.clear();
-    other.lock_ = -1;
 }
 
 PrivateTempFolder& PrivateTempFolder::operator=(PrivateTempFolder&& other) noexcept {
@@ -97,9 +93,8 @@ PrivateTempFolder& PrivateTempFolder::operator=(PrivateTempFolder&& other) noexc
         remove();
         path_ = std::move(other.path_);
         owner_ = other.owner_;
-        lock_ = other.lock_;
+        lock_ = std::move(other.lock_);
         other.path_.clear();
-        other.lock_ = -1;
     }
     return *this;
 }
@@ -109,8 +104,7 @@ void PrivateTempFolder::remove() noexcept {
     std::error_code ec;
     fs::remove_all(path_, ec);  // removes links themselves, never what they point to
     path_.clear();
-    if (lock_ >= 0) ::close(lock_);
-    lock_ = -1;
+    lock_.reset();
 }
 
 void removeStaleTempFolders(const fs::path& parent) noexcept {
@@ -124,14 +118,13 @@ void removeStaleTempFolders(const fs::path& parent) noexcept {
         if (!pid || *pid == ::getpid() || lebt(*pid)) continue;
         struct stat st {};
         if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        const int fd = oeffneOrdner(folder);
-        if (fd < 0) continue;
+        const FileDescriptor fd(oeffneOrdner(folder));
+        if (!fd.valid()) continue;
         // Held while the folder goes: a process that still uses it keeps its lock.
-        if (sperre(fd)) {
+        if (sperre(fd.get())) {
             std::error_code weg;
             fs::remove_all(folder, weg);
         }
-        ::close(fd);
     }
 }
 

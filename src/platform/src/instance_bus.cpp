@@ -387,23 +387,22 @@ BroadcastResult broadcastMessage(std::uint32_t message, std::uint64_t wParam, st
     return result;
 }
 
-// A connection kept aside until its frame is whole. (Plain types only: it is
-// a member of a class the header declares.)
+// A connection kept aside until its frame is whole. (No types of the unnamed
+// namespace: it is a member of a class the header declares.)
 struct InstanceListener::Pending {
     enum class Reading { Complete, More, Closed };
 
-    Pending(int epoll, int conn, Clock::time_point until) : pollFd(epoll), fd(conn), deadline(until) {}
+    Pending(int epoll, FileDescriptor conn, Clock::time_point until)
+        : pollFd(epoll), fd(std::move(conn)), deadline(until) {}
+    // Out of the watch list before the descriptor closes.
     ~Pending() {
-        if (watched) ::epoll_ctl(pollFd, EPOLL_CTL_DEL, fd, nullptr);
-        ::close(fd);
+        if (watched) ::epoll_ctl(pollFd, EPOLL_CTL_DEL, fd.get(), nullptr);
     }
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
 
     // Reads what has arrived, without waiting.
     Reading read() {
         while (have < frame.size()) {
-            ssize_t n = ::recv(fd, frame.data() + have, frame.size() - have, MSG_DONTWAIT);
+            ssize_t n = ::recv(fd.get(), frame.data() + have, frame.size() - have, MSG_DONTWAIT);
             if (n > 0) {
                 have += static_cast<std::size_t>(n);
             } else if (n < 0 && errno == EINTR) {
@@ -420,13 +419,13 @@ struct InstanceListener::Pending {
     bool watch() {
         epoll_event ev{};
         ev.events = EPOLLIN;
-        ev.data.fd = fd;
-        watched = ::epoll_ctl(pollFd, EPOLL_CTL_ADD, fd, &ev) == 0;
+        ev.data.fd = fd.get();
+        watched = ::epoll_ctl(pollFd, EPOLL_CTL_ADD, fd.get(), &ev) == 0;
         return watched;
     }
 
     int pollFd;
-    int fd;
+    FileDescriptor fd;
     Clock::time_point deadline;
     std::array<unsigned char, FrameSize> frame{};
     std::size_t have = 0;
@@ -484,19 +483,16 @@ InstanceListener::InstanceListener() {
     ev.data.fd = sock.get();
     if (::epoll_ctl(watch.get(), EPOLL_CTL_ADD, sock.get(), &ev) != 0) fail("epoll");
     if (::renameat(folder.fd(), setup.c_str(), folder.fd(), name_.c_str()) != 0) fail("rename");
-    fd_ = sock.release();
-    pollFd_ = watch.release();
+    fd_ = std::move(sock);
+    pollFd_ = std::move(watch);
     folderFd_ = folder.release();
 }
 
 InstanceListener::~InstanceListener() {
+    // The connections first, while the watch list they are on is open; the
+    // descriptors close after the socket's name has gone.
     pending_.clear();
-    if (folderFd_ >= 0) {
-        ::unlinkat(folderFd_, name_.c_str(), 0);
-        ::close(folderFd_);
-    }
-    if (pollFd_ >= 0) ::close(pollFd_);
-    if (fd_ >= 0) ::close(fd_);
+    if (folderFd_.valid()) ::unlinkat(folderFd_.get(), name_.c_str(), 0);
 }
 
 std::optional<std::chrono::milliseconds> InstanceListener::nextTimeout() const {
@@ -527,21 +523,21 @@ int InstanceListener::poll(const std::function<void(const InstanceMessage&)>& ha
         }
         std::unique_ptr<Pending> p = std::move(pending_[i]);
         pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (r == Reading::Complete) handled += deliver(p->frame, p->fd, handler);
+        if (r == Reading::Complete) handled += deliver(p->frame, p->fd.get(), handler);
     }
 
     // New connections, a few at a time.
     for (int taken = 0; taken < AcceptPerPoll; ++taken) {
-        FileDescriptor conn(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        FileDescriptor conn(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (conn.get() < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             break;  // nothing waits (or the socket is unusable: nothing to take in)
         }
         if (!peerIsThisUser(conn.get())) continue;
-        auto p = std::make_unique<Pending>(pollFd_, conn.release(), now + FrameWait);
+        auto p = std::make_unique<Pending>(pollFd_.get(), std::move(conn), now + FrameWait);
         const Reading r = p->read();
         if (r == Reading::Complete) {
-            handled += deliver(p->frame, p->fd, handler);
+            handled += deliver(p->frame, p->fd.get(), handler);
             continue;
         }
         if (r == Reading::Closed) continue;

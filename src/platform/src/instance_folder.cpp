@@ -23,37 +23,24 @@ RuntimeFolder::RuntimeFolder(Missing missing)
 RuntimeFolder RuntimeFolder::forLocks() { return RuntimeFolder(lockFolder().string()); }
 
 RuntimeFolder::RuntimeFolder(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0)
+    fd_.reset(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd_.valid())
         throw std::runtime_error("Der Laufzeitordner "_w + text::fromUtf8Lossy(path_) +
                                  " kann nicht geöffnet werden."_w);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+    if (::fstat(fd_.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
         (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+        fd_.reset();
         throw std::runtime_error("Der Laufzeitordner "_w + text::fromUtf8Lossy(path_) +
                                  " gehört nicht allein diesem Benutzer."_w);
     }
-}
-
-RuntimeFolder::RuntimeFolder(RuntimeFolder&& other) noexcept : fd_(other.release()), path_(std::move(other.path_)) {}
-
-RuntimeFolder::~RuntimeFolder() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-int RuntimeFolder::release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
 }
 
 sockaddr_un RuntimeFolder::address(std::string_view entry) const {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::string full = path_ + "/" + std::string(entry);
-    if (full.size() >= sizeof(addr.sun_path)) full = "/proc/self/fd/" + std::to_string(fd_) + "/" + std::string(entry);
+    if (full.size() >= sizeof(addr.sun_path)) full = "/proc/self/fd/" + std::to_string(fd_.get()) + "/" + std::string(entry);
     std::memcpy(addr.sun_path, full.c_str(), full.size() + 1);
     return addr;
 }

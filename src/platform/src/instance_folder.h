@@ -3,8 +3,11 @@
 // opened and checked once per use, and the addresses of its entries.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <sys/un.h>
+
+#include "zettory/platform/file_descriptor.h"
 
 namespace zt::platform::instance_detail {
 
@@ -19,24 +22,20 @@ public:
     explicit RuntimeFolder(Missing missing = Missing::Create);
     // The folder of the named mutexes' lock files, under the same checks.
     static RuntimeFolder forLocks();
-    ~RuntimeFolder();
-    RuntimeFolder(const RuntimeFolder&) = delete;
-    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
-    RuntimeFolder(RuntimeFolder&& other) noexcept;
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
     // The socket address of an entry. The folder's own path is used while it
     // fits into a socket address; a deeper folder is reached through this
     // process's handle of it.
     sockaddr_un address(std::string_view entry) const;
-    // Gives the handle up to the caller, who closes it.
-    int release();
+    // Gives the handle up to the caller.
+    FileDescriptor release() { return std::move(fd_); }
 
 private:
     explicit RuntimeFolder(std::string path);
 
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string path_;
 };
 

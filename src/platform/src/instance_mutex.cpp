@@ -43,28 +43,21 @@ std::string lockFileName(std::string_view name) {
 NamedMutex::NamedMutex(std::string_view name) {
     auto folder = instance_detail::RuntimeFolder::forLocks();
     const std::string file = lockFileName(name);
-    fd_ = ::openat(folder.fd(), file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0)
+    fd_.reset(::openat(folder.fd(), file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd_.valid())
         throw std::runtime_error("Die Sperrdatei "_w + text::fromUtf8Lossy(folder.path() + "/" + file) +
                                  " kann nicht geöffnet werden: "_w + std::strerror(errno));
     int r;
-    do r = ::flock(fd_, LOCK_EX | LOCK_NB);
+    do r = ::flock(fd_.get(), LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
     if (r == 0) {
         owned_ = true;
     } else if (errno != EWOULDBLOCK) {
         int err = errno;
-        ::close(fd_);
-        fd_ = -1;
+        fd_.reset();
         throw std::runtime_error("Die Sperrdatei "_w + text::fromUtf8Lossy(folder.path() + "/" + file) +
                                  " kann nicht gesperrt werden: "_w + std::strerror(err));
     }
-}
-
-NamedMutex::~NamedMutex() {
-    // Closing the handle gives the lock up. The file stays: removing it could
-    // let a second program lock a new file while a third still holds the old.
-    if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace zt::platform

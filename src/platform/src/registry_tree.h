@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zettory/platform/registry.h"
+#include "zettory/platform/text.h"
 
 namespace zt::platform::registry_detail {
 
@@ -63,7 +64,7 @@ public:
     }
 
 private:
-    static std::string key(std::string_view name);
+    static std::string key(std::string_view name) { return zt::text::asciiLower(name); }
     void compact() {
         std::vector<T> kept;
         kept.reserve(index_.size());
@@ -93,14 +94,6 @@ struct Node {
     NamedList<NamedValue> values;
     NamedList<Node> children;
 };
-
-template <class T>
-std::string NamedList<T>::key(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
 
 // "Software\Kelvorn\zettory\" -> {"Software", "Kelvorn", "zettory"}.
 // Throws RegistryError for an empty component in the middle and for a path

@@ -38,12 +38,15 @@ std::string grund(const std::error_code& ec) {
     return "Systemfehler "_w + std::to_string(ec.value()) + " (" + text::fromUtf8Lossy(ec.message()) + ").";
 }
 
-std::string readLocal(const std::string& w1252) {
+// name: how the error names the file, in Windows-1252.
+std::string readFileNamed(const std::filesystem::path& file, const std::string& name) {
     std::string bytes;
-    if (auto ec = platform::files().readFile(localFile(w1252), bytes))
-        throw CommandError("Die Datei "_w + w1252 + " kann nicht gelesen werden: "_w + grund(ec));
+    if (auto ec = platform::files().readFile(file, bytes))
+        throw CommandError("Die Datei "_w + name + " kann nicht gelesen werden: "_w + grund(ec));
     return bytes;
 }
+
+std::string readLocal(const std::string& w1252) { return readFileNamed(localFile(w1252), w1252); }
 
 std::string baseName(const std::string& w1252) {
     auto p = w1252.find_last_of("/\\");
@@ -174,10 +177,8 @@ void deliverFolder(const Args& args, Output& out) {
     if (dateien.empty()) throw CommandError("Im Ordner "_w + args[1] + " liegen keine .eml-Dateien."_w);
     std::sort(dateien.begin(), dateien.end());
     auto lies = [&](const std::filesystem::path& datei) {
-        std::string bytes;
         std::string name = text::fromUtf8Lossy(datei.string());
-        if (auto fehler = platform::files().readFile(datei, bytes))
-            throw CommandError("Die Datei "_w + name + " kann nicht gelesen werden: "_w + grund(fehler));
+        std::string bytes = readFileNamed(datei, name);
         try {
             return parseEml(bytes);
         } catch (const MailError& e) {

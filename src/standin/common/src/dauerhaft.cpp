@@ -7,12 +7,14 @@
 #include <system_error>
 #include <utility>
 
+#include "zettory/platform/file_descriptor.h"
 #include "zettory/platform/files.h"
 #include "zettory/platform/text.h"
 #include "zettory/standin/database.h"
 
 using namespace zt::text::literals;
 namespace fs = std::filesystem;
+using zt::platform::FileDescriptor;
 
 namespace zt::standin {
 
@@ -24,32 +26,6 @@ std::string name(const fs::path& p) { return text::fromUtf8Lossy(p.string()); }
     throw DatabaseError(was + " " + name(p) + ": " + text::fromUtf8Lossy(std::generic_category().message(fehler)));
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-bool schreibeAlles(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Opens the target for a new content; a leftover of a dead program under
 // that name is replaced, a symbolic link is not followed.
 int oeffneZiel(const fs::path& file) {
@@ -58,16 +34,15 @@ int oeffneZiel(const fs::path& file) {
     return fd;
 }
 
-void schliesseDauerhaft(Fd& fd, const fs::path& file) {
+void schliesseDauerhaft(FileDescriptor& fd, const fs::path& file) {
     if (::fdatasync(fd.get()) != 0) {
         int e = errno;
         ::unlink(file.c_str());
         scheitere("Die Datei kann nicht gesichert werden:"_w, file, e);
     }
-    if (::close(fd.release()) != 0) {
-        int e = errno;
+    if (auto fehler = fd.close()) {
         ::unlink(file.c_str());
-        scheitere("Die Datei kann nicht geschrieben werden:"_w, file, e);
+        scheitere("Die Datei kann nicht geschrieben werden:"_w, file, fehler.value());
     }
 }
 
@@ -79,34 +54,22 @@ Schrittbeobachter& beobachter() {
 }  // namespace
 
 void schreibeDauerhaft(const fs::path& file, std::string_view bytes) {
-    Fd fd(oeffneZiel(file));
-    if (!schreibeAlles(fd.get(), bytes.data(), bytes.size())) {
-        int e = errno;
+    FileDescriptor fd(oeffneZiel(file));
+    if (auto fehler = platform::writeAll(fd.get(), bytes)) {
         ::unlink(file.c_str());
-        scheitere("Die Datei kann nicht geschrieben werden:"_w, file, e);
+        scheitere("Die Datei kann nicht geschrieben werden:"_w, file, fehler.value());
     }
     schliesseDauerhaft(fd, file);
 }
 
 void kopiereDauerhaft(const fs::path& from, const fs::path& to) {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) scheitere("Die Datei kann nicht gelesen werden:"_w, from, errno);
-    Fd out(oeffneZiel(to));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(in.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int e = errno;
-            ::unlink(to.c_str());
-            scheitere("Die Datei kann nicht gelesen werden:"_w, from, e);
-        }
-        if (n == 0) break;
-        if (!schreibeAlles(out.get(), buf, static_cast<std::size_t>(n))) {
-            int e = errno;
-            ::unlink(to.c_str());
-            scheitere("Die Datei kann nicht geschrieben werden:"_w, to, e);
-        }
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) scheitere("Die Datei kann nicht gelesen werden:"_w, from, errno);
+    FileDescriptor out(oeffneZiel(to));
+    if (auto fehler = platform::copyAll(in.get(), out.get())) {
+        ::unlink(to.c_str());
+        if (fehler.whileReading) scheitere("Die Datei kann nicht gelesen werden:"_w, from, fehler.code.value());
+        scheitere("Die Datei kann nicht geschrieben werden:"_w, to, fehler.code.value());
     }
     schliesseDauerhaft(out, to);
 }
@@ -125,6 +88,38 @@ void gibEndgueltigenNamen(const fs::path& vorlaeufig, const fs::path& endgueltig
     if (e != EXDEV) scheitere("Die Datei kann nicht abgelegt werden:"_w, endgueltig, e);
     kopiereDauerhaft(vorlaeufig, endgueltig);
     ::unlink(vorlaeufig.c_str());
+}
+
+void legeNachCommitAb(Database& db, const fs::path& vorlaeufig, const fs::path& endgueltig) {
+    meldeSchritt("gespeichert");
+    db.nachCommit(
+        [vorlaeufig, endgueltig] {
+            meldeSchritt("festgeschrieben");
+            gibEndgueltigenNamen(vorlaeufig, endgueltig);
+        },
+        [vorlaeufig] {
+            std::error_code fehler;
+            fs::remove(vorlaeufig, fehler);
+        });
+}
+
+bool raeumeEingangAuf(Database& db, const fs::path& eingang,
+                      const std::function<std::optional<fs::path>(const std::string& name)>& endgueltigerName) {
+    std::error_code ec;
+    if (!fs::exists(eingang, ec)) return false;
+    if (fs::is_empty(eingang, ec) || ec) return true;
+    WriteTransaction t(db);
+    for (const auto& e : fs::directory_iterator(eingang, ec)) {
+        auto endgueltig = endgueltigerName(e.path().filename().string());
+        std::error_code ec2;
+        if (endgueltig && !fs::exists(*endgueltig, ec2)) {
+            gibEndgueltigenNamen(e.path(), *endgueltig);
+            continue;
+        }
+        fs::remove(e.path(), ec2);
+    }
+    t.commit();
+    return true;
 }
 
 void setzeSchrittbeobachter(Schrittbeobachter b) { beobachter() = std::move(b); }

@@ -209,14 +209,26 @@ std::optional<FaultRule> StoredFaultPolicy::check(std::string_view className, st
     return firing;
 }
 
-bool callLogEnabled(Database& db) {
-    return db.scalar("SELECT value FROM switch WHERE name = ?", std::string("calllog")).value_or(0) != 0;
+namespace {
+
+// The switches of the call log and the number of calls, as named numbers in
+// one table; one that was never set reads 0.
+std::int64_t wert(Database& db, std::string_view name) {
+    return db.scalar("SELECT value FROM switch WHERE name = ?", name).value_or(0);
 }
+
+void setzeWert(Database& db, std::string_view name, std::int64_t value) {
+    db.run("INSERT INTO switch (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
+           name, value);
+}
+
+}  // namespace
+
+bool callLogEnabled(Database& db) { return wert(db, "calllog") != 0; }
 
 void setCallLogEnabled(Database& db, bool on) {
     WriteTransaction tx(db);
-    db.run("INSERT INTO switch (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
-           std::string("calllog"), on ? 1 : 0);
+    setzeWert(db, "calllog", on ? 1 : 0);
     tx.commit();
     // Programs that are running already look at the switch again.
     bumpStamp(db);
@@ -258,24 +270,17 @@ void StoredCallLog::record(std::string_view className, std::string_view member, 
     db_->run("INSERT INTO call_log (line) VALUES (?)", automation::formatCall(className, member, kind, args));
 }
 
-bool callCountEnabled(Database& db) {
-    return db.scalar("SELECT value FROM switch WHERE name = ?", std::string("callcount")).value_or(0) != 0;
-}
+bool callCountEnabled(Database& db) { return wert(db, "callcount") != 0; }
 
 void setCallCountEnabled(Database& db, bool on) {
     WriteTransaction tx(db);
-    db.run("INSERT INTO switch (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
-           std::string("callcount"), on ? 1 : 0);
-    if (on)
-        db.run("INSERT INTO switch (name, value) VALUES (?, 0) ON CONFLICT(name) DO UPDATE SET value = 0",
-               std::string("calls"));
+    setzeWert(db, "callcount", on ? 1 : 0);
+    if (on) setzeWert(db, "calls", 0);
     tx.commit();
     bumpStamp(db);
 }
 
-std::int64_t callCount(Database& db) {
-    return db.scalar("SELECT value FROM switch WHERE name = ?", std::string("calls")).value_or(0);
-}
+std::int64_t callCount(Database& db) { return wert(db, "calls"); }
 
 std::vector<std::string> readCallLog(Database& db) {
     std::vector<std::string> out;

@@ -7,16 +7,15 @@
 namespace zt::standin {
 
 Stempel::Stempel(const std::filesystem::path& file) {
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return;
-    if (::ftruncate(fd_, sizeof(std::uint64_t)) != 0) return;
-    void* p = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    fd_.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd_.valid()) return;
+    if (::ftruncate(fd_.get(), sizeof(std::uint64_t)) != 0) return;
+    void* p = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0);
     if (p != MAP_FAILED) counter_ = static_cast<std::uint64_t*>(p);
 }
 
 Stempel::~Stempel() {
     if (counter_) ::munmap(counter_, sizeof(std::uint64_t));
-    if (fd_ >= 0) ::close(fd_);
 }
 
 std::optional<std::uint64_t> Stempel::read() const {

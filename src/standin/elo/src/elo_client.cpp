@@ -317,16 +317,7 @@ private:
         } catch (const DatabaseError&) {
             throw AutomationError("Ablagedatei kann nicht geschrieben werden"_w);
         }
-        meldeSchritt("gespeichert");
-        db.nachCommit(
-            [vorlaeufig, endgueltig = store_->documentPath(doc)] {
-                meldeSchritt("festgeschrieben");
-                gibEndgueltigenNamen(vorlaeufig, endgueltig);
-            },
-            [vorlaeufig] {
-                std::error_code fehler;
-                std::filesystem::remove(vorlaeufig, fehler);
-            });
+        legeNachCommitAb(db, vorlaeufig, store_->documentPath(doc));
         t.commit();
         lastAdded_ = id;
         prepared_.active = true;

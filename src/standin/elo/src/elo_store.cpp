@@ -389,26 +389,14 @@ std::int32_t EloStore::nextDocumentId(std::string_view extension) {
 }
 
 void EloStore::clearIntake() {
-    std::error_code ec;
-    if (!std::filesystem::exists(intake(), ec)) {
+    bool da = raeumeEingangAuf(*db_, intake(), [this](const std::string& name) -> std::optional<std::filesystem::path> {
+        if (!db_->scalar("SELECT id FROM objects WHERE file = ? AND folder = 0", name)) return std::nullopt;
+        return folder_ / "docs" / name;
+    });
+    if (!da) {
+        std::error_code ec;
         std::filesystem::create_directories(intake(), ec);
-        return;
     }
-    if (std::filesystem::is_empty(intake(), ec) || ec) return;
-    // With the write lock no program is between storing a file and
-    // committing its document: a file without its row belongs to a dead one.
-    WriteTransaction t(*db_);
-    for (const auto& e : std::filesystem::directory_iterator(intake(), ec)) {
-        std::string name = e.path().filename().string();
-        auto id = db_->scalar("SELECT id FROM objects WHERE file = ? AND folder = 0", name);
-        std::error_code ec2;
-        if (id && !std::filesystem::exists(folder_ / "docs" / name, ec2)) {
-            gibEndgueltigenNamen(e.path(), folder_ / "docs" / name);
-            continue;
-        }
-        std::filesystem::remove(e.path(), ec2);
-    }
-    t.commit();
 }
 
 std::int32_t EloStore::addFolder(std::int32_t parent, std::string_view name, std::string_view acl,

@@ -172,31 +172,17 @@ ServerStore::ServerStore(const std::filesystem::path& dbFile)
 }
 
 void ServerStore::clearIntake() {
-    std::error_code ec;
-    if (!std::filesystem::exists(intake_, ec)) {
-        platform::files().createFolders(intake_);
-        return;
-    }
-    if (std::filesystem::is_empty(intake_, ec) || ec) return;
-    // With the write lock no program is between storing a file and
-    // committing its message: a file without its message belongs to a dead one.
-    WriteTransaction tx(*db_);
-    for (const auto& e : std::filesystem::directory_iterator(intake_, ec)) {
-        std::string name = e.path().filename().string();
+    // "<id><extension>" names the stored file of message <id> when that is
+    // the extension of the message's kind.
+    bool da = raeumeEingangAuf(*db_, intake_, [this](const std::string& name) -> std::optional<std::filesystem::path> {
         auto parsed = intakeName(name);
-        std::optional<ItemRow> row;
-        if (parsed) row = item(parsed->first);
-        if (row && row->kind == ItemKind::Message && storedExtension(row->type) == parsed->second) {
-            auto local = platform::serverPathToLocal(row->fileName + parsed->second);
-            std::error_code ec2;
-            if (local && !std::filesystem::exists(*local, ec2)) {
-                gibEndgueltigenNamen(e.path(), *local);
-                continue;
-            }
-        }
-        std::filesystem::remove(e.path(), ec);
-    }
-    tx.commit();
+        if (!parsed) return std::nullopt;
+        auto row = item(parsed->first);
+        if (!row || row->kind != ItemKind::Message || storedExtension(row->type) != parsed->second)
+            return std::nullopt;
+        return platform::serverPathToLocal(row->fileName + parsed->second);
+    });
+    if (!da) platform::files().createFolders(intake_);
 }
 
 void ServerStore::createSchema() {
@@ -379,16 +365,7 @@ std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn&
         // The stored file waits in the intake until its message is committed.
         std::filesystem::path vorlaeufig = intake_ / (std::to_string(id) + ext);
         schreibeDauerhaft(vorlaeufig, m.storedFile);
-        meldeSchritt("gespeichert");
-        db_->nachCommit(
-            [vorlaeufig, endgueltig = *ziel] {
-                meldeSchritt("festgeschrieben");
-                gibEndgueltigenNamen(vorlaeufig, endgueltig);
-            },
-            [vorlaeufig] {
-                std::error_code ec;
-                std::filesystem::remove(vorlaeufig, ec);
-            });
+        legeNachCommitAb(*db_, vorlaeufig, *ziel);
     }
     tx.commit();
     return id;

@@ -34,6 +34,16 @@ private:
 
 // Writes all bytes, going on after an interruption or a short write.
 std::error_code writeAll(int fd, std::string_view bytes) noexcept;
+// Where a copy failed: reading its source or writing its target, for a
+// caller that names the file in its message.
+struct CopyError {
+    std::error_code code;
+    bool whileReading = false;
+    explicit operator bool() const noexcept { return static_cast<bool>(code); }
+};
+// Copies what is left to read from in to out, going on after an interruption
+// or a short write.
+CopyError copyAll(int in, int out) noexcept;
 // Writes all bytes and makes them durable (fsync): a file whose name is
 // trusted afterwards must not come back empty after a crash.
 std::error_code writeAllDurably(int fd, std::string_view bytes) noexcept;

@@ -22,6 +22,8 @@
 #include <system_error>
 #include <vector>
 
+#include "zettory/platform/file_descriptor.h"
+
 namespace zt::platform {
 
 class Files {
@@ -124,8 +126,8 @@ public:
 
 private:
     std::filesystem::path path_;
-    long owner_ = 0;  // the process that made it; a forked child leaves it alone
-    int lock_ = -1;   // holds the folder's lock
+    long owner_ = 0;       // the process that made it; a forked child leaves it alone
+    FileDescriptor lock_;  // holds the folder's lock
 };
 
 // Removes the private folders below parent that programs left behind when

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zettory/platform/file_descriptor.h"
+
 namespace zt::platform {
 
 using InstanceId = std::uint64_t;
@@ -84,7 +86,7 @@ public:
     InstanceId id() const { return id_; }
     // Readable when a peer is waiting or has said more; for a socket
     // notifier of the GUI.
-    int fileDescriptor() const { return pollFd_; }
+    int fileDescriptor() const { return pollFd_.get(); }
     // Takes in what the peers have said and a bounded number of new
     // connections, calls the handler on the caller's thread for each whole
     // frame and then acknowledges it, and drops the connections whose time is
@@ -99,9 +101,11 @@ public:
 private:
     struct Pending;
     InstanceId id_ = 0;
-    int fd_ = -1;
-    int pollFd_ = -1;
-    int folderFd_ = -1;
+    // Closed in the reverse order: the runtime folder first, the listening
+    // socket last.
+    FileDescriptor fd_;
+    FileDescriptor pollFd_;
+    FileDescriptor folderFd_;
     std::string name_;
     std::vector<std::unique_ptr<Pending>> pending_;
     bool polling_ = false;
@@ -116,7 +120,6 @@ public:
     // name in Windows-1252. Throws std::runtime_error (German text) when the
     // lock file cannot be opened.
     explicit NamedMutex(std::string_view name);
-    ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
@@ -124,7 +127,9 @@ public:
     bool alreadyExisted() const { return !owned_; }
 
 private:
-    int fd_ = -1;
+    // Closing it gives the lock up. The file stays: removing it could let a
+    // second program lock a new file while a third still holds the old.
+    FileDescriptor fd_;
     bool owned_ = false;
 };
 

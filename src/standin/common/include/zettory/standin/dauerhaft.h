@@ -14,9 +14,13 @@
 // folder is not synced as well.
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace zt::standin {
+
+class Database;
 
 // Writes the bytes into the file, replacing what a dead program left under
 // that name, and syncs it. Throws DatabaseError (German) and leaves no file
@@ -30,6 +34,22 @@ void kopiereDauerhaft(const std::filesystem::path& from, const std::filesystem::
 // final name lies on another file system the file is copied and synced.
 // Throws DatabaseError (German) on failure.
 void gibEndgueltigenNamen(const std::filesystem::path& vorlaeufig, const std::filesystem::path& endgueltig);
+// A file just made durable in the intake folder takes its final name once the
+// write transaction open on db has committed, and goes when it is rolled
+// back. Reports the steps "gespeichert" now and "festgeschrieben" after the
+// commit.
+void legeNachCommitAb(Database& db, const std::filesystem::path& vorlaeufig, const std::filesystem::path& endgueltig);
+
+// Clears the intake folder of a stand-in that is opened, under the write
+// lock: no program is between storing a file and committing its row then, so
+// a file that no row names belongs to a dead program and goes, and a file
+// that a row names takes its final name unless that is taken already (then it
+// goes too). endgueltigerName gives the final name of the file of that name
+// in the intake, nullopt when no row names it. Returns false when there is no
+// intake folder, which the stand-in then makes.
+bool raeumeEingangAuf(
+    Database& db, const std::filesystem::path& eingang,
+    const std::function<std::optional<std::filesystem::path>(const std::string& name)>& endgueltigerName);
 
 // The steps of storing, named for tests that end a program between them:
 // "gespeichert" (the file is durable, its row not yet committed) and

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "zettory/platform/file_descriptor.h"
+
 namespace zt::standin {
 
 class Stempel {
@@ -21,7 +23,7 @@ public:
     void bump();
 
 private:
-    int fd_ = -1;
+    platform::FileDescriptor fd_;
     std::uint64_t* counter_ = nullptr;
 };
 
