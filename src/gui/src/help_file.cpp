@@ -1,15 +1,20 @@
 #include "zettory/gui/help_file.h"
 
 #include <array>
+#include <utility>
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QUrl>
+#include <QWidget>
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/gui/data_folder.h"
+#include "zettory/gui/handler_guard.h"
 #include "zettory/gui/widget_text.h"
 
 namespace zt::gui {
@@ -50,6 +55,16 @@ void oeffneHilfedatei(const QString& datei) {
     // A file URL, so the name is never read as a command or a web address.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(datei)))
         zt::platform::ui().message("Die Hilfedatei „"_w + name + "“ konnte nicht geöffnet werden."_w);
+}
+
+QAction* beiF1(QWidget* fenster, std::function<void()> zeige) {
+    auto* f1 = new QAction(fenster);
+    f1->setObjectName(QStringLiteral("F1Hilfe"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    f1->setShortcutContext(Qt::WindowShortcut);
+    fenster->addAction(f1);
+    QObject::connect(f1, &QAction::triggered, fenster, [zeige = std::move(zeige)] { imHandler(zeige); });
+    return f1;
 }
 
 }  // namespace zt::gui

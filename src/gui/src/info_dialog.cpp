@@ -20,10 +20,6 @@
 #include "zettory/gui/handler_guard.h"
 #include "zettory/gui/widget_text.h"
 
-#ifndef ZETTORY_VERSION
-#error "ZETTORY_VERSION must name the build's version"
-#endif
-
 namespace zt::gui {
 
 using namespace zt::text::literals;
@@ -157,7 +153,7 @@ void TF_Info::FormCreate() {
 }
 
 void TF_Info::lookupVersion() {
-    setzeText(L_Version, alsQString(versionsZeile(ZETTORY_VERSION)), RechtsUeberBild);
+    setzeText(L_Version, alsQString(versionsZeile(programmVersion())), RechtsUeberBild);
 }
 
 void TF_Info::setCopyright() {

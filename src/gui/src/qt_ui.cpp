@@ -22,21 +22,7 @@ namespace {
 
 // The system breaks lines in its texts with LF CR; a Qt label would show the
 // CR as a second break or a box, so every break becomes one LF here.
-QString alsBoxText(std::string_view text) {
-    std::string zeilen;
-    zeilen.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
-            const char naechstes = i + 1 < text.size() ? text[i + 1] : '\0';
-            if ((naechstes == '\n' || naechstes == '\r') && naechstes != c) ++i;
-            zeilen += '\n';
-        } else {
-            zeilen += c;
-        }
-    }
-    return alsQString(zeilen);
-}
+QString alsBoxText(std::string_view text) { return mitUmbruechenAls(text, u'\n'); }
 
 // A box with the given buttons; the first is the default, the last answers
 // Escape and the close box. Returns the index of the button pressed; the

@@ -2,23 +2,26 @@
 
 namespace zt::gui {
 
-QString alsEineZeile(std::string_view w1252) {
-    // The pilcrow, which every font of the desktop has.
-    const QChar zeilenmarke(0x00B6);
+QString mitUmbruechenAls(std::string_view w1252, QChar marke) {
     const QString text = alsQString(w1252);
-    QString zeile;
-    zeile.reserve(text.size());
+    QString ergebnis;
+    ergebnis.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'\n' && c != u'\r') {
-            zeile += c;
+            ergebnis += c;
             continue;
         }
         // LF CR and CR LF are one break, two LF are two.
         if (i + 1 < text.size() && (text.at(i + 1) == u'\n' || text.at(i + 1) == u'\r') && text.at(i + 1) != c) ++i;
-        zeile += zeilenmarke;
+        ergebnis += marke;
     }
-    return zeile;
+    return ergebnis;
+}
+
+QString alsEineZeile(std::string_view w1252) {
+    // The pilcrow, which every font of the desktop has.
+    return mitUmbruechenAls(w1252, QChar(0x00B6));
 }
 
 }  // namespace zt::gui

@@ -141,12 +141,7 @@ void TF_Options::baueMenue() {
     MInhalt->setObjectName(QStringLiteral("MInhalt"));
     // "Inhalt" opens the help's index, F1 the help of this dialog. F1 works
     // wherever the focus is in the window, also with the menu closed.
-    auto* f1 = new QAction(this);
-    f1->setObjectName(QStringLiteral("F1Hilfe"));
-    f1->setShortcut(QKeySequence(Qt::Key_F1));
-    f1->setShortcutContext(Qt::WindowShortcut);
-    addAction(f1);
-    connect(f1, &QAction::triggered, this, [] { imHandler([] { oeffneHilfe(zt::gui::hilfe::Exportoptionen); }); });
+    zt::gui::beiF1(this, [] { oeffneHilfe(zt::gui::hilfe::Exportoptionen); });
 }
 
 void TF_Options::verbinde() {

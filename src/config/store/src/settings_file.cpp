@@ -310,8 +310,10 @@ DateiBefund pruefeEinstellungsdatei(const fs::path& IniDatei, Profile& profil) {
         return DateiBefund::Unlesbar;
     std::vector<std::string> abschnitte{std::string(Allgemein), std::string(Austausch), std::string(Regelteil)};
     for (std::size_t i = 0; i < TypAnzahl; ++i) abschnitte.push_back(abschnitt(zt::common::TypSchluessel[i]));
+    // The file is read once for all its sections.
+    const auto inhalt = profil.reader(IniDatei);
     for (const auto& name : abschnitte)
-        if (!profil.keys(IniDatei, name).empty()) return DateiBefund::Einstellungen;
+        if (!inhalt->keys(name).empty()) return DateiBefund::Einstellungen;
     return DateiBefund::OhneEinstellungen;
 }
 

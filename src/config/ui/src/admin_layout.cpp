@@ -25,6 +25,7 @@
 #include "zettory/platform/text.h"
 #include "zettory/gui/elided_label.h"
 #include "zettory/gui/handler_guard.h"
+#include "zettory/gui/help_file.h"
 #include "zettory/gui/info_dialog.h"
 #include "zettory/gui/widget_text.h"
 
@@ -356,11 +357,7 @@ void TFAdmin::baueMenue() {
     aktion(hilfe, "MMHilfe", "Inha&lt", QKeySequence(), &TFAdmin::MMHilfeClick);
     aktion(hilfe, "MMInfo", "&Info", QKeySequence(), &TFAdmin::MMInfoClick);
     // "Inhalt" opens the help's index, F1 the help of the page in front.
-    auto* f1 = benannt(new QAction(this), QStringLiteral("F1Hilfe"));
-    f1->setShortcut(QKeySequence(Qt::Key_F1));
-    f1->setShortcutContext(Qt::WindowShortcut);
-    addAction(f1);
-    connect(f1, &QAction::triggered, this, [this] { imHandler([this] { zeigeSeitenhilfe(); }); });
+    zt::gui::beiF1(this, [this] { zeigeSeitenhilfe(); });
 }
 
 void TFAdmin::verbinde() {

@@ -34,7 +34,6 @@ namespace zt::config {
 using namespace zt::text::literals;
 using zt::common::TExportRec;
 namespace ablageziel = zt::common::ablageziel;
-namespace anhangModus = zt::common::anhangModus;
 using zt::gui::alsQString;
 
 namespace {
@@ -166,12 +165,11 @@ void TFAdmin::Initialisiere(bool ausRegistry) {
     if (email.stdMethod >= 0 && email.stdMethod < artM->count()) artM->setItemIndex(email.stdMethod);
     if (outbox.stdMethod >= 0 && outbox.stdMethod < artO->count()) artO->setItemIndex(outbox.stdMethod);
     ctl<QCheckBox>(QStringLiteral("CB_mStamp"))->setChecked(email.withStamp);
-    ctl<QCheckBox>(QStringLiteral("CB_mStamp"))
-        ->setEnabled(email.stdMethod == anhangModus::MitStempel || email.stdMethod == anhangModus::AlsEml);
+    ctl<QCheckBox>(QStringLiteral("CB_mStamp"))->setEnabled(stempelWaehlbar('m', email.stdMethod));
     ctl<QCheckBox>(QStringLiteral("CB_mHTML"))->setChecked(email.HTML);
     ctl<QCheckBox>(QStringLiteral("CB_mMemo"))->setChecked(email.addMemo);
     ctl<QCheckBox>(QStringLiteral("CB_oStamp"))->setChecked(outbox.withStamp);
-    ctl<QCheckBox>(QStringLiteral("CB_oStamp"))->setEnabled(outbox.stdMethod == anhangModus::MitStempel);
+    ctl<QCheckBox>(QStringLiteral("CB_oStamp"))->setEnabled(stempelWaehlbar('o', outbox.stdMethod));
     ctl<QCheckBox>(QStringLiteral("CB_oHTML"))->setChecked(outbox.HTML);
     ctl<QCheckBox>(QStringLiteral("CB_oMemo"))->setChecked(outbox.addMemo);
 

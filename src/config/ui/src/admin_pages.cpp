@@ -135,12 +135,15 @@ void TFAdmin::CB_PostboxClick(QChar l) {
     }
 }
 
+bool TFAdmin::stempelWaehlbar(QChar l, int modus) {
+    namespace anhangModus = zt::common::anhangModus;
+    return modus == anhangModus::MitStempel || (l == 'm' && modus == anhangModus::AlsEml);
+}
+
 void TFAdmin::RG_ArtClick(QChar l) {
     namespace anhangModus = zt::common::anhangModus;
     const int modus = ctl<RadioGroup>(nm("RG_", l, "Art"))->itemIndex();
-    ctl<QCheckBox>(nm("CB_", l, "Stamp"))
-        ->setEnabled(l == 'm' ? (modus == anhangModus::MitStempel || modus == anhangModus::AlsEml)
-                              : modus == anhangModus::MitStempel);
+    ctl<QCheckBox>(nm("CB_", l, "Stamp"))->setEnabled(stempelWaehlbar(l, modus));
     auto* postbox = ctl<QCheckBox>(nm("CB_", l, "Postbox"));
     if (modus == anhangModus::MitStempel || modus == anhangModus::AlsLinks) {
         postbox->setChecked(false);

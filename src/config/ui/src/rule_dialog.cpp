@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -113,13 +112,8 @@ void TF_Regel::verbinde() {
     connect(B_OK, &QPushButton::clicked, this, [this] { zt::gui::imHandler([&] { B_OKClick(); }); });
     connect(B_Abbrechen, &QPushButton::clicked, this, &QDialog::reject);
     // F1: the help of the rule dialog.
-    auto* f1 = new QAction(this);
-    f1->setObjectName(QStringLiteral("F1Hilfe"));
-    f1->setShortcut(QKeySequence(Qt::Key_F1));
-    f1->setShortcutContext(Qt::WindowShortcut);
-    addAction(f1);
-    connect(f1, &QAction::triggered, this, [] {
-        zt::gui::imHandler([] { konfigDialoge().zeigeHilfe(zt::gui::hilfeDatei(zt::gui::hilfe::Ablageregel).toStdString()); });
+    zt::gui::beiF1(this, [] {
+        konfigDialoge().zeigeHilfe(zt::gui::hilfeDatei(zt::gui::hilfe::Ablageregel).toStdString());
     });
 }
 

@@ -5,9 +5,13 @@
 // that number on the window's page, so the place is reached also where the
 // desktop hands a file to the browser without the part after "#".
 // The pages are handed to the desktop as local files, never through a shell.
+#include <functional>
 #include <span>
 
 #include <QString>
+
+class QAction;
+class QWidget;
 
 namespace zt::gui {
 
@@ -43,5 +47,10 @@ void oeffneHilfeInhalt();
 // Opens one file of the help as a local file. A missing file, or one the
 // desktop cannot open, is reported in a message box.
 void oeffneHilfedatei(const QString& datei);
+
+// Gives a window its F1 key: wherever the focus is in the window, also with
+// its menu closed, F1 runs zeige (through the handler guard). The action is
+// the window's own, named "F1Hilfe".
+QAction* beiF1(QWidget* fenster, std::function<void()> zeige);
 
 }  // namespace zt::gui

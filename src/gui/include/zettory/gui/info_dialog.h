@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "zettory/gui/program_identity.h"
+
 class QLabel;
 class QPushButton;
 
@@ -25,7 +27,7 @@ class TF_Info : public QDialog {
 public:
     // The two programs' boxes differ in height and in how the labels over
     // the picture are drawn.
-    enum class Programm { Hauptprogramm, Konfiguration };
+    using Programm = Anwendung;
 
     explicit TF_Info(Programm programm, QWidget* parent = nullptr);
 

@@ -16,9 +16,12 @@ inline QString alsQString(std::string_view w1252) {
     return QString::fromUtf8(zt::text::toUtf8(w1252));
 }
 
+// A text of the system with every line break in it (LF CR, CR LF, or a
+// lone LF or CR; two LF are two breaks) replaced by `marke`.
+QString mitUmbruechenAls(std::string_view w1252, QChar marke);
+
 // A text of the system on one line, as a list or a field shows it: every
-// line break in it (LF CR, CR LF, or a lone LF or CR) becomes one visible
-// mark instead of a second line.
+// line break in it becomes one visible mark instead of a second line.
 QString alsEineZeile(std::string_view w1252);
 
 // QString -> Windows-1252; nullopt when a character has no Windows-1252 form.

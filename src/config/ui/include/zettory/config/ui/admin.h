@@ -161,6 +161,9 @@ private:
     void CB_PostboxClick(QChar buchstabe);
     void RG_ArtClick(QChar buchstabe);
     void CB_StampClick(QChar buchstabe);
+    // A page's stamp box can be ticked in the attachment mode "with stamp",
+    // on the e-mail page also in the mode that files the message as .eml.
+    static bool stempelWaehlbar(QChar buchstabe, int modus);
 
     void fuelleListen();
     static int seiteVon(QChar buchstabe);
