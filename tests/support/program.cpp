@@ -43,15 +43,17 @@ Programm::~Programm() {
 std::optional<int> Programm::ende(std::chrono::milliseconds binnen) {
     if (pid_ <= 0) return std::nullopt;
     const auto bis = Clock::now() + binnen;
-    do {
+    // Looks before it sleeps: a caller that polls with no time at all (to
+    // act the moment the program has gone) gets its answer at once.
+    for (;;) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
-        std::this_thread::sleep_for(20ms);
-    } while (Clock::now() < bis);
-    return std::nullopt;
+        if (Clock::now() >= bis) return std::nullopt;
+        std::this_thread::sleep_for(2ms);
+    }
 }
 
 void Programm::signal(int nummer) const {
