@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "zettory/platform/home.h"
 #include "zettory/test/files.h"
 
 extern char** environ;
@@ -67,6 +68,20 @@ int laufe(const fs::path& exe, std::vector<std::string> args, const fs::path& au
     auto rc = p.ende(20s);
     if (ausgabe) *ausgabe = p.ausgabe();
     return rc.value_or(-1);
+}
+
+bool hoerend(std::size_t n, std::chrono::milliseconds binnen) {
+    const auto bis = Clock::now() + binnen;
+    while (Clock::now() < bis) {
+        std::size_t gezaehlt = 0;
+        // A runtime folder not made yet holds no listener.
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(zt::platform::runtimeFolderLocation(), ec))
+            if (e.is_socket() && e.path().filename().string()[0] != '.') ++gezaehlt;
+        if (gezaehlt == n) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
 }
 
 }  // namespace zt::test
