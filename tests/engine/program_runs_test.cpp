@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "filing_checks.h"
 #include "zettory/engine/filing_journal.h"
 #include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
@@ -149,25 +150,13 @@ public:
 
     // No message marked without its main document.
     void keinesOhneHauptdokument() {
-        const auto n = proTitel();
-        for (const auto& [item, titel] : nachrichten)
-            if (markiert(item)) {
-                EXPECT_TRUE(n.count(titel)) << titel;
-            }
+        test::keinesOhneHauptdokument(proTitel(), nachrichten, [this](std::int64_t item) { return markiert(item); });
     }
     // Every message filed and marked, each document once, but for at most
     // one more of the message that was in flight (mehr: how many may be).
     void allesEinmal(int mehrErlaubt) {
         for (const auto& [item, titel] : nachrichten) EXPECT_TRUE(markiert(item)) << titel;
-        const auto n = proTitel();
-        int mehr = 0;
-        for (const auto& [titel, anzahl] : erwartet) {
-            const int ist = n.count(titel) ? n.at(titel) : 0;
-            EXPECT_GE(ist, anzahl) << titel;
-            mehr += ist - anzahl;
-        }
-        EXPECT_LE(mehr, mehrErlaubt) << "documents filed twice";
-        EXPECT_EQ(n.size(), erwartet.size());
+        jedesDokumentEinmal(proTitel(), erwartet, mehrErlaubt);
         auto journal = dateiJournal(wurzel_ / "home" / "registry" / "ablage.db");
         for (const auto& [item, titel] : nachrichten)
             EXPECT_TRUE(journal->lies(server->item(item)->fileName).leer()) << titel;
