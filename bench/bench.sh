@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${ZETTORY_BIN:-$PWD/build/release/bin}
 base=${BENCH_DIR:-$PWD/build/bench}
-# shellcheck source=../scripts/demo-settings.sh
+# shellcheck source=scripts/demo-settings.sh
 . scripts/demo-settings.sh
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
@@ -62,7 +62,7 @@ tracer() {
   true
 }
 
-exchange='C:\Brisel\ARCHIVE\BENUTZER\Austausch'
+exchange=$demo_austausch
 
 printf '%8s %10s %10s %10s %10s %7s %10s %10s %9s %9s%s\n' N "run s" "msg/s" "floor s" "floor/s" ratio \
   "run KB" "floor KB" "srv/msg" "elo/msg" "$([ $syncs = 1 ] && echo '  syncs/msg run floor')"
@@ -75,11 +75,8 @@ for n in "$@"; do
 
   tool server-archiv 100 Austausch
   tool server-erzeuge "$exchange" "$n"
-  tool elo-client professional
-  tool elo-maske 1 E-Mail 0 Typ Absender Empfänger Cc Bcc Zeit Marker
-  folder=$("$bin/ztstandin" elo-ordner 1 Posteingang | sed -n 's/^Ordner \([0-9]*\):.*/\1/p')
-  tool elo-anmelden Anna
-  demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$folder" \
+  demo_archivclient "$bin/ztstandin" Typ Absender Empfänger Cc Bcc Zeit Marker >/dev/null
+  demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$demo_ordner" \
     '"Mask"=dword:00000001' '"TypeID"=dword:00000000' '"FromID"=dword:00000001' '"ToID"=dword:00000002' \
     '"CcID"=dword:00000003' '"TimeID"=dword:00000005' '"stdMethod"=dword:00000000' '"HTML"="1"' \
     '"withStamp"="1"'

@@ -60,15 +60,12 @@ echo "--version and --help answer; the help pages are found beside the programs"
 echo "== zettory /T on a small stand-in world"
 export ZETTORY_HOME=$root/home
 tool() { "$usr/bin/ztstandin" "$@" >/dev/null; }
-exchange='C:\Brisel\ARCHIVE\BENUTZER\Austausch'
+exchange=$demo_austausch
 tool server-archiv 100 Austausch
 tool server-mail "$exchange" "$demo/lieferung.eml"
 tool server-text sms "$exchange" '+49 170 1234567' Benutzer 'Rückruf' 'Bitte um Rückruf.'
-tool elo-client professional
-tool elo-maske 1 E-Mail 0 Absender Empfänger Betreff
-folder=$("$usr/bin/ztstandin" elo-ordner 1 Posteingang | sed -n 's/^Ordner \([0-9]*\):.*/\1/p')
-tool elo-anmelden Anna
-demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$folder"
+demo_archivclient "$usr/bin/ztstandin" >/dev/null
+demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$demo_ordner"
 "$usr/bin/zettory" /T 2>/dev/null || fail "zettory /T ended with $?"
 archive=$("$usr/bin/ztstandin" elo-zeige)
 entries=$("$usr/bin/ztstandin" server-eintraege "$exchange")

@@ -21,7 +21,7 @@ tool() { "$bin/ztstandin" "$@"; }
 source scripts/demo-settings.sh
 
 echo "== The stand-in world"
-exchange='C:\Brisel\ARCHIVE\BENUTZER\Austausch'
+exchange=$demo_austausch
 tool server-archiv 100 Austausch
 tool server-mail "$exchange" demo/angebot.eml
 tool server-mail "$exchange" demo/lieferung.eml
@@ -30,14 +30,11 @@ fax=$(mktemp)
 printf 'II*\0demo fax' > "$fax"
 tool server-medien fax "$exchange" '+49 89 1234' "$fax" 'Bestellung per Fax'
 rm -f "$fax"
-tool elo-client professional
-tool elo-maske 1 E-Mail 0 Absender Empfänger Betreff
-folder=$(tool elo-ordner 1 Posteingang | sed -n 's/^Ordner \([0-9]*\):.*/\1/p')
-tool elo-anmelden Anna
+demo_archivclient "$bin/ztstandin"
 
 echo "== The settings (what zettorycfg would write)"
 registry=$ZETTORY_HOME/registry/user.reg
-demo_einstellungen "$registry" "$folder"
+demo_einstellungen "$registry" "$demo_ordner"
 echo "$registry"
 
 echo "== zettory /T"

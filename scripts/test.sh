@@ -22,7 +22,7 @@ for variant in release sanitize; do
     # The package comes from the release build just tested; the check runs
     # the unpacked programs from a scratch root, away from the build tree.
     echo "== package"
-    scripts/package.sh
+    scripts/package.sh --no-build
     scripts/check-package.sh build/release/zettory_*.deb
   fi
   if [ "$variant" = sanitize ]; then

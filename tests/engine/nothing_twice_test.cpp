@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "filing_checks.h"
 #include "transfer_fixture.h"
 #include "zettory/engine/command_line.h"
 #include "zettory/engine/filing_journal.h"
@@ -49,7 +50,10 @@ protected:
     static std::map<std::string, int> erwartet() {
         return {{"Angebot", 1}, {"a.pdf", 1}, {"b.pdf", 1}, {"Fax", 1}, {"Antwort", 1}};
     }
-    static std::string hauptTitel(std::size_t i) { return std::vector<std::string>{"Angebot", "Fax", "Antwort"}[i]; }
+    // Each message with the title of its main document.
+    std::vector<std::pair<std::int64_t, std::string>> hauptTitel() const {
+        return {{angebot, "Angebot"}, {fax, "Fax"}, {antwort, "Antwort"}};
+    }
 
     std::map<std::string, int> proTitel() {
         std::map<std::string, int> n;
@@ -69,26 +73,13 @@ protected:
 
     // No message is marked unless its main document is in the archive.
     void keinesOhneHauptdokument() {
-        const auto n = proTitel();
-        const auto alle = nachrichten();
-        for (std::size_t i = 0; i < alle.size(); ++i)
-            if (markiert(alle[i])) {
-                EXPECT_TRUE(n.count(hauptTitel(i))) << hauptTitel(i);
-            }
+        test::keinesOhneHauptdokument(proTitel(), hauptTitel(), [this](std::int64_t item) { return markiert(item); });
     }
     // Every message filed and marked, each document once, except at most one
     // document more for the message that was in flight.
     void allesEinmal(bool mitVerknuepfungen = true) {
         for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
-        int mehr = 0;
-        const auto n = proTitel();
-        for (const auto& [titel, anzahl] : erwartet()) {
-            const int ist = n.count(titel) ? n.at(titel) : 0;
-            EXPECT_GE(ist, anzahl) << titel;
-            mehr += ist - anzahl;
-        }
-        EXPECT_LE(mehr, 1) << "documents filed twice";
-        EXPECT_EQ(n.size(), erwartet().size());
+        jedesDokumentEinmal(proTitel(), erwartet(), 1);
         if (mitVerknuepfungen) {
             // The attachments are linked, the reference is made.
             std::set<std::string> verknuepft;

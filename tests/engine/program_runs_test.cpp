@@ -5,20 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "filing_checks.h"
 #include "zettory/engine/filing_journal.h"
 #include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
@@ -26,9 +21,8 @@
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/server_store.h"
+#include "zettory/test/program.h"
 #include "zettory/test/scratch.h"
-
-extern char** environ;
 
 namespace zt::engine::test {
 namespace {
@@ -36,49 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace se = zt::standin::elo;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-// "zettory /T", its output in a file.
-class Zettory {
-public:
-    Zettory(const fs::path& bin, const fs::path& ausgabe) {
-        const std::string exe = (bin / "zettory").string();
-        std::string t = "/T";
-        char* argv[] = {const_cast<char*>(exe.c_str()), t.data(), nullptr};
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        if (::posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    ~Zettory() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool laeuft() const { return pid_ > 0; }
-    // Its exit code once it ended (128 + signal when killed); nullopt when it
-    // still runs after the time.
-    std::optional<int> ende(std::chrono::milliseconds binnen = 60s) {
-        const auto bis = Clock::now() + binnen;
-        for (;;) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (Clock::now() >= bis) return std::nullopt;
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-    void toete() { ::kill(pid_, SIGKILL); }
-
-private:
-    pid_t pid_ = -1;
-};
+using zt::test::Programm;
 
 // One stand-in world of its own below the test's folder, as the user's
 // tools would make it: an exchange archive with an e-mail with two
@@ -198,25 +150,13 @@ public:
 
     // No message marked without its main document.
     void keinesOhneHauptdokument() {
-        const auto n = proTitel();
-        for (const auto& [item, titel] : nachrichten)
-            if (markiert(item)) {
-                EXPECT_TRUE(n.count(titel)) << titel;
-            }
+        test::keinesOhneHauptdokument(proTitel(), nachrichten, [this](std::int64_t item) { return markiert(item); });
     }
     // Every message filed and marked, each document once, but for at most
     // one more of the message that was in flight (mehr: how many may be).
     void allesEinmal(int mehrErlaubt) {
         for (const auto& [item, titel] : nachrichten) EXPECT_TRUE(markiert(item)) << titel;
-        const auto n = proTitel();
-        int mehr = 0;
-        for (const auto& [titel, anzahl] : erwartet) {
-            const int ist = n.count(titel) ? n.at(titel) : 0;
-            EXPECT_GE(ist, anzahl) << titel;
-            mehr += ist - anzahl;
-        }
-        EXPECT_LE(mehr, mehrErlaubt) << "documents filed twice";
-        EXPECT_EQ(n.size(), erwartet.size());
+        jedesDokumentEinmal(proTitel(), erwartet, mehrErlaubt);
         auto journal = dateiJournal(wurzel_ / "home" / "registry" / "ablage.db");
         for (const auto& [item, titel] : nachrichten)
             EXPECT_TRUE(journal->lies(server->item(item)->fileName).leer()) << titel;
@@ -238,11 +178,13 @@ protected:
         Scratch::SetUp();
         if (!fs::exists(binDir() / "zettory")) GTEST_SKIP() << "zettory is not built";
     }
+    // "zettory /T", its output in a file.
+    static Programm zettory(const fs::path& ausgabe) { return {binDir() / "zettory", {"/T"}, ausgabe}; }
     // A clean run to the end.
     void laufe(Welt& w, const std::string& name) {
-        Zettory z(binDir(), w.ausgabe(name));
-        ASSERT_TRUE(z.laeuft());
-        EXPECT_EQ(z.ende(), 0) << name;
+        Programm z = zettory(w.ausgabe(name));
+        ASSERT_TRUE(z.gestartet());
+        EXPECT_EQ(z.ende(60s), 0) << name;
     }
 };
 
@@ -265,11 +207,11 @@ TEST_F(Programmlauf, AKillAtAnyPointOfARunLosesNothingAndFilesNothingTwice) {
         SCOPED_TRACE("killed after " + std::to_string(k) + " of " + std::to_string(gesamt) + " calls");
         Welt w(dir() / ("fall" + std::to_string(i)));
         {
-            Zettory z(binDir(), w.ausgabe("getoetet"));
-            ASSERT_TRUE(z.laeuft());
+            Programm z = zettory(w.ausgabe("getoetet"));
+            ASSERT_TRUE(z.gestartet());
             while (w.aufrufe() < k && !z.ende(0ms)) std::this_thread::sleep_for(1ms);
-            z.toete();
-            z.ende();
+            z.signal(SIGKILL);
+            z.ende(60s);
         }
         w.keinesOhneHauptdokument();
         laufe(w, "danach");
@@ -284,11 +226,11 @@ TEST_F(Programmlauf, TwoProgramsStartedAtOnceFileNothingTwice) {
         SCOPED_TRACE(versuch);
         Welt w(dir() / ("versuch" + std::to_string(versuch)));
         {
-            Zettory erster(binDir(), w.ausgabe("erster"));
-            Zettory zweiter(binDir(), w.ausgabe("zweiter"));
-            ASSERT_TRUE(erster.laeuft() && zweiter.laeuft());
-            EXPECT_TRUE(erster.ende().has_value());
-            EXPECT_TRUE(zweiter.ende().has_value());
+            Programm erster = zettory(w.ausgabe("erster"));
+            Programm zweiter = zettory(w.ausgabe("zweiter"));
+            ASSERT_TRUE(erster.gestartet() && zweiter.gestartet());
+            EXPECT_TRUE(erster.ende(60s).has_value());
+            EXPECT_TRUE(zweiter.ende(60s).has_value());
         }
         w.keinesOhneHauptdokument();
         for (const auto& [titel, anzahl] : w.proTitel()) EXPECT_EQ(anzahl, 1) << titel;

@@ -15,6 +15,7 @@
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
+#include "zettory/test/link_opener.h"
 
 namespace {
 
@@ -97,19 +98,10 @@ TEST(Hilfe, TheIndexLeadsToEveryPageOfAWindow) {
     }
 }
 
-// Stands in for the desktop's handler of local files.
-class Betrachter : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> geoeffnet;
-public slots:
-    void oeffne(const QUrl& url) { geoeffnet.append(url); }
-};
-
 TEST(Hilfe, APageIsHandedToTheDesktopAndAMissingOneIsReported) {
     auto ui = std::make_shared<zt::platform::RecordingUi>();
     zt::platform::setUi(ui);
-    Betrachter betrachter;
+    zt::test::Oeffner betrachter;
     QDesktopServices::setUrlHandler("file", &betrachter, "oeffne");
     zt::gui::oeffneHilfe(zt::gui::hilfe::Exportoptionen);
     zt::gui::oeffneHilfeInhalt();
@@ -127,5 +119,3 @@ TEST(Hilfe, APageIsHandedToTheDesktopAndAMissingOneIsReported) {
 }
 
 }  // namespace
-
-#include "help_file_test.moc"

@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "zettory/test/link_opener.h"
 #include "zettory/test/modal.h"
 #include "zettory/platform/clock.h"
 #include "zettory/platform/text.h"
@@ -20,15 +21,6 @@ namespace {
 using namespace zt::text::literals;
 using zt::gui::TF_Info;
 using zt::test::kind;
-
-// Stands in for the desktop's browser.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> geoeffnet;
-public slots:
-    void oeffne(const QUrl& url) { geoeffnet.append(url); }
-};
 
 class InfoDialog : public ::testing::Test {
 protected:
@@ -118,7 +110,7 @@ TEST_F(InfoDialog, LinkLightsUpOpensThePageAndGoesBlack) {
     QCoreApplication::sendEvent(link, &hinein);
     EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(255, 102, 51));
 
-    Browser browser;
+    zt::test::Oeffner browser;
     QDesktopServices::setUrlHandler("https", &browser, "oeffne");
     QTest::mouseClick(link, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler("https");
@@ -138,5 +130,3 @@ TEST_F(InfoDialog, OkClosesTheModalBox) {
 }
 
 }  // namespace
-
-#include "info_dialog_test.moc"

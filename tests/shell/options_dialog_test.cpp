@@ -17,6 +17,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "zettory/test/link_opener.h"
 #include "zettory/test/modal.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
@@ -284,17 +285,8 @@ TEST_F(OptionsDialog, InfoShowsTheVersionBox) {
     EXPECT_EQ(antwort.ergebnis, ModalErgebnis::Abort);
 }
 
-// Stands in for the desktop's handler of local files.
-class Betrachter : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> geoeffnet;
-public slots:
-    void oeffne(const QUrl& url) { geoeffnet.append(url); }
-};
-
 TEST_F(OptionsDialog, F1OpensTheHelpOfTheDialogAndInhaltTheIndex) {
-    Betrachter betrachter;
+    zt::test::Oeffner betrachter;
     QDesktopServices::setUrlHandler("file", &betrachter, "oeffne");
     zeige(anfrage(1, 2, 0), [](QWidget* f) {
         QApplication::setActiveWindow(f);
@@ -309,5 +301,3 @@ TEST_F(OptionsDialog, F1OpensTheHelpOfTheDialogAndInhaltTheIndex) {
 }
 
 }  // namespace
-
-#include "options_dialog_test.moc"

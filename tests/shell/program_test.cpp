@@ -6,12 +6,10 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "zettory/platform/home.h"
 #include "zettory/platform/registry.h"
 #include "zettory/test/program.h"
 #include "zettory/test/scratch.h"
@@ -20,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using zt::test::hoerend;
 using zt::test::Programm;
 
 const std::string Austausch = "C:\\Brisel\\ARCHIVE\\BENUTZER\\Austausch";
@@ -40,19 +38,6 @@ protected:
     }
     std::unique_ptr<Programm> zettory(std::vector<std::string> args) {
         return std::make_unique<Programm>(bin("zettory"), std::move(args), dir() / "zettory.out");
-    }
-    // Waits until `n` programs listen on the bus.
-    bool hoerend(std::size_t n, std::chrono::milliseconds binnen = 15s) const {
-        const auto bis = Clock::now() + binnen;
-        while (Clock::now() < bis) {
-            std::size_t gezaehlt = 0;
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(zt::platform::runtimeFolderLocation(), ec))
-                if (e.is_socket() && e.path().filename().string()[0] != '.') ++gezaehlt;
-            if (gezaehlt == n) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
     }
     // An archive client that answers; with a logged-on user or without.
     void eloWelt(bool angemeldet) {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,25 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using zt::test::hoerend;
 
 class StopTool : public zt::test::Scratch {
 protected:
     fs::path bin(const char* name) const { return binDir() / name; }
     int laufe(const char* name, std::vector<std::string> args, std::string* ausgabe = nullptr) {
         return zt::test::laufe(bin(name), std::move(args), dir() / (std::string(name) + ".out"), ausgabe);
-    }
-    // Waits until `n` programs listen on the bus.
-    bool hoerend(std::size_t n, std::chrono::milliseconds binnen = 15s) {
-        const auto bis = Clock::now() + binnen;
-        while (Clock::now() < bis) {
-            std::size_t gezaehlt = 0;
-            for (const auto& e : fs::directory_iterator(zt::platform::runtimeFolder()))
-                if (e.is_socket() && e.path().filename().string()[0] != '.') ++gezaehlt;
-            if (gezaehlt == n) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
     }
     // A world in which "/T" gets through its start-up and stays: an archive
     // client with a logged-on user, and a timer above the bound.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "zettory/platform/home.h"
 #include "zettory/test/files.h"
 
 extern char** environ;
@@ -43,15 +44,17 @@ Programm::~Programm() {
 std::optional<int> Programm::ende(std::chrono::milliseconds binnen) {
     if (pid_ <= 0) return std::nullopt;
     const auto bis = Clock::now() + binnen;
-    do {
+    // Looks before it sleeps: a caller that polls with no time at all (to
+    // act the moment the program has gone) gets its answer at once.
+    for (;;) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
-        std::this_thread::sleep_for(20ms);
-    } while (Clock::now() < bis);
-    return std::nullopt;
+        if (Clock::now() >= bis) return std::nullopt;
+        std::this_thread::sleep_for(2ms);
+    }
 }
 
 void Programm::signal(int nummer) const {
@@ -65,6 +68,20 @@ int laufe(const fs::path& exe, std::vector<std::string> args, const fs::path& au
     auto rc = p.ende(20s);
     if (ausgabe) *ausgabe = p.ausgabe();
     return rc.value_or(-1);
+}
+
+bool hoerend(std::size_t n, std::chrono::milliseconds binnen) {
+    const auto bis = Clock::now() + binnen;
+    while (Clock::now() < bis) {
+        std::size_t gezaehlt = 0;
+        // A runtime folder not made yet holds no listener.
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(zt::platform::runtimeFolderLocation(), ec))
+            if (e.is_socket() && e.path().filename().string()[0] != '.') ++gezaehlt;
+        if (gezaehlt == n) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
 }
 
 }  // namespace zt::test

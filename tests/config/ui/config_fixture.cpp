@@ -4,21 +4,10 @@
 
 namespace zt::config::test {
 
-namespace {
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "config_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-}  // namespace
-
 QString q(std::string_view w1252) { return zt::gui::alsQString(w1252); }
 
 void KonfigTest::SetUp() {
     Scratch::SetUp();
-    app();
     registry = zt::platform::memoryRegistry();
     zt::platform::setCurrentRegistry(registry);
     ui = std::make_shared<zt::platform::RecordingUi>();

@@ -14,6 +14,7 @@
 #include "zettory/platform/text.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/faults.h"
+#include "zettory/test/files.h"
 #include "zettory/test/scratch.h"
 #include "../stirb_bei.h"
 
@@ -21,6 +22,8 @@ using namespace zt::text::literals;
 using zt::automation::LocalPath;
 using zt::automation::ObjectPtr;
 using zt::automation::Value;
+using zt::test::readFile;
+using zt::test::writeFile;
 
 namespace zt::standin::elo {
 namespace {
@@ -201,8 +204,7 @@ TEST_F(EloStandin, AFilingKilledWhileItStoresLeavesTheClientBeforeOrAfterIt) {
         }
         EXPECT_EQ(dateien, postbox.size());
         if (f.abgelegt) {
-            std::ifstream in(danach.documentPath(*danach.object(postbox.back())), std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), f.schritt);
+            EXPECT_EQ(readFile(danach.documentPath(*danach.object(postbox.back()))), f.schritt);
         }
         addToPostbox(client(), "danach");  // the next document is stored
     }
@@ -213,13 +215,11 @@ TEST_F(EloStandin, AFilingKilledWhileItStoresLeavesTheClientBeforeOrAfterIt) {
 TEST_F(EloStandin, AnIdWhoseFileIsTakenIsNotHandedOut) {
     const auto naechste = store->db().scalar("SELECT max(id) FROM objects").value_or(0) + 1;
     auto verwaist = store->folder() / "docs" / (std::to_string(naechste) + ".txt");
-    std::ofstream(verwaist, std::ios::binary) << "alt";
+    writeFile(verwaist, "alt");
     std::int32_t id = addToPostbox(client(), "neu");
     EXPECT_NE(id, naechste);
-    std::ifstream alt(verwaist, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(alt), {}), "alt");
-    std::ifstream neu(store->documentPath(*store->object(id)), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(neu), {}), "neu");
+    EXPECT_EQ(readFile(verwaist), "alt");
+    EXPECT_EQ(readFile(store->documentPath(*store->object(id))), "neu");
 }
 
 TEST_F(EloStandin, SeveralWritersAtOnceLoseNothing) {

@@ -15,6 +15,7 @@
 #include "zettory/standin/server_mime.h"
 #include "zettory/standin/server_store.h"
 #include "zettory/standin/home.h"
+#include "zettory/test/files.h"
 #include "zettory/test/scratch.h"
 #include "../stirb_bei.h"
 
@@ -26,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using automation::ObjectPtr;
 using automation::Value;
+using zt::test::readFile;
+using zt::test::writeFile;
 
 class ServerStandin : public test::Scratch {
 protected:
@@ -169,8 +172,7 @@ TEST_F(ServerStandin, ADeliveryKilledWhileItStoresLeavesTheServerBeforeOrAfterIt
         if (row) {
             auto stored = platform::serverPathToLocal(row->fileName + ".001");
             ASSERT_TRUE(stored);
-            std::ifstream in(*stored, std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fax.storedFile);
+            EXPECT_EQ(readFile(*stored), fax.storedFile);
         }
     }
 }
@@ -183,17 +185,14 @@ TEST_F(ServerStandin, AnIdWhoseStoredFileIsTakenIsNotHandedOut) {
     std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(naechste));
     auto verwaist = platform::serverPathToLocal(inbox + "\\" + hex + ".001");
     ASSERT_TRUE(verwaist);
-    fs::create_directories(verwaist->parent_path());
-    std::ofstream(*verwaist, std::ios::binary) << "alt";
+    writeFile(*verwaist, "alt");
     MessageIn fax;
     fax.type = kFax;
     fax.storedFile = "neu";
     auto id = store->deliver(inbox, fax);
     EXPECT_NE(id, naechste);
-    std::ifstream alt(*verwaist, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(alt), {}), "alt");
-    std::ifstream neu(*platform::serverPathToLocal(store->item(id)->fileName + ".001"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(neu), {}), "neu");
+    EXPECT_EQ(readFile(*verwaist), "alt");
+    EXPECT_EQ(readFile(*platform::serverPathToLocal(store->item(id)->fileName + ".001")), "neu");
 }
 
 TEST_F(ServerStandin, TheTasksArchiveHoldsOnlyTasks) {

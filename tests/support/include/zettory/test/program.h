@@ -2,6 +2,7 @@
 // A program of the build started as a process of its own, with its output in
 // a file, for tests of what the programs do as a whole.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,5 +37,9 @@ private:
 // end; its output in `ausgabe` when given.
 int laufe(const std::filesystem::path& exe, std::vector<std::string> args, const std::filesystem::path& ausgabeDatei,
           std::string* ausgabe = nullptr);
+
+// Waits until `n` programs listen on the bus (their sockets in the runtime
+// folder); false when the time ran out first.
+bool hoerend(std::size_t n, std::chrono::milliseconds binnen = std::chrono::seconds(15));
 
 }  // namespace zt::test
