@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <stdexcept>
@@ -48,19 +49,24 @@ std::string genannt(const fs::path& p) { return "„"_w + zt::text::fromUtf8Loss
 // What sqlite_master lists: one line per object (type, name, table and the
 // statement that made it). The statistics some tools add belong to no schema.
 using Objekte = std::set<std::string>;
+constexpr const char* ObjekteAbfrage =
+    "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master WHERE name NOT LIKE 'sqlite_stat%'";
+
+std::string objektZeile(const std::function<std::string(int)>& spalte) {
+    return spalte(0) + '\x1f' + spalte(1) + '\x1f' + spalte(2) + '\x1f' + spalte(3);
+}
 
 Objekte objekte(Journaldatenbank& db) {
     Objekte o;
-    Journaldatenbank::Anweisung a(db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
-    while (a.schritt()) {
-        if (a.textSpalte(1).rfind("sqlite_stat", 0) == 0) continue;
-        o.insert(a.textSpalte(0) + '\x1f' + a.textSpalte(1) + '\x1f' + a.textSpalte(2) + '\x1f' + a.textSpalte(3));
-    }
+    Journaldatenbank::Anweisung a(db, ObjekteAbfrage);
+    while (a.schritt()) o.insert(objektZeile([&](int i) { return a.textSpalte(i); }));
     return o;
 }
 
+bool istArt(const std::string& objekt, std::string_view art) { return objekt.rfind(std::string(art) + '\x1f', 0) == 0; }
+
 bool hatArt(const Objekte& o, std::string_view art) {
-    return std::any_of(o.begin(), o.end(), [&](const std::string& z) { return z.rfind(std::string(art) + '\x1f', 0) == 0; });
+    return std::any_of(o.begin(), o.end(), [&](const std::string& z) { return istArt(z, art); });
 }
 
 // A damaged file, found while the opening checks it, and why.
@@ -115,16 +121,9 @@ Objekte objekteDes(const std::string& schema) {
     }
     Objekte o;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &s, nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        std::string zeile;
-        for (int i = 0; i < 4; ++i) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-            zeile += t ? t : "";
-            if (i < 3) zeile += '\x1f';
-        }
-        o.insert(std::move(zeile));
-    }
+    sqlite3_prepare_v2(db, ObjekteAbfrage, -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        o.insert(objektZeile([&](int i) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i))); }));
     sqlite3_finalize(s);
     sqlite3_close(db);
     return o;
@@ -244,7 +243,7 @@ void Journaldatenbank::pruefe() {
     fuehreAus("COMMIT");
 
     for (const auto& o : vorhanden)
-        if ((o.rfind("trigger\x1f", 0) == 0 || o.rfind("view\x1f", 0) == 0) && !erwartet.count(o))
+        if ((istArt(o, "trigger") || istArt(o, "view")) && !erwartet.count(o))
             throw Beschaedigt{"fremde Trigger oder Sichten"_w};
     if (!vorhanden.empty() && version == schema_.version && vorhanden != erwartet)
         throw Beschaedigt{"unbekannter Aufbau"_w};
@@ -299,7 +298,7 @@ void Journaldatenbank::setzeVersion() {
 fs::path Journaldatenbank::legeBeiseite(const std::string& grund) {
     const std::string name = datei_.string() + ".beschädigt-" + zeitstempel();
     for (int n = 1;; ++n) {
-        const fs::path ziel(n == 1 ? name : name + "-" + std::to_string(n));
+        fs::path ziel(n == 1 ? name : name + "-" + std::to_string(n));
         // An earlier one is never overwritten, nor one of its companions.
         if (std::any_of(Begleiter.begin(), Begleiter.end(), [&](const char* e) { return steht(mitEndung(ziel, e)); }))
             continue;
@@ -355,6 +354,8 @@ void Journaldatenbank::fehler(int rc, const std::string& meldung) {
 void Journaldatenbank::fuehreAus(const char* sql) { Anweisung(*this, sql).fuehreAus(); }
 
 Journaldatenbank::Anweisung::Anweisung(Journaldatenbank& db, const char* sql) : db_(db) {
+    // Preparing reads the schema, under the same deadline.
+    db_.starte();
     auto [it, neu] = db_.anweisungen_.try_emplace(sql);
     // A statement used twice at once gets a second one of its own.
     const bool eigen = !neu && it->second.belegt;
