@@ -7,12 +7,16 @@
 #include <set>
 
 #include "filing_checks.h"
+#include "foreign_lock.h"
 #include "transfer_fixture.h"
 #include "zettory/engine/command_line.h"
 #include "zettory/engine/filing_journal.h"
+#include "zettory/engine/journal_database.h"
 #include "zettory/engine/run_lock.h"
 #include "zettory/engine/structure_transfer.h"
 #include "zettory/platform/clock.h"
+#include "zettory/platform/home.h"
+#include "zettory/test/files.h"
 
 namespace zt::engine::test {
 namespace {
@@ -181,6 +185,100 @@ TEST_F(NieDoppelt, AJournalThatFailsLeavesFilingAsItWas) {
     uebernehmeNachrichten();
     setzeJournal({});
     allesEinmal();
+}
+
+// A journal that another program keeps locked costs each run one bounded
+// wait, not one per document: the run files everything without it and says
+// so once; the next run tries again, and once the lock is gone the journal
+// keeps what a run files again.
+TEST_F(NieDoppelt, ALockedJournalCostsOneWaitPerRunAndTheRunGoesOn) {
+    fuelleWelt();
+    const auto datei = platform::homeSubfolder("registry") / "ablage.db";
+    std::chrono::milliseconds gewartet{0};
+    std::vector<std::string> berichtet;
+    JournalOptionen o;
+    o.wartezeit = std::chrono::milliseconds(100);
+    o.warte = [&](std::chrono::milliseconds d) { gewartet += d; };
+    o.melde = [&](const std::string& text) { berichtet.push_back(text); };
+    setzeJournal(standardJournal(o));
+    dateiJournal(datei);
+    {
+        FremdeSperre andere(datei);
+        uebernehmeNachrichten();
+        allesEinmal();
+        EXPECT_EQ(gewartet, std::chrono::milliseconds(100));
+        ASSERT_EQ(berichtet.size(), 1u);
+        EXPECT_NE(berichtet[0].find("gesperrt"), std::string::npos) << berichtet[0];
+
+        const auto spaeter = liefere(medien(standin::kFax, "später"), exchange);
+        uebernehmeNachrichten();
+        EXPECT_TRUE(markiert(spaeter));
+        EXPECT_EQ(gewartet, std::chrono::milliseconds(200));
+        EXPECT_EQ(berichtet.size(), 1u) << "a lock that lasts is told once";
+    }
+    auto m = mail("Nachtrag");
+    m.attachments = {anhang("x.pdf", "X"), anhang("y.pdf", "Y")};
+    const auto nachtrag = liefere(m, exchange);
+    brichElo("AddPostboxFile", 1, 1);
+    uebernehmeNachrichten();
+    EXPECT_FALSE(markiert(nachtrag));
+    EXPECT_FALSE(journal().lies(id(nachtrag)).leer());
+    uebernehmeNachrichten();
+    EXPECT_TRUE(markiert(nachtrag));
+    auto n = proTitel();
+    EXPECT_EQ(n["x.pdf"] + n["y.pdf"] + n["Nachtrag"], 3);
+    EXPECT_EQ(gewartet, std::chrono::milliseconds(200));
+}
+
+// A journal that cannot be used is told the user once, in a box as well
+// when he sits in front of the program, and the runs file everything: a
+// damaged one is moved aside and made anew, one of a newer program is left
+// as it is and the runs go without it.
+TEST_F(NieDoppelt, AnUnusableJournalIsToldOnceAndTheRunsGoOn) {
+    struct Fall {
+        const char* name;
+        std::function<void(const fs::path&)> mache;
+        const char* bericht;
+        bool beiseite;
+    };
+    const Fall faelle[] = {
+        {"damaged", [](const fs::path& d) { zt::test::writeFile(d, std::string(8192, 'x')); }, "beiseitegelegt", true},
+        {"of a newer program",
+         [](const fs::path& d) {
+             Journaldatenbank neu(d, JournalSchema{99, "CREATE TABLE neu (x)", {}});
+         },
+         "neueren Version", false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neueWelt();
+        TimerMode = false;
+        const auto datei = platform::homeSubfolder("registry") / "ablage.db";
+        f.mache(datei);
+        const std::string vorher = zt::test::readFile(datei);
+
+        ::testing::internal::CaptureStderr();
+        uebernehmeNachrichten();
+        const std::string fehlerausgabe = ::testing::internal::GetCapturedStderr();
+        for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+        EXPECT_EQ(proTitel(), erwartet());
+        ASSERT_EQ(meldungen().size(), 1u);
+        EXPECT_NE(meldungen()[0].find(f.bericht), std::string::npos) << meldungen()[0];
+        EXPECT_NE(fehlerausgabe.find(f.bericht), std::string::npos) << fehlerausgabe;
+
+        const auto spaeter = liefere(medien(standin::kFax, "später"), exchange);
+        uebernehmeNachrichten();
+        EXPECT_TRUE(markiert(spaeter));
+        EXPECT_EQ(meldungen().size(), 1u);
+
+        bool beiseite = false;
+        for (const auto& e : fs::directory_iterator(datei.parent_path()))
+            beiseite |= e.path().filename().string().find("ablage.db.besch") == 0;
+        EXPECT_EQ(beiseite, f.beiseite);
+        if (!f.beiseite) {
+            EXPECT_TRUE(zt::test::readFile(datei) == vorher) << "changed";
+        }
+    }
 }
 
 // Only the attachments, and there are none: nothing would be filed, so the

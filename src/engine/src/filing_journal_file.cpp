@@ -8,19 +8,18 @@
 // durable commit takes them along, a killed program loses none of them, and
 // after a power failure the worst is a link made once more, or the rows of
 // a marked message, which the next attempt recognises by the mark.
-#include <sqlite3.h>
-
 #include <string>
 #include <utility>
 
 #include "zettory/engine/filing_journal.h"
-#include "zettory/platform/text.h"
-
-using namespace zt::text::literals;
+#include "zettory/engine/journal_database.h"
 
 namespace zt::engine {
 
 namespace {
+
+// The version of Schema, kept in the file; raised with every change of it.
+constexpr int SchemaVersion = 1;
 
 constexpr const char* Schema =
     "CREATE TABLE IF NOT EXISTS dokumente ("
@@ -32,73 +31,24 @@ constexpr const char* Schema =
     " PRIMARY KEY (nachricht, stelle)) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS verweise (nachricht BLOB PRIMARY KEY) WITHOUT ROWID;";
 
-class Anweisung {
-public:
-    Anweisung(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) fehler();
-    }
-    ~Anweisung() { sqlite3_finalize(s_); }
-    Anweisung(const Anweisung&) = delete;
-    Anweisung& operator=(const Anweisung&) = delete;
+JournalSchema schema() {
+    JournalSchema s;
+    s.version = SchemaVersion;
+    s.text = Schema;
+    // The first journals kept no version; they hold this very schema,
+    // which the opening checks after this.
+    s.aufwerten = [](Journaldatenbank&, int alteVersion) { return alteVersion == 0; };
+    return s;
+}
 
-    Anweisung& text(int i, std::string_view t) {
-        // An empty text is an empty blob, never NULL.
-        sqlite3_bind_blob(s_, i, t.empty() ? "" : t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Anweisung& zahl(int i, std::int64_t z) {
-        sqlite3_bind_int64(s_, i, z);
-        return *this;
-    }
-    // true while a row is there.
-    bool schritt() {
-        const int r = sqlite3_step(s_);
-        if (r == SQLITE_ROW) return true;
-        if (r != SQLITE_DONE) fehler();
-        return false;
-    }
-    void fuehreAus() {
-        while (schritt()) {
-        }
-        sqlite3_reset(s_);
-    }
-    std::int64_t zahlSpalte(int i) const { return sqlite3_column_int64(s_, i); }
-    bool nullSpalte(int i) const { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
-    std::string textSpalte(int i) const {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(s_, i));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, i))) : std::string();
-    }
-
-private:
-    [[noreturn]] void fehler() {
-        throw JournalFehler("Das Ablagejournal ist gestört: "_w + zt::text::fromUtf8Lossy(sqlite3_errmsg(db_)));
-    }
-    sqlite3* db_;
-    sqlite3_stmt* s_ = nullptr;
-};
+using Anweisung = Journaldatenbank::Anweisung;
 
 class DateiJournal : public Ablagejournal {
 public:
-    explicit DateiJournal(const std::filesystem::path& datei) {
-        if (sqlite3_open_v2(datei.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            std::string grund = db_ ? sqlite3_errmsg(db_) : "kein Speicher";
-            sqlite3_close(db_);
-            throw JournalFehler("Das Ablagejournal "_w + zt::text::fromUtf8Lossy(datei.string()) +
-                                " kann nicht geöffnet werden: "_w + zt::text::fromUtf8Lossy(grund));
-        }
-        try {
-            // Other programs of the user may be writing for a moment.
-            sqlite3_busy_timeout(db_, 10000);
-            fuehreAus("PRAGMA journal_mode=WAL");
-            fuehreAus("PRAGMA synchronous=FULL");
-            fuehreAus(Schema);
-        } catch (...) {
-            sqlite3_close(db_);
-            throw;
-        }
-    }
-    ~DateiJournal() override { sqlite3_close(db_); }
+    DateiJournal(const std::filesystem::path& datei, JournalOptionen optionen)
+        : db_(datei, schema(), std::move(optionen)) {}
+
+    void neuerLauf() override { db_.neuerLauf(); }
 
     JournalStand lies(const std::string& nachricht) override {
         JournalStand stand;
@@ -158,47 +108,20 @@ public:
 
 private:
     // One write transaction; durable ones wait for the disk.
-    class Schreiben {
+    class Schreiben : public Journaldatenbank::Schreibvorgang {
     public:
-        Schreiben(DateiJournal& j, bool dauerhaft) : j_(j) {
-            if (dauerhaft != j_.dauerhaft_) {
-                j_.fuehreAus(dauerhaft ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-                j_.dauerhaft_ = dauerhaft;
-            }
-            j_.fuehreAus("BEGIN IMMEDIATE");
-        }
-        ~Schreiben() {
-            if (!fertig_) sqlite3_exec(j_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        Schreiben(const Schreiben&) = delete;
-        Schreiben& operator=(const Schreiben&) = delete;
-        void fertig() {
-            j_.fuehreAus("COMMIT");
-            fertig_ = true;
-        }
-
-    private:
-        DateiJournal& j_;
-        bool fertig_ = false;
+        Schreiben(DateiJournal& j, bool dauerhaft) : Schreibvorgang(j.db_, dauerhaft) {}
     };
 
-    void fuehreAus(const char* sql) {
-        char* meldung = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &meldung) != SQLITE_OK) {
-            std::string grund = meldung ? meldung : sqlite3_errmsg(db_);
-            sqlite3_free(meldung);
-            throw JournalFehler("Das Ablagejournal ist gestört: "_w + zt::text::fromUtf8Lossy(grund));
-        }
-    }
-
-    sqlite3* db_ = nullptr;
-    bool dauerhaft_ = true;
+    Journaldatenbank db_;
 };
 
 }  // namespace
 
-std::shared_ptr<Ablagejournal> dateiJournal(const std::filesystem::path& datei) {
-    return std::make_shared<DateiJournal>(datei);
+std::shared_ptr<Ablagejournal> dateiJournal(const std::filesystem::path& datei, JournalOptionen optionen) {
+    return std::make_shared<DateiJournal>(datei, std::move(optionen));
 }
+
+std::shared_ptr<Ablagejournal> dateiJournal(const std::filesystem::path& datei) { return dateiJournal(datei, {}); }
 
 }  // namespace zt::engine

@@ -60,10 +60,14 @@ public:
                             bool verwiesen) = 0;
     // The message is marked archived: what the journal held of it goes.
     virtual void erledigt(const std::string& nachricht) = 0;
+    // A transfer run begins: a journal that failed in the last run is tried
+    // again, and a lock held by another program is waited for again.
+    virtual void neuerLauf() {}
 };
 
-// The journal in a database file, made when missing. Throws JournalFehler
-// when the file cannot be opened.
+// The journal in a database file, made when missing, moved aside and made
+// anew when damaged (zettory/engine/journal_database.h). Throws JournalFehler
+// when no usable file can be had.
 std::shared_ptr<Ablagejournal> dateiJournal(const std::filesystem::path& datei);
 
 // A journal that keeps nothing: every message is filed as if for the first time.
@@ -71,7 +75,8 @@ std::shared_ptr<Ablagejournal> keinJournal();
 
 // The journal the engine uses: the file beside the registry file, opened at
 // its first use, unless replaced (tests). While that file cannot be opened,
-// every operation fails with JournalFehler and the next one tries again.
+// every operation fails with JournalFehler and the next run tries again;
+// the user is told (standardJournal in zettory/engine/journal_database.h).
 Ablagejournal& journal();
 void setzeJournal(std::shared_ptr<Ablagejournal> journal);
 
@@ -89,6 +94,7 @@ public:
     void abgelegt(const std::string& nachricht, std::int32_t stelle, std::int32_t id) override;
     void verknuepft(const std::string& nachricht, const std::vector<std::int32_t>& stellen, bool verwiesen) override;
     void erledigt(const std::string& nachricht) override;
+    void neuerLauf() override { inner_->neuerLauf(); }
 
 private:
     struct Regel {
