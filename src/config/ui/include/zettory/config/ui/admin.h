@@ -11,7 +11,6 @@
 // user. The loading relies on this.
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -134,7 +133,8 @@ public:
     void MMHilfeClick();
     // F1: the help of the page in front, at the page's context number.
     void zeigeSeitenhilfe();
-    static std::optional<int> hilfeKontext(int seite);
+    // The help page that F1 opens on a page.
+    static QString seitenHilfe(int seite);
     void MMInfoClick();
     void SE_TimerExit();
 
