@@ -27,6 +27,7 @@
 #include "zettory/gui/handler_guard.h"
 #include "zettory/gui/help_file.h"
 #include "zettory/gui/info_dialog.h"
+#include "zettory/gui/page_keys.h"
 #include "zettory/gui/widget_text.h"
 
 namespace zt::config {
@@ -358,6 +359,9 @@ void TFAdmin::baueMenue() {
     aktion(hilfe, "MMInfo", "&Info", QKeySequence(), &TFAdmin::MMInfoClick);
     // "Inhalt" opens the help's index, F1 the help of the page in front.
     zt::gui::beiF1(this, [this] { zeigeSeitenhilfe(); });
+    // Ctrl+Tab, Ctrl+Shift+Tab and the tabs' arrow keys only through the
+    // pages in sight.
+    zt::gui::nurSichtbareSeiten(PC_Seiten);
 }
 
 void TFAdmin::verbinde() {
