@@ -3,10 +3,12 @@
 // and the export, and the buttons and the menu.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -86,9 +88,19 @@ void TFAdmin::showEvent(QShowEvent* ereignis) {
     // Restoring a minimised window shows it again; only the first showing counts.
     if (!ersteAnzeige_) return;
     ersteAnzeige_ = false;
-    // Centred with the size the pages took with the desktop's font.
-    zt::gui::zentriere(this);
+    // Centred with the size the pages took with the desktop's font, and no
+    // larger than the screen.
+    if (screen()) passeEin(screen()->availableGeometry());
     zt::gui::imHandler([&] { FormShow(); });
+}
+
+void TFAdmin::changeEvent(QEvent* ereignis) {
+    QDialog::changeEvent(ereignis);
+    // The window manager's frame is known once the window is up; when it is
+    // larger than the room kept for it, the window is fitted again, once.
+    if (ereignis->type() != QEvent::ActivationChange || !isActiveWindow() || !rahmenPruefen_) return;
+    rahmenPruefen_ = false;
+    if (screen() && !screen()->availableGeometry().contains(frameGeometry())) passeEin(screen()->availableGeometry());
 }
 
 void TFAdmin::FormShow() {

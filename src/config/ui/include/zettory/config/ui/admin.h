@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 #include "zettory/common/types.h"
@@ -91,6 +92,11 @@ public:
     // The first showing: the server and its archive tree, or the end of the
     // program when ELO was not connected.
     void FormShow();
+    // Sizes and centres the window in the free area of a screen: as large
+    // as its pages would like, or smaller with pages (and tabs) that scroll,
+    // so that the window with its frame and its buttons is on the screen.
+    // The first showing does it for the window's screen.
+    void passeEin(const QRect& frei);
 
     // Pages.
     void setzeTypMaske(const zt::automation::ObjectPtr& elo, QChar buchstabe, const zt::common::TExportRec& rec);
@@ -143,6 +149,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* ereignis) override;
+    void changeEvent(QEvent* ereignis) override;
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
@@ -178,6 +185,8 @@ private:
     TimerFeld* SE_Timer = nullptr;
     QTreeWidget* TV_aOrdner = nullptr;
     bool ersteAnzeige_ = true;
+    // The fit is checked once more against the real frame.
+    bool rahmenPruefen_ = true;
     // The server answered and its archive tree was built whole.
     bool serverErreicht_ = false;
 };
