@@ -148,7 +148,8 @@ TEST_F(Tastatur, CtrlTabVisitsOnlyThePagesInSightAndTakesTheFocusAlong) {
 
     // From a button below the pages, or from the tabs, the page changes
     // and the focus stays where the user put it.
-    for (QWidget* dort : std::initializer_list<QWidget*>{f->ctl<QPushButton>(QStringLiteral("BB_OK")), seiten->tabBar()}) {
+    QWidget* ok = f->ctl<QPushButton>(QStringLiteral("BB_OK"));
+    for (QWidget* dort : {ok, static_cast<QWidget*>(seiten->tabBar())}) {
         dort->setFocus(Qt::OtherFocusReason);
         const int vorher = seiten->currentIndex();
         taste(f.get(), Qt::Key_Tab, Qt::ControlModifier);
