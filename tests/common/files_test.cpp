@@ -108,10 +108,14 @@ TEST_F(FilesTest, WithoutTheEnvironmentTheUserChoosesOrNothingIsFound) {
     EXPECT_EQ(gibTempOrdner(false, false), fs::path());  // cancelled
     EXPECT_EQ(ui->events().size(), 2u);
 
-    // A folder in which no private folder can be made counts as none.
+    // A folder in which no private folder can be made counts as none; the
+    // user, asked instead, starts from it.
     const std::string missing = (dir() / "fehlt").string();
     environment({{"TEMP", missing.c_str()}});
     EXPECT_EQ(gibTempOrdner(true, true), fs::path());
+    EXPECT_EQ(gibTempOrdner(true, false), fs::path());
+    ASSERT_EQ(ui->events().size(), 3u);
+    EXPECT_EQ(ui->events()[2].folder, fs::path(missing));
 }
 
 TEST_F(FilesTest, TemporaryFilesTakeTheFirstFreeNumberPerExtension) {
@@ -160,6 +164,9 @@ TEST_F(FilesTest, AFailedWriteAsksForAnotherFolderOrGivesUp) {
     f = folder;
     fs::path name = schreibeTempDatei("text", "txt", f, false, false);
     ASSERT_FALSE(name.empty());
+    // The chooser started at the folder that failed, not at its private folder.
+    ASSERT_EQ(ui->events().size(), 1u);
+    EXPECT_EQ(ui->events()[0].folder, folder.parent_path());
     EXPECT_EQ(f.parent_path(), other);
     EXPECT_EQ(name, f / "klmsg1.txt");
     EXPECT_EQ(zt::test::readFile(name), "text");

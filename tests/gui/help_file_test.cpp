@@ -59,21 +59,29 @@ void pruefeVerweis(const QString& von, const QString& verweis) {
     }
 }
 
-TEST(Hilfe, EveryContextNumberLeadsToItsPlaceOnAPage) {
+// The forwarding page names its place twice: for the browser to go on at
+// once, and as a link for a browser that does not; the place exists.
+void pruefeWeiterleitung(const QString& weiter, const QString& ort) {
+    ASSERT_TRUE(QFileInfo(weiter).isFile()) << s(weiter);
+    const QString text = lies(weiter);
+    const QStringList sofort = treffer(text, QStringLiteral(R"re(content="0; url=([^"]+)")re"));
+    const QStringList links = treffer(text, QStringLiteral(R"re(\bhref="([^"]+)")re"));
+    ASSERT_EQ(sofort.size(), 1);
+    EXPECT_EQ(links, sofort);
+    EXPECT_TRUE(sofort[0].endsWith(QStringLiteral("#kontext-") + ort)) << s(sofort[0]);
+    pruefeVerweis(weiter, sofort[0]);
+}
+
+TEST(Hilfe, EveryContextNumberAndNamedPlaceLeadsToItsPlaceOnAPage) {
     ASSERT_FALSE(zt::gui::hilfeKontexte().empty());
     for (const int kontext : zt::gui::hilfeKontexte()) {
         SCOPED_TRACE(kontext);
-        const QString weiter = hilfeDatei(kontext);
-        ASSERT_TRUE(QFileInfo(weiter).isFile()) << s(weiter);
-        // The forwarding page names its place twice: for the browser to
-        // go on at once, and as a link for a browser that does not.
-        const QString text = lies(weiter);
-        const QStringList sofort = treffer(text, QStringLiteral(R"re(content="0; url=([^"]+)")re"));
-        const QStringList links = treffer(text, QStringLiteral(R"re(\bhref="([^"]+)")re"));
-        ASSERT_EQ(sofort.size(), 1);
-        EXPECT_EQ(links, sofort);
-        EXPECT_TRUE(sofort[0].endsWith(QStringLiteral("#kontext-%1").arg(kontext))) << s(sofort[0]);
-        pruefeVerweis(weiter, sofort[0]);
+        pruefeWeiterleitung(hilfeDatei(kontext), QString::number(kontext));
+    }
+    ASSERT_FALSE(zt::gui::hilfeNamen().empty());
+    for (const char* name : zt::gui::hilfeNamen()) {
+        SCOPED_TRACE(name);
+        pruefeWeiterleitung(hilfeDatei(name), QString::fromLatin1(name));
     }
 }
 

@@ -173,7 +173,7 @@ TEST(QtUiEnd, AnEndRequestClosesADialogByItsWayOut) {
         ui->requestEnd();
     });
     EXPECT_EQ(zt::gui::zeigeModal(dialog, 3), 3);
-    EXPECT_EQ(ui->chooseTempFolder(), std::nullopt);
+    EXPECT_EQ(ui->chooseTempFolder({}), std::nullopt);
     zt::platform::setUi(nullptr);
 }
 

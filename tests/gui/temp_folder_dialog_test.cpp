@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include <QDir>
 #include <QFileSystemModel>
+#include <QIcon>
 #include <QPushButton>
 #include <QTreeView>
 #include <QtTest/QTest>
@@ -56,6 +59,56 @@ TEST_F(TempFolderDialog, CreationClearsTheLastChoiceAndShowsTheCaption) {
     EXPECT_EQ(kind<QPushButton>(&dialog, "BB_OK")->text(), "OK");
 }
 
+// The folders the tree shows opened, from the top.
+std::vector<QString> offen(const QTreeView* baum, QModelIndex bis) {
+    const auto* modell = qobject_cast<QFileSystemModel*>(baum->model());
+    std::vector<QString> pfade;
+    for (; bis.isValid(); bis = bis.parent())
+        if (baum->isExpanded(bis)) pfade.insert(pfade.begin(), modell->filePath(bis));
+    return pfade;
+}
+
+TEST_F(TempFolderDialog, OpensAtTheFolderInUseOrAtHome) {
+    const auto inBenutzung = dir() / "temp" / "zettory";
+    std::filesystem::create_directories(inBenutzung);
+    const QString home = QDir::homePath();
+    const struct {
+        std::filesystem::path ordner;
+        QString start;
+        bool gewaehlt;
+    } faelle[] = {
+        {inBenutzung, QString::fromStdString(inBenutzung.string()), true},
+        {dir() / "weg", home, false},  // gone meanwhile
+        {{}, home, false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.ordner.string());
+        TFTempordner dialog(f.ordner);
+        auto* baum = kind<QTreeView>(&dialog, "STV_Ordner");
+        auto* modell = qobject_cast<QFileSystemModel*>(baum->model());
+        const QModelIndex start = modell->index(f.start);
+        ASSERT_TRUE(start.isValid());
+        // Every folder from the top down to it is open, and it is too.
+        std::vector<QString> erwartet;
+        for (QModelIndex i = start; i.isValid(); i = i.parent()) erwartet.insert(erwartet.begin(), modell->filePath(i));
+        EXPECT_EQ(offen(baum, start), erwartet);
+        // The folder in use is chosen: OK keeps it.
+        EXPECT_EQ(baum->currentIndex() == start, f.gewaehlt);
+        QTest::mouseClick(kind<QPushButton>(&dialog, "BB_OK"), Qt::LeftButton);
+        EXPECT_EQ(GewaehlterOrdner, f.gewaehlt ? inBenutzung.string() : "");
+    }
+}
+
+TEST_F(TempFolderDialog, FoldersShowAFolderIcon) {
+    TFTempordner dialog(dir());
+    auto* modell = qobject_cast<QFileSystemModel*>(kind<QTreeView>(&dialog, "STV_Ordner")->model());
+    for (const QString& ordner : {QString::fromStdString(dir().string()), QDir::rootPath()}) {
+        const QModelIndex i = modell->index(ordner);
+        ASSERT_TRUE(i.isValid()) << ordner.toStdString();
+        EXPECT_FALSE(modell->data(i, Qt::DecorationRole).value<QIcon>().isNull()) << ordner.toStdString();
+    }
+}
+
 TEST_F(TempFolderDialog, OkTakesTheSelectedFolder) {
     TFTempordner dialog;
     const auto ordner = dir() / "Ablage Müller";
@@ -91,21 +144,26 @@ TEST_F(TempFolderDialog, FolderWhoseNameTheSystemCannotHoldIsRefused) {
     EXPECT_NE(ui->messages()[0].find("Bitte wählen Sie einen anderen Ordner."_w), std::string::npos);
 }
 
-TEST_F(TempFolderDialog, QtUiAsksWithTheDialog) {
+TEST_F(TempFolderDialog, QtUiAsksWithTheDialogAtTheFolderInUse) {
     zt::gui::QtUi qtUi(">zettory< for SarvoSoftware");
+    const auto inBenutzung = dir() / "voll";
+    std::filesystem::create_directories(inBenutzung);
     const auto ordner = dir() / "temp";
     zt::test::beiModalemFenster([&](QWidget* fenster) {
         ASSERT_NE(qobject_cast<TFTempordner*>(fenster), nullptr);
+        auto* baum = kind<QTreeView>(fenster, "STV_Ordner");
+        EXPECT_EQ(qobject_cast<QFileSystemModel*>(baum->model())->filePath(baum->currentIndex()),
+                  QString::fromStdString(inBenutzung.string()));
         waehle(fenster, ordner);
         QTest::mouseClick(kind<QPushButton>(fenster, "BB_OK"), Qt::LeftButton);
     });
-    EXPECT_EQ(qtUi.chooseTempFolder(), std::optional<std::string>(ordner.string()));
+    EXPECT_EQ(qtUi.chooseTempFolder(inBenutzung), std::optional<std::string>(ordner.string()));
 
     zt::test::beiModalemFenster([&](QWidget* fenster) {
         waehle(fenster, ordner);
         QTest::mouseClick(kind<QPushButton>(fenster, "BB_Abbruch"), Qt::LeftButton);
     });
-    EXPECT_EQ(qtUi.chooseTempFolder(), std::nullopt);
+    EXPECT_EQ(qtUi.chooseTempFolder(inBenutzung), std::nullopt);
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ TEST(RecordingUi, AnswersFromItsScriptThenWithItsDefaults) {
     EXPECT_FALSE(ui.confirmYesNo("Weiter?"));
     EXPECT_TRUE(ui.confirmOkCancel("Bitte schließen Sie alle Dialoge in ELO!"_w));
     EXPECT_TRUE(ui.confirmYesNo("Noch einmal?"));  // script used up: Ja
-    EXPECT_EQ(ui.chooseTempFolder(), "/tmp/a");
-    EXPECT_EQ(ui.chooseTempFolder(), std::nullopt);
-    EXPECT_EQ(ui.chooseTempFolder(), std::nullopt);  // script used up: cancelled
+    EXPECT_EQ(ui.chooseTempFolder("/tmp"), "/tmp/a");
+    EXPECT_EQ(ui.chooseTempFolder({}), std::nullopt);
+    EXPECT_EQ(ui.chooseTempFolder({}), std::nullopt);  // script used up: cancelled
 
     ui.message("eins");
     ui.message("zwei");
@@ -31,6 +31,7 @@ TEST(RecordingUi, AnswersFromItsScriptThenWithItsDefaults) {
     EXPECT_EQ(ui.events()[1].kind, Kind::ConfirmOkCancel);
     EXPECT_EQ(ui.events()[1].text, "Bitte schließen Sie alle Dialoge in ELO!"_w);
     EXPECT_EQ(ui.events()[3].kind, Kind::ChooseTempFolder);
+    EXPECT_EQ(ui.events()[3].folder, "/tmp");
 }
 
 TEST(RecordingUi, EndRequestLatchesAndMessagesReachTheHook) {

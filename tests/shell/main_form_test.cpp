@@ -1,5 +1,6 @@
 // The hidden main form: what its creation does with the start-up's result,
-// the tray menu, the timer, and the stop message from other programs.
+// the tray menu, the timer, the stop message from other programs, and a
+// desktop without a notification area.
 #include "zettory/shell/main_form.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QAction>
@@ -490,6 +492,98 @@ TEST_F(MainForm, ARunAskedForDuringTheStartUpFollowsIt) {
     QCoreApplication::processEvents();
     EXPECT_EQ(fake.laeufe, 1);
     EXPECT_TRUE(timerAn());
+}
+
+// A box that stays open while `waehrend` acts, as the user reads it.
+class OffeneBoxUi : public zt::platform::RecordingUi {
+public:
+    std::function<void()> waehrend;
+    void message(std::string_view text) override {
+        RecordingUi::message(text);
+        if (waehrend) std::exchange(waehrend, nullptr)();
+    }
+};
+
+TEST_F(MainForm, WithoutANotificationAreaATimerProgramSaysSoOnceFilesOnAndShowsItsIconWhenOneComes) {
+    bool da = false;
+    auto mitInfobereich = [&] {
+        zt::shell::Anschluesse a;
+        a.infobereichDa = [&da] { return da; };
+        return a;
+    };
+    auto schaue = [&] {
+        form->pruefeInfobereich();
+        QCoreApplication::processEvents();
+    };
+    erzeuge(mitInfobereich());
+    EXPECT_FALSE(form->trayIcon()->isVisible());
+    EXPECT_TRUE(form->infobereichUhr()->isActive());
+    // The desktop may still be bringing its area up: nothing said at once.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ui->messages().empty());
+
+    // Not in the middle of a run, which the box would hold up.
+    fake.waehrendLauf = schaue;
+    form->TimerTimer();
+    EXPECT_TRUE(ui->messages().empty());
+
+    // Between runs: said once, however often the watch looks; the timer
+    // files on.
+    schaue();
+    schaue();
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{zt::shell::keinInfobereichMeldung()});
+    EXPECT_NE(ui->messages()[0].find("ztend"), std::string::npos);
+    EXPECT_TRUE(timerAn());
+    form->TimerTimer();
+    EXPECT_EQ(fake.laeufe, 2);
+    EXPECT_TRUE(timerAn());
+    EXPECT_FALSE(form->trayIcon()->isVisible());
+
+    // The area comes: the icon shows, the watch ends, nothing more is said.
+    da = true;
+    schaue();
+    EXPECT_TRUE(form->trayIcon()->isVisible());
+    EXPECT_FALSE(form->infobereichUhr()->isActive());
+    EXPECT_EQ(ui->messages().size(), 1u);
+
+    // With an area from the start: the icon at once, no watch, no box.
+    frisch();
+    erzeuge(mitInfobereich());
+    EXPECT_TRUE(form->trayIcon()->isVisible());
+    EXPECT_FALSE(form->infobereichUhr()->isActive());
+
+    // A program that ends after its start-up (one message, an archive
+    // tree) neither watches nor tells.
+    da = false;
+    frisch();
+    fake.timerMode = false;
+    erzeuge(mitInfobereich());
+    ASSERT_TRUE(ui->endRequested());
+    EXPECT_FALSE(form->infobereichUhr()->isActive());
+    schaue();
+    EXPECT_TRUE(ui->messages().empty());
+}
+
+TEST_F(MainForm, TheIconComesWhileTheBoxSayingThereIsNoAreaIsStillOpen) {
+    bool da = false;
+    zt::shell::Anschluesse a;
+    a.infobereichDa = [&da] { return da; };
+    auto box = std::make_shared<OffeneBoxUi>();
+    zt::platform::setUi(box);
+    ui = box;
+    erzeuge(std::move(a));
+    // The watch finds no area and says so; while the box is open, the
+    // area comes.
+    bool gesehen = false;
+    box->waehrend = [&] {
+        da = true;
+        bis([&] { return form->trayIcon()->isVisible(); });
+        gesehen = form->trayIcon()->isVisible();
+    };
+    form->infobereichUhr()->setInterval(1);
+    bis([&] { return !box->messages().empty(); });
+    EXPECT_EQ(box->messages(), std::vector<std::string>{zt::shell::keinInfobereichMeldung()});
+    EXPECT_TRUE(gesehen);
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ fs::path tempName(const fs::path& folder, unsigned n, std::string_view extension
 
 }  // namespace
 
-fs::path gibTempOrdner(bool useEnvironment, bool automatic) {
+fs::path gibTempOrdner(bool useEnvironment, bool automatic, const fs::path& inUse) {
     fs::path folder;
+    fs::path named = inUse;
     if (useEnvironment) {
         auto env = zt::platform::currentEnvironment();
         // Taken byte for byte: a folder whose name has no Windows-1252 form
@@ -53,15 +54,15 @@ fs::path gibTempOrdner(bool useEnvironment, bool automatic) {
         for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
             auto value = env->localPath(name);
             if (value && !value->empty()) {
-                folder = ohneSchlussTrenner(*value);
+                named = ohneSchlussTrenner(*value);
                 break;
             }
         }
-        if (folder.empty()) folder = "/tmp";
-        folder = privaterOrdner(folder);
+        if (named.empty()) named = "/tmp";
+        folder = privaterOrdner(named);
     }
     if (folder.empty() && !automatic) {
-        if (auto chosen = zt::platform::ui().chooseTempFolder(); chosen && !chosen->empty())
+        if (auto chosen = zt::platform::ui().chooseTempFolder(named); chosen && !chosen->empty())
             folder = privaterOrdner(alsLokalerOrdner(*chosen));
     }
     return folder;
@@ -90,7 +91,9 @@ fs::path schreibeTempDatei(std::string_view text, std::string_view extension, fs
             files.remove(name);
             break;
         }
-        folder = gibTempOrdner(false, automatic);
+        // The user is shown the folder that failed: the one the private
+        // folder was made in.
+        folder = gibTempOrdner(false, automatic, folder.parent_path());
         if (folder.empty()) return {};
     }
 }

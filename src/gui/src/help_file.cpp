@@ -28,15 +28,23 @@ constexpr std::array Kontexte{
     hilfe::SarvoMail, hilfe::SMS,         hilfe::Voice,           hilfe::Postausgang, hilfe::Exportoptionen,
 };
 
+constexpr std::array Namen{hilfe::Video, hilfe::Archivstruktur};
+
 }  // namespace
 
 std::span<const int> hilfeKontexte() { return Kontexte; }
+
+std::span<const char* const> hilfeNamen() { return Namen; }
 
 QString hilfeOrdner() { return datenPfad(QStringLiteral("zettory/hilfe")); }
 
 QString hilfeSeite(const QString& name) { return QDir(hilfeOrdner()).filePath(name); }
 
 QString hilfeDatei(int kontext) { return hilfeSeite(QStringLiteral("kontext-%1.html").arg(kontext)); }
+
+QString hilfeDatei(const char* name) {
+    return hilfeSeite(QStringLiteral("kontext-%1.html").arg(QString::fromLatin1(name)));
+}
 
 QString hilfeInhalt() { return hilfeSeite(QStringLiteral("index.html")); }
 

@@ -75,9 +75,9 @@ bool QtUi::confirmOkCancel(std::string_view text, std::string_view caption) {
                  {{"OK", QMessageBox::AcceptRole}, {"&Abbrechen", QMessageBox::RejectRole}}) == 0;
 }
 
-std::optional<std::string> QtUi::chooseTempFolder() {
+std::optional<std::string> QtUi::chooseTempFolder(const std::filesystem::path& inUse) {
     if (endeAngefordert_) return std::nullopt;
-    TFTempordner dialog;
+    TFTempordner dialog(inUse);
     int ergebnis;
     {
         OffenesFenster offen([&dialog] { dialog.done(QDialog::Rejected); });

@@ -1,6 +1,9 @@
 #include "zettory/gui/temp_folder_dialog.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,11 +23,12 @@ using namespace zt::text::literals;
 
 std::string GewaehlterOrdner;
 
-TFTempordner::TFTempordner(QWidget* parent) : QDialog(parent) {
+TFTempordner::TFTempordner(const std::filesystem::path& inBenutzung, QWidget* parent) : QDialog(parent) {
     baueSteuerelemente();
     verbinde();
     ordne();
     FormCreate();
+    oeffneBei(inBenutzung);
 }
 
 void TFTempordner::baueSteuerelemente() {
@@ -33,6 +37,11 @@ void TFTempordner::baueSteuerelemente() {
     // Folders only, from the root of the file system; no watching, since the
     // window lives for one choice.
     ordnerModell_ = new QFileSystemModel(this);
+    // The widgets' icons: the model's own come from the desktop's icon
+    // theme only, and many desktops have none that Qt can read. One for the
+    // program's life, as the model asks it from a thread of its own.
+    static auto* const symbole = new QFileIconProvider;
+    ordnerModell_->setIconProvider(symbole);
     ordnerModell_->setOption(QFileSystemModel::DontWatchForChanges);
     ordnerModell_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     ordnerModell_->setRootPath(QDir::rootPath());
@@ -77,13 +86,17 @@ void TFTempordner::ordne() {
     resize(333, 412);
 }
 
-void TFTempordner::FormCreate() {
-    GewaehlterOrdner.clear();
-    // Open the tree at the user's own folder, where a temporary folder is
-    // most likely looked for; nothing is selected yet.
-    const QModelIndex heim = ordnerModell_->index(QDir::homePath());
-    for (QModelIndex i = heim.parent(); i.isValid(); i = i.parent()) STV_Ordner->expand(i);
-    STV_Ordner->scrollTo(heim);
+void TFTempordner::FormCreate() { GewaehlterOrdner.clear(); }
+
+void TFTempordner::oeffneBei(const std::filesystem::path& inBenutzung) {
+    // The user's own folder is where a temporary folder is most likely
+    // looked for when none is in use; it is only a place to start from.
+    const QFileInfo ordner(QFile::decodeName(inBenutzung.native().c_str()));
+    const bool imGebrauch = !inBenutzung.empty() && ordner.isDir();
+    const QModelIndex start = ordnerModell_->index(imGebrauch ? ordner.absoluteFilePath() : QDir::homePath());
+    for (QModelIndex i = start; i.isValid(); i = i.parent()) STV_Ordner->expand(i);
+    if (imGebrauch) STV_Ordner->setCurrentIndex(start);
+    STV_Ordner->scrollTo(start);
 }
 
 void TFTempordner::BB_OKClick() {

@@ -59,8 +59,8 @@ bool RecordingUi::confirmOkCancel(std::string_view text, std::string_view /*capt
     return answer;
 }
 
-std::optional<std::string> RecordingUi::chooseTempFolder() {
-    events_.push_back({UiEvent::Kind::ChooseTempFolder, {}});
+std::optional<std::string> RecordingUi::chooseTempFolder(const std::filesystem::path& inUse) {
+    events_.push_back({UiEvent::Kind::ChooseTempFolder, {}, inUse});
     if (chosenFolders.empty()) return std::nullopt;
     auto answer = std::move(chosenFolders.front());
     chosenFolders.pop_front();

@@ -65,6 +65,7 @@ Anschluesse Anschluesse::oeffne() {
     } catch (const std::runtime_error& e) {
         a.busFehler = *e.what() ? e.what() : "Der Nachrichtenanschluss kann nicht angelegt werden."_w;
     }
+    a.infobereichDa = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     return a;
 }
 
@@ -74,15 +75,22 @@ std::string keinBusMeldung(const std::string& grund) {
            grund;
 }
 
+std::string keinInfobereichMeldung() {
+    return "Der Desktop hat keinen Benachrichtigungsbereich: zettory läuft ohne Symbol und Menü weiter und "
+           "überträgt wie eingestellt.\n\rZum Beenden geben Sie den Befehl ztend ein."_w;
+}
+
 TF_zettory::TF_zettory(Engine engine, Anschluesse anschluesse)
     : engine_(std::move(engine)),
       bus_(std::move(anschluesse.bus)),
       busFehler_(std::move(anschluesse.busFehler)),
-      signale_(std::move(anschluesse.signale)) {
+      signale_(std::move(anschluesse.signale)),
+      infobereichDa_(std::move(anschluesse.infobereichDa)) {
     timerModus_ = engine_.timerModusVerlangt && engine_.timerModusVerlangt();
     baueSteuerelemente();
     verbinde();
     FormCreate();
+    beobachteInfobereich();
 }
 
 TF_zettory::~TF_zettory() { FormDestroy(); }
@@ -132,6 +140,10 @@ void TF_zettory::baueSteuerelemente() {
         busUhr_->setSingleShot(true);
     }
     if (signale_) signalMelder_ = new QSocketNotifier(signale_->fileDescriptor(), QSocketNotifier::Read, this);
+
+    infobereichUhr_ = new QTimer(this);
+    infobereichUhr_->setObjectName(QStringLiteral("InfobereichUhr"));
+    infobereichUhr_->setInterval(InfobereichPruefung);
 }
 
 void TF_zettory::verbinde() {
@@ -149,12 +161,13 @@ void TF_zettory::verbinde() {
     }
     if (signalMelder_)
         connect(signalMelder_, &QSocketNotifier::activated, this, [this] { imHandler([this] { nimmSignalAn(); }); });
+    connect(infobereichUhr_, &QTimer::timeout, this, [this] { imHandler([this] { pruefeInfobereich(); }); });
 }
 
 void TF_zettory::FormCreate() {
     // Without a notification area (no tray host) the program still runs its
-    // start-up and timer; the icon simply does not show.
-    icon_->show();
+    // start-up and timer; the icon comes when the area does.
+    zeigeSymbol();
 
     // Two timer programs could otherwise run side by side unseen.
     if (timerModus_ && !bus_ && !busFehler_.empty()) zt::platform::ui().message(keinBusMeldung(busFehler_));
@@ -189,6 +202,44 @@ void TF_zettory::FormCreate() {
     } else {
         zt::platform::ui().requestEnd();
     }
+}
+
+bool TF_zettory::infobereichDa() const { return !infobereichDa_ || infobereichDa_(); }
+
+void TF_zettory::zeigeSymbol() {
+    if (infobereichDa()) icon_->show();
+}
+
+void TF_zettory::beobachteInfobereich() {
+    // Only a program that stays needs its icon later.
+    if (!icon_->isVisible() && !zt::platform::ui().endRequested()) infobereichUhr_->start();
+}
+
+void TF_zettory::pruefeInfobereich() {
+    if (infobereichDa()) {
+        infobereichUhr_->stop();
+        // Qt hands the icon to the notification area as it is shown; shown
+        // while there was none, it would have stayed out of sight.
+        icon_->show();
+        return;
+    }
+    // A program that nobody can see must say how it is ended; once, in
+    // timer mode. From a call of its own: Qt does not call the watch again
+    // while this call runs, and the watch must go on while the box is open.
+    if (ohneInfobereichGesagt_ || !(timerModus_ || engine::TimerMode)) return;
+    ohneInfobereichGesagt_ = true;
+    QTimer::singleShot(0, this, [this] { imHandler([this] { sageOhneInfobereich(); }); });
+}
+
+void TF_zettory::sageOhneInfobereich() {
+    if (zt::platform::ui().endRequested() || icon_->isVisible()) return;
+    // Not in the middle of a run, which the box would hold up; the watch's
+    // next look tries again.
+    if (startLaeuft_ || engine_.uebernahmeLaeuft()) {
+        ohneInfobereichGesagt_ = false;
+        return;
+    }
+    zt::platform::ui().message(keinInfobereichMeldung());
 }
 
 void TF_zettory::FormDestroy() {

@@ -520,14 +520,14 @@ TEST_F(Fenster, InhaltOpensTheHelpIndexAndF1TheHelpOfThePageInFront) {
     auto f = mitBeispiel();
     QApplication::setActiveWindow(f.get());
     auto* seiten = f->ctl<QTabWidget>(QStringLiteral("PC_Seiten"));
-    // Every page: its own context number, or the window's help page for
-    // the two pages that have none.
+    // Every page: its own context number, or its named place for the two
+    // pages that have none (where each leads is the help's own test).
     const std::vector<std::pair<int, std::string>> erwartet{
-        {TFAdmin::SeiteAllgemein, "kontext-1000.html"},  {TFAdmin::SeiteAustausch, "kontext-1002.html"},
-        {TFAdmin::SeiteEMail, "kontext-1004.html"},      {TFAdmin::SeiteFax, "kontext-1005.html"},
-        {TFAdmin::SeiteSarvoMail, "kontext-1006.html"},  {TFAdmin::SeiteSms, "kontext-1007.html"},
-        {TFAdmin::SeiteVoice, "kontext-1008.html"},      {TFAdmin::SeiteVideo, "einstellungen.html"},
-        {TFAdmin::SeitePostausgang, "kontext-1009.html"}, {TFAdmin::SeiteArchivstruktur, "einstellungen.html"},
+        {TFAdmin::SeiteAllgemein, "kontext-1000.html"},   {TFAdmin::SeiteAustausch, "kontext-1002.html"},
+        {TFAdmin::SeiteEMail, "kontext-1004.html"},       {TFAdmin::SeiteFax, "kontext-1005.html"},
+        {TFAdmin::SeiteSarvoMail, "kontext-1006.html"},   {TFAdmin::SeiteSms, "kontext-1007.html"},
+        {TFAdmin::SeiteVoice, "kontext-1008.html"},       {TFAdmin::SeiteVideo, "kontext-video.html"},
+        {TFAdmin::SeitePostausgang, "kontext-1009.html"}, {TFAdmin::SeiteArchivstruktur, "kontext-archivstruktur.html"},
     };
     for (const auto& [seite, datei] : erwartet) {
         seiten->setTabVisible(seite, true);

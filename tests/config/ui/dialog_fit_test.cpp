@@ -2,7 +2,9 @@
 // check box, radio button, push button, group title, list entry and page tab
 // fits the room its window gives it, with the desktop's font at 96 dpi and
 // with the same font at 120 dpi. And the settings window fits a 1024 x 768
-// screen with every page's tab in sight, however long the names it shows.
+// screen at 96 dpi and more, however long the names it shows: its buttons
+// on the screen, every tab in sight where there is room, and pages that
+// scroll where the screen is lower than they would like.
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -23,6 +27,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 #include "config_fixture.h"
 #include "zettory/config/ui/dialog_port.h"
@@ -30,6 +35,7 @@
 #include "zettory/gui/elided_label.h"
 #include "zettory/gui/info_dialog.h"
 #include "zettory/gui/qt_ui.h"
+#include "zettory/gui/window_geometry.h"
 #include "zettory/gui/temp_folder_dialog.h"
 #include "zettory/shell/options_dialog.h"
 #include "zettory/shell/struct_options_dialog.h"
@@ -250,7 +256,12 @@ TEST_F(Schriftbreite, EveryCaptionOfBothProgramsIsShownWhole) {
         // The configuration program: every page of the settings window, the
         // rule dialog, the archive client's folder dialog and its question.
         {
+            // On the smallest screen the window is made for; the test's own
+            // screen is narrower.
             auto f = oeffne();
+            QApplication::setActiveWindow(f.get());
+            QApplication::processEvents();
+            f->passeEin(QRect(0, 0, 1024, 768));
             auto* seiten = f->ctl<QTabWidget>(QStringLiteral("PC_Seiten"));
             for (int i = 0; i < seiten->count(); ++i) {
                 ASSERT_TRUE(seiten->isTabVisible(i)) << i;
@@ -281,6 +292,25 @@ TEST_F(Schriftbreite, EveryCaptionOfBothProgramsIsShownWhole) {
     }
 }
 
+// Where the focus is on a page, it is in sight: Tab from the tabs through
+// every control of the page in front.
+void pruefeTabDurchSeite(QTabWidget* seiten) {
+    auto* bereich = qobject_cast<QScrollArea*>(seiten->currentWidget());
+    ASSERT_NE(bereich, nullptr);
+    const std::string seite = text(seiten->tabText(seiten->currentIndex()));
+    seiten->tabBar()->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* fokus = QApplication::focusWidget();
+        if (!fokus || !bereich->isAncestorOf(fokus)) return;
+        const QRect sichtbar = bereich->viewport()->rect();
+        const QPoint ecke = bereich->viewport()->mapFromGlobal(fokus->mapToGlobal(QPoint(0, 0)));
+        EXPECT_TRUE(sichtbar.contains(QRect(ecke, fokus->size().boundedTo(sichtbar.size()))))
+            << text(fokus->objectName()) << " auf " << seite;
+    }
+    ADD_FAILURE() << "Tab never leaves the page " << seite;
+}
+
 TEST_F(Schriftbreite, TheSettingsWindowFitsASmallScreenWhateverTheNames) {
     const std::string lang = "Archiv der Kelvorn Handelsgesellschaft für Kommunikationsmanagement Niederlassung Süd"_w;
     elo->setArchiveName(lang);
@@ -289,26 +319,81 @@ TEST_F(Schriftbreite, TheSettingsWindowFitsASmallScreenWhateverTheNames) {
     server->createArchive(inbox, lang);
     speichere(alleSeiten());
 
-    for (const QFont& schrift : schriften()) {
+    // The free area of a 1024 x 768 screen with a panel: at 96 dpi; at 120
+    // dpi where the desktop scales Qt's pixels (Qt has 819 x 614 of them),
+    // with all pages and with one page for all types (the pages then set
+    // the window's width, not the tabs), and where the desktop enlarges the
+    // font instead; at 150 % (683 x 512), and at 200 % (512 x 384), smaller
+    // than the window can be.
+    const struct {
+        const char* wie;
+        double schrift;
+        bool gleich;
+        QRect frei;
+        bool reiterGanz;  // every tab in sight, without arrows
+        bool rollt;       // the highest page scrolls
+    } faelle[] = {
+        {"96 dpi", 1.0, false, QRect(0, 32, 1024, 736), true, false},
+        {"120 dpi, skaliert", 1.0, false, QRect(0, 26, 819, 588), true, true},
+        {"120 dpi, skaliert, gleich", 1.0, true, QRect(0, 26, 819, 588), true, true},
+        {"120 dpi, große Schrift", 1.25, false, QRect(0, 32, 1024, 736), true, false},
+        {"150 %", 1.0, false, QRect(0, 21, 683, 491), false, true},
+        {"200 %", 1.0, false, QRect(0, 16, 512, 368), false, true},
+    };
+    const QFont normal = QApplication::font();
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.wie);
+        QFont schrift = normal;
+        schrift.setPointSizeF(normal.pointSizeF() * fall.schrift);
         QApplication::setFont(schrift);
-        SCOPED_TRACE(schrift.pointSizeF());
+        // Fitted once the window is up: it has fitted itself to the test's
+        // own screen then.
         auto f = oeffne();
+        QApplication::setActiveWindow(f.get());
+        f->ctl<QCheckBox>(QStringLiteral("CB_gleich"))->setChecked(fall.gleich);
+        QApplication::processEvents();
+        f->passeEin(fall.frei);
         QApplication::processEvents();
 
-        // All ten tabs in sight, no arrows to scroll them.
+        // The window with the frame it is given room for fits the free area
+        // (where it goes there is the next test's: the test screen is
+        // smaller than some of these areas); the buttons are in the window.
+        const QSize mitRahmen = f->size().grownBy(zt::gui::rahmenUm(f.get()));
+        EXPECT_LE(mitRahmen.width(), fall.frei.width());
+        EXPECT_LE(mitRahmen.height(), fall.frei.height());
+        for (const char* knopf : {"BB_OK", "BB_Cancel", "BB_ueber"}) {
+            auto* b = f->ctl<QPushButton>(QString::fromLatin1(knopf));
+            EXPECT_TRUE(b->isVisible() && f->rect().contains(QRect(b->mapTo(f.get(), QPoint(0, 0)), b->size())))
+                << knopf;
+        }
+
         auto* seiten = f->ctl<QTabWidget>(QStringLiteral("PC_Seiten"));
         auto* reiter = seiten->tabBar();
-        for (int i = 0; i < seiten->count(); ++i) {
-            ASSERT_TRUE(seiten->isTabVisible(i));
-            EXPECT_LE(reiter->tabRect(i).right(), reiter->width()) << i;
-        }
-        for (const QToolButton* pfeil : reiter->findChildren<QToolButton*>()) EXPECT_FALSE(pfeil->isVisible());
+        bool alleReiter = true;
+        for (int i = 0; i < seiten->count(); ++i)
+            if (seiten->isTabVisible(i)) alleReiter = alleReiter && reiter->tabRect(i).right() <= reiter->width();
+        bool pfeile = false;
+        for (const QToolButton* pfeil : reiter->findChildren<QToolButton*>()) pfeile = pfeile || pfeil->isVisible();
+        EXPECT_EQ(alleReiter, fall.reiterGanz);
+        EXPECT_EQ(pfeile, !fall.reiterGanz);
 
-        // On a 1024 x 768 screen, with room for the title bar and a panel.
-        EXPECT_LE(f->width(), 1024 - 16);
-        EXPECT_LE(f->height(), 768 - 64);
-        for (const char* knopf : {"BB_OK", "BB_Cancel", "BB_ueber"})
-            EXPECT_TRUE(f->rect().contains(f->ctl<QPushButton>(QString::fromLatin1(knopf))->geometry())) << knopf;
+        // Every page can be worked through with Tab, the focus always in
+        // sight; where the window is as wide as it would like, none scrolls
+        // sideways.
+        for (int i = 0; i < seiten->count(); ++i) {
+            if (!seiten->isTabVisible(i)) continue;
+            seiten->setCurrentIndex(i);
+            QApplication::processEvents();
+            pruefeTabDurchSeite(seiten);
+            if (fall.reiterGanz) {
+                EXPECT_EQ(qobject_cast<QScrollArea*>(seiten->currentWidget())->horizontalScrollBar()->maximum(), 0)
+                    << text(seiten->tabText(i));
+            }
+        }
+        seiten->setCurrentIndex(TFAdmin::SeiteEMail);
+        QApplication::processEvents();
+        auto* email = qobject_cast<QScrollArea*>(seiten->currentWidget());
+        EXPECT_EQ(email->verticalScrollBar()->maximum() > 0, fall.rollt);
 
         // The archive's long name is cut short on the sent-items page.
         auto* ziel = qobject_cast<zt::gui::GekuerztesLabel*>(f->ctl<QLabel>(QStringLiteral("L_oZiel")));
@@ -317,11 +402,16 @@ TEST_F(Schriftbreite, TheSettingsWindowFitsASmallScreenWhateverTheNames) {
         QApplication::processEvents();
         EXPECT_TRUE(ziel->gekuerzt());
         EXPECT_EQ(ziel->text(), QStringLiteral("Ablageziel im Archiv ") + q(lang) + u':');
-
-        // Centred on the screen with the size its pages took.
-        const QPoint mitte = f->screen()->availableGeometry().center();
-        EXPECT_LE((f->frameGeometry().center() - mitte).manhattanLength(), 2);
     }
+}
+
+TEST_F(Schriftbreite, TheFirstShowingFitsTheWindowToItsScreenAndCentresIt) {
+    speichere(alleSeiten());
+    auto f = oeffne();
+    const QRect frei = f->screen()->availableGeometry();
+    const QRect mitRahmen(f->pos(), f->size().grownBy(zt::gui::rahmenUm(f.get())));
+    EXPECT_TRUE(frei.contains(mitRahmen));
+    EXPECT_LE((mitRahmen.center() - frei.center()).manhattanLength(), 2);
 }
 
 }  // namespace

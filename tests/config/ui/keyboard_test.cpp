@@ -1,13 +1,15 @@
 // The settings window and the rule dialog worked with the keyboard alone:
 // Tab into a radio group lands on its selected item and the arrow keys
-// choose, the menu's keys work inside an edit field, and in the rule list
-// the line with the focus is the selected line.
+// choose, Ctrl+Tab goes through the pages in sight only, the menu's keys
+// work inside an edit field, and in the rule list the line with the focus
+// is the selected line.
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest/QTest>
 
@@ -79,6 +81,81 @@ TEST_F(Tastatur, TabLandsOnTheSelectedAttachmentModeAndTheArrowsChoose) {
     f->ctl<QCheckBox>(QStringLiteral("CB_mStamp"))->setFocus(Qt::OtherFocusReason);
     taste(f.get(), Qt::Key_Backtab);
     EXPECT_EQ(fokusIn(art), 4);
+}
+
+TEST_F(Tastatur, CtrlTabVisitsOnlyThePagesInSightAndTakesTheFocusAlong) {
+    enum : int { A = TFAdmin::SeiteAllgemein, X = TFAdmin::SeiteAustausch, M = TFAdmin::SeiteEMail,
+                 F = TFAdmin::SeiteFax, T = TFAdmin::SeiteSarvoMail, S = TFAdmin::SeiteSms, V = TFAdmin::SeiteVoice,
+                 D = TFAdmin::SeiteVideo, O = TFAdmin::SeitePostausgang, R = TFAdmin::SeiteArchivstruktur };
+    const struct {
+        bool austausch, ausgang, gleich;
+        std::vector<int> seiten;
+    } faelle[] = {
+        {true, true, false, {A, X, M, F, T, S, V, D, O, R}},
+        {false, false, false, {A, M, F, T, S, V, D, R}},
+        {true, true, true, {A, X, M, O, R}},
+        {true, false, true, {A, X, M, R}},
+        {false, false, true, {A, M, R}},
+        {false, true, false, {A, M, F, T, S, V, D, O, R}},
+    };
+    auto f = fenster();
+    auto* seiten = f->ctl<QTabWidget>(QStringLiteral("PC_Seiten"));
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(testing::PrintToString(fall.seiten));
+        // The switches, as the user sets them on the first page.
+        seiten->setCurrentIndex(A);
+        f->ctl<QCheckBox>(QStringLiteral("CB_aUse"))->setChecked(fall.austausch);
+        f->ctl<QCheckBox>(QStringLiteral("CB_oUse"))->setChecked(fall.ausgang);
+        f->ctl<QCheckBox>(QStringLiteral("CB_gleich"))->setChecked(fall.gleich);
+        f->ctl<QCheckBox>(QStringLiteral("CB_aUse"))->setFocus(Qt::OtherFocusReason);
+        const auto n = static_cast<int>(fall.seiten.size());
+
+        // Round and round, forwards and back (Shift+Tab comes as Backtab on
+        // X11, as Tab elsewhere): each page in sight once, F1 there opens
+        // that page's help, and the focus is on a control of that page.
+        const struct {
+            Qt::Key taste;
+            Qt::KeyboardModifiers mod;
+            int schritt;
+        } runden[] = {{Qt::Key_Tab, Qt::ControlModifier, 1},
+                      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, n - 1},
+                      {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, n - 1}};
+        for (const auto& runde : runden) {
+            for (int k = 1; k <= n; ++k) {
+                taste(f.get(), runde.taste, runde.mod);
+                const int erwartet = fall.seiten[static_cast<std::size_t>(k * runde.schritt % n)];
+                ASSERT_EQ(seiten->currentIndex(), erwartet) << k;
+                QWidget* fokus = QApplication::focusWidget();
+                ASSERT_NE(fokus, nullptr);
+                EXPECT_TRUE(fokus->isVisible() && fokus->isEnabled()) << fokus->objectName().toStdString();
+                EXPECT_TRUE(seiten->currentWidget()->isAncestorOf(fokus)) << fokus->objectName().toStdString();
+                dialoge->hilfe.clear();
+                taste(f.get(), Qt::Key_F1);
+                ASSERT_EQ(dialoge->hilfe.size(), 1u);
+                EXPECT_EQ(dialoge->hilfe[0], TFAdmin::seitenHilfe(erwartet).toStdString());
+            }
+        }
+    }
+
+    // The arrow keys on the tabs, too, pass over the hidden pages.
+    f->ctl<QCheckBox>(QStringLiteral("CB_gleich"))->setChecked(true);
+    seiten->setCurrentIndex(TFAdmin::SeiteEMail);
+    seiten->tabBar()->setFocus(Qt::OtherFocusReason);
+    taste(f.get(), Qt::Key_Right);
+    EXPECT_EQ(seiten->currentIndex(), TFAdmin::SeitePostausgang);
+    taste(f.get(), Qt::Key_Left);
+    EXPECT_EQ(seiten->currentIndex(), TFAdmin::SeiteEMail);
+
+    // From a button below the pages, or from the tabs, the page changes
+    // and the focus stays where the user put it.
+    QWidget* ok = f->ctl<QPushButton>(QStringLiteral("BB_OK"));
+    for (QWidget* dort : {ok, static_cast<QWidget*>(seiten->tabBar())}) {
+        dort->setFocus(Qt::OtherFocusReason);
+        const int vorher = seiten->currentIndex();
+        taste(f.get(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_NE(seiten->currentIndex(), vorher);
+        EXPECT_EQ(QApplication::focusWidget(), dort);
+    }
 }
 
 TEST_F(Tastatur, ARuleEnteredWithTheKeyboardAloneKeepsTheConditionChosen) {

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -27,7 +29,9 @@
 #include "zettory/gui/handler_guard.h"
 #include "zettory/gui/help_file.h"
 #include "zettory/gui/info_dialog.h"
+#include "zettory/gui/page_keys.h"
 #include "zettory/gui/widget_text.h"
+#include "zettory/gui/window_geometry.h"
 
 namespace zt::config {
 
@@ -107,6 +111,9 @@ protected:
     }
 };
 
+// The window's designed size; the pages take more with most fonts.
+constexpr QSize EntwurfsGroesse(533, 577);
+
 struct Indexzeile {
     const char* suffix;
     std::string beschriftung;
@@ -134,21 +141,24 @@ void TFAdmin::baueSteuerelemente() {
     setObjectName(QStringLiteral("FAdmin"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    resize(533, 577);
+    resize(EntwurfsGroesse);
 
     PC_Seiten = benannt(new QTabWidget(this), QStringLiteral("PC_Seiten"));
-    // Every page's tab in sight: the window is as wide as the tabs need.
+    // Every page's tab in sight: the window is as wide as the tabs need,
+    // unless the screen is narrower (see passeEin). A page scrolls on a
+    // screen lower than the page.
     PC_Seiten->setUsesScrollButtons(false);
-    PC_Seiten->addTab(baueAllgemein(), alsQString("Allgemein"));
-    PC_Seiten->addTab(baueAustausch(), alsQString("Austauschordner"));
-    PC_Seiten->addTab(baueTypSeite('m'), alsQString("eMail"));
-    PC_Seiten->addTab(baueTypSeite('f'), alsQString("Fax"));
-    PC_Seiten->addTab(baueTypSeite('t'), alsQString("SarvoMail"));
-    PC_Seiten->addTab(baueTypSeite('s'), alsQString("SMS"));
-    PC_Seiten->addTab(baueTypSeite('v'), alsQString("Voice"));
-    PC_Seiten->addTab(baueTypSeite('d'), alsQString("Video"));
-    PC_Seiten->addTab(baueTypSeite('o'), alsQString("Postausgang"));
-    PC_Seiten->addTab(baueArchivstruktur(), alsQString("Archivstruktur"));
+    auto seite = [this](QWidget* inhalt, const QString& titel) { PC_Seiten->addTab(zt::gui::rollbar(inhalt), titel); };
+    seite(baueAllgemein(), alsQString("Allgemein"));
+    seite(baueAustausch(), alsQString("Austauschordner"));
+    seite(baueTypSeite('m'), alsQString("eMail"));
+    seite(baueTypSeite('f'), alsQString("Fax"));
+    seite(baueTypSeite('t'), alsQString("SarvoMail"));
+    seite(baueTypSeite('s'), alsQString("SMS"));
+    seite(baueTypSeite('v'), alsQString("Voice"));
+    seite(baueTypSeite('d'), alsQString("Video"));
+    seite(baueTypSeite('o'), alsQString("Postausgang"));
+    seite(baueArchivstruktur(), alsQString("Archivstruktur"));
 
     CB_gleich = benannt(new QCheckBox(alsQString("Für alle Formate die &gleichen Einstellungen verwenden"_w), this),
                         QStringLiteral("CB_gleich"));
@@ -358,6 +368,9 @@ void TFAdmin::baueMenue() {
     aktion(hilfe, "MMInfo", "&Info", QKeySequence(), &TFAdmin::MMInfoClick);
     // "Inhalt" opens the help's index, F1 the help of the page in front.
     zt::gui::beiF1(this, [this] { zeigeSeitenhilfe(); });
+    // Ctrl+Tab, Ctrl+Shift+Tab and the tabs' arrow keys only through the
+    // pages in sight.
+    zt::gui::nurSichtbareSeiten(PC_Seiten);
 }
 
 void TFAdmin::verbinde() {
@@ -433,6 +446,27 @@ void TFAdmin::ordne() {
     knoepfe->addWidget(BB_Cancel);
     knoepfe->addWidget(BB_ueber);
     spalte->addLayout(knoepfe);
+}
+
+void TFAdmin::passeEin(const QRect& frei) {
+    // Every tab in sight where the screen is wide enough; else the tabs
+    // scroll as well, so that nothing of the window is off the screen. The
+    // window's layout learns of the tabs' new needs at once, not only when
+    // Qt gets round to it.
+    auto reiterRollen = [this](bool an) {
+        PC_Seiten->setUsesScrollButtons(an);
+        PC_Seiten->updateGeometry();
+        layout()->activate();
+    };
+    reiterRollen(false);
+    QSize natuerlich = sizeHint().expandedTo(minimumSizeHint()).expandedTo(EntwurfsGroesse);
+    const QSize platz = frei.marginsRemoved(zt::gui::rahmenUm(this)).size();
+    // A page that scrolls up and down has its scroll bar beside it, not
+    // over its controls.
+    if (natuerlich.height() > platz.height())
+        natuerlich.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    reiterRollen(natuerlich.width() > platz.width());
+    zt::gui::passeEin(this, natuerlich, frei);
 }
 
 int TFAdmin::seiteVon(QChar l) {

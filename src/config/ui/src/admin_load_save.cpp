@@ -3,10 +3,12 @@
 // and the export, and the buttons and the menu.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -86,9 +88,19 @@ void TFAdmin::showEvent(QShowEvent* ereignis) {
     // Restoring a minimised window shows it again; only the first showing counts.
     if (!ersteAnzeige_) return;
     ersteAnzeige_ = false;
-    // Centred with the size the pages took with the desktop's font.
-    zt::gui::zentriere(this);
+    // Centred with the size the pages took with the desktop's font, and no
+    // larger than the screen.
+    if (screen()) passeEin(screen()->availableGeometry());
     zt::gui::imHandler([&] { FormShow(); });
+}
+
+void TFAdmin::changeEvent(QEvent* ereignis) {
+    QDialog::changeEvent(ereignis);
+    // The window manager's frame is known once the window is up; when it is
+    // larger than the room kept for it, the window is fitted again, once.
+    if (ereignis->type() != QEvent::ActivationChange || !isActiveWindow() || !rahmenPruefen_) return;
+    rahmenPruefen_ = false;
+    if (screen() && !screen()->availableGeometry().contains(frameGeometry())) passeEin(screen()->availableGeometry());
 }
 
 void TFAdmin::FormShow() {
@@ -412,28 +424,26 @@ void TFAdmin::MMEndeClick() {
 
 void TFAdmin::MMHilfeClick() { konfigDialoge().zeigeHilfe(zt::gui::hilfeInhalt().toStdString()); }
 
-std::optional<int> TFAdmin::hilfeKontext(int seite) {
+QString TFAdmin::seitenHilfe(int seite) {
     namespace hilfe = zt::gui::hilfe;
+    using zt::gui::hilfeDatei;
     switch (seite) {
-        case SeiteAllgemein: return hilfe::Allgemein;
-        case SeiteAustausch: return hilfe::Austauschordner;
-        case SeiteEMail: return hilfe::EMail;
-        case SeiteFax: return hilfe::Fax;
-        case SeiteSarvoMail: return hilfe::SarvoMail;
-        case SeiteSms: return hilfe::SMS;
-        case SeiteVoice: return hilfe::Voice;
-        case SeitePostausgang: return hilfe::Postausgang;
-        default: return std::nullopt;
+        case SeiteAllgemein: return hilfeDatei(hilfe::Allgemein);
+        case SeiteAustausch: return hilfeDatei(hilfe::Austauschordner);
+        case SeiteEMail: return hilfeDatei(hilfe::EMail);
+        case SeiteFax: return hilfeDatei(hilfe::Fax);
+        case SeiteSarvoMail: return hilfeDatei(hilfe::SarvoMail);
+        case SeiteSms: return hilfeDatei(hilfe::SMS);
+        case SeiteVoice: return hilfeDatei(hilfe::Voice);
+        // The two pages without a number of their own have their named place.
+        case SeiteVideo: return hilfeDatei(hilfe::Video);
+        case SeitePostausgang: return hilfeDatei(hilfe::Postausgang);
+        case SeiteArchivstruktur: return hilfeDatei(hilfe::Archivstruktur);
+        default: return zt::gui::hilfeSeite(QStringLiteral("einstellungen.html"));
     }
 }
 
-void TFAdmin::zeigeSeitenhilfe() {
-    // The pages without a number of their own have their part on the
-    // window's help page like the others; F1 there opens that page.
-    const auto kontext = hilfeKontext(PC_Seiten->currentIndex());
-    const QString datei = kontext ? zt::gui::hilfeDatei(*kontext) : zt::gui::hilfeSeite(QStringLiteral("einstellungen.html"));
-    konfigDialoge().zeigeHilfe(datei.toStdString());
-}
+void TFAdmin::zeigeSeitenhilfe() { konfigDialoge().zeigeHilfe(seitenHilfe(PC_Seiten->currentIndex()).toStdString()); }
 
 void TFAdmin::MMInfoClick() { konfigDialoge().zeigeModal(*F_Info); }
 

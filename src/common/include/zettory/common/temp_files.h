@@ -12,9 +12,10 @@ namespace zt::common {
 // The folder for the temporary files: the program's private folder below the
 // folder named by "TEMP", "TMP" or TMPDIR, else /tmp (only when the
 // environment may be read), else below the folder the user chooses (only
-// when not automatic). Empty when none was found or the private folder could
-// not be made there.
-std::filesystem::path gibTempOrdner(bool useEnvironment, bool automatic);
+// when not automatic). The chooser starts at the folder named, or without
+// the environment at inUse (the folder that failed). Empty when none was
+// found or the private folder could not be made there.
+std::filesystem::path gibTempOrdner(bool useEnvironment, bool automatic, const std::filesystem::path& inUse = {});
 
 // Writes text, unchanged, into a new file folder/klmsgN.extension with the
 // first free number N from 1, and gives its full name. With nameOnly the free

@@ -6,6 +6,7 @@
 // default button (a dialog as by its way out), and no box is shown after
 // it: an ending program never waits for a click. What a box would have said
 // then goes to the error output.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ public:
     void message(std::string_view text) override;
     bool confirmYesNo(std::string_view text) override;
     bool confirmOkCancel(std::string_view text, std::string_view caption = {}) override;
-    std::optional<std::string> chooseTempFolder() override;
+    std::optional<std::string> chooseTempFolder(const std::filesystem::path& inUse) override;
     void processMessages() override;
     void requestEnd() override;
     bool endRequested() const override { return endeAngefordert_; }

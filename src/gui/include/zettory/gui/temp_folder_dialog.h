@@ -1,6 +1,9 @@
 #pragma once
 // The window in which the user picks the folder for temporary files, when
-// the environment names none or the temporary folder cannot be written.
+// the environment names none or the temporary folder cannot be written. It
+// shows the folders with the desktop's folder icons, and opens at the
+// folder in use, so the user sees which one failed and chooses near it.
+#include <filesystem>
 #include <string>
 
 #include <QDialog>
@@ -18,13 +21,16 @@ extern std::string GewaehlterOrdner;
 class TFTempordner : public QDialog {
     Q_OBJECT
 public:
-    explicit TFTempordner(QWidget* parent = nullptr);
+    // Opens at the folder in use, expanded and selected; without one, or
+    // when it is gone, at the user's home, with nothing selected.
+    explicit TFTempordner(const std::filesystem::path& inBenutzung = {}, QWidget* parent = nullptr);
 
 private:
     void baueSteuerelemente();
     void verbinde();
     void ordne();
     void FormCreate();
+    void oeffneBei(const std::filesystem::path& inBenutzung);
 
     void BB_OKClick();
 

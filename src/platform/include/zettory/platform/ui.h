@@ -4,6 +4,7 @@
 // GUI programs implement it with Qt; tests install RecordingUi, which records
 // what was shown and answers from a script.
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,9 +26,10 @@ public:
     // Buttons "OK" / "&Abbrechen". true for OK. The caption is the title
     // unless one is given.
     virtual bool confirmOkCancel(std::string_view text, std::string_view caption = {}) = 0;
-    // Asks for a temporary folder (a local folder, as Windows-1252 text).
-    // nullopt when the user cancelled.
-    virtual std::optional<std::string> chooseTempFolder() = 0;
+    // Asks for a temporary folder (a local folder, as Windows-1252 text),
+    // starting at the folder in use (empty when none is). nullopt when the
+    // user cancelled.
+    virtual std::optional<std::string> chooseTempFolder(const std::filesystem::path& inUse) = 0;
     // Lets pending user input and instance messages be handled.
     virtual void processMessages() = 0;
     // Asks for the end of the program. Latches: a request made before the
@@ -49,6 +51,7 @@ struct UiEvent {
     enum class Kind { Message, ConfirmYesNo, ConfirmOkCancel, ChooseTempFolder, ProcessMessages, RequestEnd };
     Kind kind;
     std::string text;  // Windows-1252
+    std::filesystem::path folder;  // ChooseTempFolder: the folder in use
 };
 
 class RecordingUi : public Ui {
@@ -63,7 +66,7 @@ public:
     void message(std::string_view text) override;
     bool confirmYesNo(std::string_view text) override;
     bool confirmOkCancel(std::string_view text, std::string_view caption = {}) override;
-    std::optional<std::string> chooseTempFolder() override;
+    std::optional<std::string> chooseTempFolder(const std::filesystem::path& inUse) override;
     void processMessages() override;
     void requestEnd() override;
     bool endRequested() const override { return endRequested_; }

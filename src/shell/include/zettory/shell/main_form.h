@@ -34,6 +34,10 @@ std::uint32_t BroadcastMsg();
 
 // The runs' bound for the timer: it starts only above this interval.
 inline constexpr std::uint32_t MindestIntervall = 100000;
+// How often a program without a notification area looks for one, in
+// milliseconds; also the time a desktop that is still starting (the
+// program in its autostart) has to bring one up before the user is told.
+inline constexpr int InfobereichPruefung = 10000;
 // The timer's interval until the start-up gives one.
 inline constexpr int EntwurfsIntervall = 600000;
 
@@ -59,14 +63,21 @@ struct Anschluesse {
     // timer mode. Empty when there was no failure (a form without a bus).
     std::string busFehler;
     std::unique_ptr<zt::platform::TerminationSignals> signale;
+    // Whether the desktop has a notification area for the icon now. Without
+    // it the form takes one to be there.
+    std::function<bool()> infobereichDa;
 
-    // Opens both, as the program does at its start.
+    // Opens both and asks Qt for the notification area, as the program does
+    // at its start.
     static Anschluesse oeffne();
 };
 
 // The text that tells the user in timer mode that the program cannot hear
 // the stop message, with the reason (Windows-1252).
 std::string keinBusMeldung(const std::string& grund);
+// The text that tells the user in timer mode that the program runs without
+// its icon and how it is ended (Windows-1252).
+std::string keinInfobereichMeldung();
 
 class TF_zettory : public QWidget {
     Q_OBJECT
@@ -83,6 +94,11 @@ public:
     // Handles one instance message, as the bus delivers it.
     void DefaultHandler(const zt::platform::InstanceMessage& nachricht);
 
+    // Looks for the notification area while the icon has none (every
+    // InfobereichPruefung milliseconds): shows the icon once there is one;
+    // until then, in timer mode, tells the user once, between runs.
+    void pruefeInfobereich();
+
     // The menu's handlers, also for tests (the actions call them).
     void TimerTimer();
     void men_TimerClick();
@@ -92,6 +108,7 @@ public:
     QTimer* timer() const { return Timer; }
     QMenu* menu() const { return mnuIconPopup; }
     QSystemTrayIcon* trayIcon() const { return icon_; }
+    QTimer* infobereichUhr() const { return infobereichUhr_; }
     // The menu the tray host shows itself (a right click); timer mode only.
     QMenu* trayMenu() const { return mnuTrayMenue; }
 
@@ -100,6 +117,12 @@ private:
     void verbinde();
     void FormCreate();
     void FormDestroy();
+    // The icon goes into the notification area, or the program watches
+    // for one to come.
+    bool infobereichDa() const;
+    void zeigeSymbol();
+    void beobachteInfobereich();
+    void sageOhneInfobereich();
 
     // Opens the menu on a press on the icon; in timer mode only.
     void iconGedrueckt(int grund);
@@ -122,6 +145,9 @@ private:
     QTimer* busUhr_ = nullptr;
     QSocketNotifier* signalMelder_ = nullptr;
     bool timerModus_ = false;
+    std::function<bool()> infobereichDa_;
+    QTimer* infobereichUhr_ = nullptr;
+    bool ohneInfobereichGesagt_ = false;
 
     QTimer* Timer = nullptr;
     QMenu* mnuIconPopup = nullptr;

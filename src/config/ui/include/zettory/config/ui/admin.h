@@ -11,12 +11,12 @@
 // user. The loading relies on this.
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 #include "zettory/common/types.h"
@@ -92,6 +92,11 @@ public:
     // The first showing: the server and its archive tree, or the end of the
     // program when ELO was not connected.
     void FormShow();
+    // Sizes and centres the window in the free area of a screen: as large
+    // as its pages would like, or smaller with pages (and tabs) that scroll,
+    // so that the window with its frame and its buttons is on the screen.
+    // The first showing does it for the window's screen.
+    void passeEin(const QRect& frei);
 
     // Pages.
     void setzeTypMaske(const zt::automation::ObjectPtr& elo, QChar buchstabe, const zt::common::TExportRec& rec);
@@ -134,7 +139,8 @@ public:
     void MMHilfeClick();
     // F1: the help of the page in front, at the page's context number.
     void zeigeSeitenhilfe();
-    static std::optional<int> hilfeKontext(int seite);
+    // The help page that F1 opens on a page.
+    static QString seitenHilfe(int seite);
     void MMInfoClick();
     void SE_TimerExit();
 
@@ -143,6 +149,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* ereignis) override;
+    void changeEvent(QEvent* ereignis) override;
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
@@ -178,6 +185,8 @@ private:
     TimerFeld* SE_Timer = nullptr;
     QTreeWidget* TV_aOrdner = nullptr;
     bool ersteAnzeige_ = true;
+    // The fit is checked once more against the real frame.
+    bool rahmenPruefen_ = true;
     // The server answered and its archive tree was built whole.
     bool serverErreicht_ = false;
 };
