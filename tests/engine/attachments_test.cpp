@@ -158,6 +158,53 @@ TEST_F(Attachments, InlinePictures) {
     }
 }
 
+// The server's attachment list is read once, when the message is opened,
+// and each attachment is taken from it once: asked anew per attachment, a
+// message with thousands of parts costs the square of them.
+TEST_F(Attachments, TheAttachmentListIsReadOncePerMessage) {
+    for (std::int32_t modus : {zt::common::anhangModus::AlsLinks, zt::common::anhangModus::AlsEml}) {
+        SCOPED_TRACE(modus);
+        setzeZahl("email", "stdMethod", modus);
+        std::int64_t item = liefere(mail({anhang("eins.pdf"), anhang("zwei.pdf"), anhang("drei.pdf")}));
+        standin::clearCallLog(server->db());
+        Ablagefolgen folgen;
+        EXPECT_TRUE(uebernehmeNachricht(elo, TimerAttr.Account, id(item), auftrag(true, 0, -1), folgen));
+        int gelesen = 0;
+        std::vector<std::string> geholt;
+        for (const auto& c : standin::readCallLog(server->db())) {
+            gelesen += c == "Entry.Attachments";
+            if (c.rfind("Attachments.Item", 0) == 0) geholt.push_back(c);
+        }
+        EXPECT_EQ(gelesen, 1);
+        EXPECT_EQ(geholt, (std::vector<std::string>{"Attachments.Item(0)", "Attachments.Item(1)", "Attachments.Item(2)"}));
+    }
+}
+
+// A count beyond 16 bits is the server's word for the whole message: every
+// attachment it counts is asked for, none is cut off. When the list does not
+// hold them all, the message fails as one that cannot be read, is reported
+// and stays for the next attempt; once the server answers, it is filed.
+TEST_F(Attachments, AMessageWithMoreAttachmentsThan16BitsCountIsTakenWhole) {
+    std::int64_t item = liefere(mail({anhang("eins.pdf"), anhang("zwei.pdf")}));
+    automation::FaultRule zaehlung;
+    zaehlung.className = "Attachments";
+    zaehlung.member = "Count";
+    zaehlung.action = automation::FaultRule::Action::Return;
+    zaehlung.result = Value(65538);  // 2 in its low 16 bits
+    standin::addFaultRule(server->db(), zaehlung);
+    Ablagefolgen folgen;
+    EXPECT_FALSE(uebernehmeNachricht(elo, TimerAttr.Account, id(item), auftrag(false, 0, -1), folgen));
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Lesen der Nachricht aus Sarvo"});
+    EXPECT_TRUE(dokumente().empty());
+    const auto log = standin::readCallLog(server->db());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Attachments.Item(2)"), log.end()) << "the third is asked for";
+    EXPECT_TRUE(tempInhalt().empty());
+
+    standin::clearFaultRules(server->db());
+    EXPECT_TRUE(uebernehmeNachricht(elo, TimerAttr.Account, id(item), auftrag(false, 0, -1), folgen));
+    EXPECT_EQ(titel("Mailanhang"), (std::vector<std::string>{"eins.pdf", "zwei.pdf"}));
+}
+
 // The server calls of filing one e-mail do not depend on how many messages
 // its archive holds: the mail item of its inline pictures is looked up by id.
 TEST_F(Attachments, FilingAnEmailCostsTheSameCallsInASmallAndALargeArchive) {

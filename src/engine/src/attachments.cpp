@@ -24,9 +24,9 @@ namespace {
 namespace anhangModus = common::anhangModus;
 constexpr std::int64_t InlineBild = 8;
 
-ObjectPtr anhang(const MailArbeit& m, std::uint16_t index) {
+ObjectPtr anhang(const MailArbeit& m, std::uint32_t index) {
     Value a;
-    server::gibAnhang(m.entry, index, a);
+    server::gibAnhang(m.anhangListe, index, a);
     // An attachment that cannot be had comes as the number 0, which is no
     // object: reading its name fails like any other read.
     return a.asObject();
@@ -40,7 +40,7 @@ void loescheTempDatei(MailArbeit& m, const std::filesystem::path& datei) {
 }
 
 void sammleAnhangNamen(MailArbeit& m) {
-    for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
+    for (std::uint32_t i = 0; i < m.anhangAnzahl; ++i) {
         m.anhangNamen += anhang(m, i)->get("FileName").asText();
         m.anhangNamen += '\r';
     }
@@ -85,7 +85,7 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
     server::CidZuordnung cids(TimerAttr.Account, m.msgId,
                               m.anhangAnzahl > 0 && mitHtml ? common::sammleCids(m.html) : std::string());
 
-    for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
+    for (std::uint32_t i = 0; i < m.anhangAnzahl; ++i) {
         ObjectPtr a;
         std::string name;
         try {

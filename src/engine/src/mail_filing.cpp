@@ -325,6 +325,7 @@ MailArbeit::MailArbeit(ObjectPtr eloObjekt, const OffenerEintrag& eintrag, const
     : elo(std::move(eloObjekt)),
       fields(eintrag.fields),
       entry(eintrag.entry),
+      anhangListe(eintrag.anhangListe),
       tempFolder(auftrag.tempFolder),
       msgId(eintrag.msgId),
       typ(eintrag.typ),
