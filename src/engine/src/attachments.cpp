@@ -34,10 +34,7 @@ ObjectPtr anhang(const MailArbeit& m, std::uint32_t index) {
 
 }  // namespace
 
-void loescheTempDatei(MailArbeit& m, const std::filesystem::path& datei) {
-    common::loescheDatei(datei);
-    std::erase(m.tempDateien, datei);
-}
+void loescheTempDatei(MailArbeit& m, const std::filesystem::path& datei) { m.tempDateien.loesche(datei); }
 
 void sammleAnhangNamen(MailArbeit& m) {
     for (std::uint32_t i = 0; i < m.anhangAnzahl; ++i) {
@@ -105,14 +102,15 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
             return false;
         }
         VorbereiteterAnhang vorbereitet{kopie.display, zt::platform::localJoin(m.tempFolder, kopie.disk)};
-        m.tempDateien.push_back(vorbereitet.datei);
+        m.tempDateien.merke(vorbereitet.datei);
 
         try {
             if ((a->get("Flags").asInteger() & InlineBild) == InlineBild) {
                 common::korrigiereBildname(kopie.disk, m.tempFolder, &vorbereitet.name);
                 // A picture moved to its fixed name is known by that name only.
-                vorbereitet.datei = zt::platform::localJoin(m.tempFolder, kopie.disk);
-                m.tempDateien.back() = vorbereitet.datei;
+                const std::filesystem::path umbenannt = zt::platform::localJoin(m.tempFolder, kopie.disk);
+                m.tempDateien.benenneUm(vorbereitet.datei, umbenannt);
+                vorbereitet.datei = umbenannt;
                 if (mitHtml) vorbereitet.eingebettet = betteBildEin(m, web, cids, a, vorbereitet);
             }
         } catch (const std::exception&) {
@@ -159,7 +157,7 @@ std::filesystem::path exportiereEml(MailArbeit& m) {
     // then freed for the export, inside the program's private folder.
     std::filesystem::path datei = common::schreibeTempDatei("", "eml", m.tempFolder, m.weise.automatisch, false);
     if (!datei.empty()) {
-        m.tempDateien.push_back(datei);
+        m.tempDateien.merke(datei);
         common::loescheDatei(datei);
     }
     ObjectPtr mailItem;
@@ -181,7 +179,7 @@ std::filesystem::path speichereWebArchiv(MailArbeit& m, WebArchiv& web) {
     // Only a file the archive itself wrote is ours to delete afterwards; a
     // failed save removes its own remains.
     web.speichere(m.text, m.html, datei);
-    m.tempDateien.push_back(datei);
+    m.tempDateien.merke(datei);
     return datei;
 }
 

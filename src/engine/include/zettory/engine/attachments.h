@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zettory/common/temp_files.h"
 #include "zettory/common/types.h"
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dispatch.h"
@@ -70,7 +71,7 @@ struct MailArbeit {
 
     // Every temporary file this message made; whatever of them still exists
     // is deleted when the message is done, on every way out.
-    std::vector<std::filesystem::path> tempDateien;
+    zt::common::TempDateien tempDateien;
 
     bool ergebnis = true;
 };
