@@ -91,12 +91,28 @@ TEST_F(Attachments, AnAttachmentThatCannotBeFiledIsReportedAndTheNextFollows) {
     EXPECT_TRUE(tempInhalt().empty());
 }
 
+// What the server cannot answer of an attachment, and a picture's copy that
+// cannot be read back into the web archive, end the message as unreadable.
 TEST_F(Attachments, AnAttachmentThatCannotBeReadEndsTheMessage) {
-    brich("Attachment", "Flags");
-    EXPECT_FALSE(ablegen(liefere(mail({anhang("eins.pdf"), anhang("zwei.pdf")}))).ok);
-    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Lesen der Nachricht aus Sarvo"});
-    EXPECT_TRUE(dokumente().empty());
-    EXPECT_TRUE(tempInhalt().empty());
+    setzeSchalter("email", "HTML", true);
+    for (const char* fall : {"flags", "picture"}) {
+        SCOPED_TRACE(fall);
+        standin::clearFaultRules(server->db());
+        auto files = std::make_shared<platform::FailingFiles>();
+        platform::setFiles(files);
+        ui = std::make_shared<platform::RecordingUi>();
+        platform::setUi(ui);
+        if (fall == std::string("flags"))
+            brich("Attachment", "Flags");
+        else
+            files->addFault({platform::FileOp::Read, 0, "bild.jpg", -1});
+        auto m = mail({anhang("bild.$01", zt::test::smallJpeg(), 8, "bild@x"), anhang("zwei.pdf")});
+        m.html = "<img src=\"cid:bild@x\">";
+        EXPECT_FALSE(ablegen(liefere(m)).ok);
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Lesen der Nachricht aus Sarvo"});
+        EXPECT_TRUE(dokumente().empty());
+        EXPECT_TRUE(tempInhalt().empty());
+    }
 }
 
 TEST_F(Attachments, EmlModeWithoutTheMailItemFilesNothing) {

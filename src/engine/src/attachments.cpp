@@ -1,5 +1,7 @@
 #include "zettory/engine/attachments.h"
 
+#include <system_error>
+
 #include "zettory/common/addresses.h"
 #include "zettory/common/dates.h"
 #include "zettory/common/eml_export.h"
@@ -88,7 +90,7 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
         try {
             a = anhang(m, i);
             name = a->get("FileName").asText();
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
             meldeMailFehler(Uebernahmefehler::Lesen, m);
             return false;
         }
@@ -113,7 +115,11 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
                 vorbereitet.datei = umbenannt;
                 if (mitHtml) vorbereitet.eingebettet = betteBildEin(m, web, cids, a, vorbereitet);
             }
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
+            meldeMailFehler(Uebernahmefehler::Lesen, m);
+            return false;
+        } catch (const std::system_error&) {
+            // The copy of a picture that the web archive cannot read back.
             meldeMailFehler(Uebernahmefehler::Lesen, m);
             return false;
         }
@@ -163,7 +169,8 @@ std::filesystem::path exportiereEml(MailArbeit& m) {
     ObjectPtr mailItem;
     try {
         server::gibMailItem(TimerAttr.Account, mailItem, common::gibVerzeichnis(m.msgId), m.msgId + ".001");
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
+        // A message id too long for the folder part's range check.
         mailItem.reset();
     }
     if (datei.empty() || !mailItem || !common::speichereEml(mailItem, datei)) {
