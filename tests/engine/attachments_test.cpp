@@ -221,6 +221,40 @@ TEST_F(Attachments, AMessageWithMoreAttachmentsThan16BitsCountIsTakenWhole) {
     EXPECT_EQ(titel("Mailanhang"), (std::vector<std::string>{"eins.pdf", "zwei.pdf"}));
 }
 
+// The server keeps the instant a mail was sent in its own local time: the
+// index fields show that time, and the web archive's date names the instant
+// with the offset in force then.
+TEST_F(Attachments, TheWebArchiveDateNamesTheInstantTheMailWasSent) {
+    setzeSchalter("email", "HTML", true);
+    struct Fall {
+        const char* gesendet;
+        const char* datum;
+        const char* zeit;
+        const char* kopf;
+    };
+    const Fall faelle[] = {
+        {"Wed, 14 Jan 2026 08:00:00 +0000", "14.01.2026", "09:00:00", "14 Jan 2026 09:00:00 +0100"},
+        {"Wed, 14 Jan 2026 17:30:00 -0500", "14.01.2026", "23:30:00", "14 Jan 2026 23:30:00 +0100"},
+        {"Wed, 14 Jan 2026 20:00:00 -0500", "15.01.2026", "02:00:00", "15 Jan 2026 02:00:00 +0100"},
+        {"Tue, 14 Jul 2026 08:00:00 +0000", "14.07.2026", "10:00:00", "14 Jul 2026 10:00:00 +0200"},
+        {"Mon, 14 Dec 2026 09:30:00 +0100", "14.12.2026", "09:30:00", "14 Dec 2026 09:30:00 +0100"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.gesendet);
+        neuerFall();
+        const std::string eml = std::string("From: anna@kunde.de\r\nTo: bert@firma.de\r\nSubject: Termin\r\nDate: ") +
+                                f.gesendet +
+                                "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Hallo</p>\r\n";
+        EXPECT_TRUE(ablegen(liefere(standin::parseEml(eml))).ok);
+        auto docs = dokumente();
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(docs[0].xdate, f.datum);
+        EXPECT_EQ(docs[0].attribs[5], f.zeit);
+        EXPECT_NE(inhalt(docs[0]).find(std::string("\r\nDate: ") + f.kopf + "\r\n"), std::string::npos)
+            << inhalt(docs[0]);
+    }
+}
+
 // The server calls of filing one e-mail do not depend on how many messages
 // its archive holds: the mail item of its inline pictures is looked up by id.
 TEST_F(Attachments, FilingAnEmailCostsTheSameCallsInASmallAndALargeArchive) {
