@@ -86,6 +86,32 @@ TEST_F(FilesTest, WriteFileReplacesContentButRefusesALink) {
     EXPECT_EQ(content, "");
 }
 
+// The pieces go in in order; a source that fails on the way is its caller's
+// to hear, and the file holds what was written until then.
+TEST_F(FilesTest, WriteFileInPiecesWritesEachPieceAndLetsTheSourcesFailureThrough) {
+    put(at("a"), "old content that is long");
+    std::vector<std::string> pieces{"eins", "zwei", "drei"};
+    std::size_t next = 0;
+    ASSERT_FALSE(local.writeFileInPieces(at("a"), [&] {
+        return next < pieces.size() ? std::string_view(pieces[next++]) : std::string_view();
+    }));
+    EXPECT_EQ(slurp(at("a")), "einszweidrei");
+
+    next = 0;
+    EXPECT_THROW(local.writeFileInPieces(at("a"),
+                                         [&]() -> std::string_view {
+                                             if (next++ == 1) throw std::runtime_error("Quelle kaputt");
+                                             return pieces[0];
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(slurp(at("a")), "eins");
+
+    FailingFiles failing(localFiles());
+    failing.addFault({FileOp::Write, 0, "", 1});
+    EXPECT_TRUE(failing.writeFileInPieces(at("a"), [] { return std::string_view(); }));
+    EXPECT_EQ(slurp(at("a")), "eins") << "a refused write leaves the file as it was";
+}
+
 TEST_F(FilesTest, CopyFailsWhenTheTargetExistsAndLeavesNothingHalfWritten) {
     std::string big(300000, 'x');
     big[123456] = '\0';

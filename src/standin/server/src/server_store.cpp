@@ -531,6 +531,11 @@ std::optional<std::string> ServerStore::attachmentData(std::int64_t attachmentId
     return s->bytes(0);
 }
 
+std::unique_ptr<BlobReader> ServerStore::attachmentPieces(std::int64_t attachmentId) const {
+    if (!db_->scalar("SELECT id FROM attachment WHERE id = ?", attachmentId)) return nullptr;
+    return db_->readBlob("attachment", "data", attachmentId);
+}
+
 std::optional<std::string> ServerStore::contentIdPath(std::int64_t item, const std::string& contentId) const {
     if (contentId.empty()) return std::nullopt;
     auto s = db_->cached("SELECT path FROM attachment WHERE item = ? AND cid = ? ORDER BY pos LIMIT 1");
