@@ -205,6 +205,9 @@ void ServerStore::createSchema() {
         "CREATE TABLE IF NOT EXISTS attachment (id INTEGER PRIMARY KEY, item INTEGER NOT NULL, pos INTEGER NOT NULL,"
         " filename BLOB NOT NULL, flags INTEGER NOT NULL, path BLOB NOT NULL, cid BLOB NOT NULL, data BLOB NOT NULL);"
         "CREATE INDEX IF NOT EXISTS attachment_item ON attachment (item, pos);"
+        // A content id is looked up once per inline picture: by index, so a
+        // message with thousands of pictures is not searched through for each.
+        "CREATE INDEX IF NOT EXISTS attachment_cid ON attachment (item, cid, pos);"
         "CREATE TABLE IF NOT EXISTS recipient (id INTEGER PRIMARY KEY, item INTEGER NOT NULL, address BLOB NOT NULL,"
         " name BLOB NOT NULL);"
         "CREATE INDEX IF NOT EXISTS recipient_item ON recipient (item, id);");
