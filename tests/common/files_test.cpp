@@ -313,6 +313,13 @@ TEST_F(FilesTest, InlinePicturesGetTheExtensionOfTheirContent) {
     EXPECT_EQ(display, "Bild Ä.3.jpg"_w);
     EXPECT_EQ(zt::test::readFile(folder / "taken.jpg"), "alt");
     EXPECT_FALSE(fs::exists(folder / "taken.$01"));
+    // Many pictures of one name: each takes the next number.
+    for (int k = 4; k <= 40; ++k) {
+        zt::test::writeFile(folder / "taken.$01", zt::test::smallJpeg());
+        name = "taken.$01";
+        korrigiereBildname(name, folder);
+        EXPECT_EQ(name, fs::path("taken." + std::to_string(k) + ".jpg"));
+    }
 
     // A rename that fails leaves the old name.
     auto failing = std::make_shared<zt::platform::FailingFiles>();
