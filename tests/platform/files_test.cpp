@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -437,6 +438,31 @@ TEST_F(FilesTest, ClaimDiskNameMakesTwoAttachmentsOfOneNameTwoFiles) {
     EXPECT_EQ(second->disk, "bild (3).$01");
     EXPECT_EQ(second->display, "bild.$01");
     EXPECT_FALSE(fs::exists(at("victim")));
+
+    // Many of one name: each claims the next variant, none is shared.
+    for (int k = 4; k <= 60; ++k) {
+        auto next = claimDiskName(*localFiles(), tmp(), "bild.$01", ec);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->disk, "bild (" + std::to_string(k) + ").$01");
+    }
+}
+
+// The first free number, found by doubling and halving when the taken ones
+// run from 1 without a gap; some free one otherwise, never a taken one.
+TEST(FirstFreeVariant, FindsTheEndOfTheTakenRun) {
+    for (unsigned belegt : {0u, 1u, 2u, 3u, 7u, 8u, 9u, 1000u}) {
+        unsigned gefragt = 0;
+        EXPECT_EQ(firstFreeVariant([&](unsigned k) {
+                      ++gefragt;
+                      return k > belegt;
+                  }),
+                  belegt + 1)
+            << belegt;
+        EXPECT_LE(gefragt, 2 * (std::bit_width(belegt) + 1)) << belegt;
+    }
+    const std::set<unsigned> luecke{1, 2, 4};
+    const unsigned frei = firstFreeVariant([&](unsigned k) { return !luecke.contains(k); });
+    EXPECT_FALSE(luecke.contains(frei));
 }
 
 // Claiming is one exclusive creation, so programs that file at the same time

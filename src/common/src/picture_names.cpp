@@ -20,26 +20,6 @@ bool hatBildEndung(std::string_view name) {
     return alsGanzzahl(name.substr(name.size() - 2)).has_value();
 }
 
-// The first k from 1 for which frei(k) holds, in about twice log k looks.
-// While a message is copied its pictures are only added, so the taken
-// variants of a name run from 1 without a gap and the first free one is
-// where a taken one is followed by a free one: a message with thousands of
-// pictures of one name does not try every taken name for each picture.
-template <typename Frei>
-unsigned ersterFreier(Frei frei) {
-    if (frei(1)) return 1;
-    unsigned belegt = 1, probe = 2;
-    while (!frei(probe)) {
-        belegt = probe;
-        probe *= 2;
-    }
-    while (probe - belegt > 1) {
-        const unsigned mitte = belegt + (probe - belegt) / 2;
-        (frei(mitte) ? probe : belegt) = mitte;
-    }
-    return probe;
-}
-
 }  // namespace
 
 void korrigiereBildname(fs::path& name, const fs::path& folder, std::string* displayName) {
@@ -59,7 +39,7 @@ void korrigiereBildname(fs::path& name, const fs::path& folder, std::string* dis
         const fs::path candidate = kandidat(k);
         return candidate.empty() || !files.exists(candidate);
     };
-    for (unsigned k = ersterFreier(frei);; ++k) {
+    for (unsigned k = zt::platform::firstFreeVariant(frei);; ++k) {
         const std::string suffix = endung(k);
         const fs::path candidate = kandidat(k);
         if (candidate.empty()) return;

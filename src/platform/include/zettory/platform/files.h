@@ -173,4 +173,11 @@ std::filesystem::path safeFileName(std::string_view display);
 std::optional<DiskName> claimDiskName(Files& files, const std::filesystem::path& folder,
                                       std::string_view display, std::error_code& ec);
 
+// The first number k from 1 for which isFree(k) holds, in about twice log k
+// calls, when the taken numbers run from 1 without a gap (as the variants of
+// one name do while a message's parts are copied); some free number
+// otherwise. A message with thousands of parts of one name so does not try
+// every taken variant again for each part.
+unsigned firstFreeVariant(const std::function<bool(unsigned)>& isFree);
+
 }  // namespace zt::platform
