@@ -143,6 +143,33 @@ TEST_F(FilesTest, TemporaryFilesTakeTheFirstFreeNumberPerExtension) {
     EXPECT_EQ(schreibeTempDatei("", "mht", folder, true, true), reserved);
 }
 
+// A filing notes each file it makes and deletes them in whatever order it
+// is done with them; what it still holds at the end is exactly what is left.
+TEST_F(FilesTest, TemporaryFilesOfAFilingGoInAnyOrder) {
+    fs::path folder = privateFolder();
+    ASSERT_FALSE(folder.empty());
+    TempDateien dateien;
+    std::vector<fs::path> alle;
+    for (int i = 0; i < 6; ++i) {
+        alle.push_back(folder / ("a" + std::to_string(i)));
+        zt::test::writeFile(alle.back(), "x");
+        dateien.merke(alle.back());
+    }
+    dateien.merke(alle[0]);  // noted twice, one file all the same
+    zt::test::writeFile(folder / "b.$01", "x");
+    dateien.merke(folder / "b.$01");
+    fs::rename(folder / "b.$01", folder / "b.jpg");
+    dateien.benenneUm(folder / "b.$01", folder / "b.jpg");
+
+    for (int i : {4, 0, 5, 2}) dateien.loesche(alle[static_cast<std::size_t>(i)]);
+    dateien.loesche(folder / "fremd");  // never noted: nothing to forget
+
+    std::set<std::string> uebrig;
+    for (const auto& d : dateien) uebrig.insert(d.filename().string());
+    EXPECT_EQ(uebrig, (std::set<std::string>{"a1", "a3", "b.jpg"}));
+    EXPECT_EQ(inhalt(folder), uebrig);
+}
+
 TEST_F(FilesTest, AFailedWriteAsksForAnotherFolderOrGivesUp) {
     fs::path folder = privateFolder();
     auto failing = std::make_shared<zt::platform::FailingFiles>();
@@ -293,6 +320,13 @@ TEST_F(FilesTest, InlinePicturesGetTheExtensionOfTheirContent) {
     EXPECT_EQ(display, "Bild Ä.3.jpg"_w);
     EXPECT_EQ(zt::test::readFile(folder / "taken.jpg"), "alt");
     EXPECT_FALSE(fs::exists(folder / "taken.$01"));
+    // Many pictures of one name: each takes the next number.
+    for (int k = 4; k <= 40; ++k) {
+        zt::test::writeFile(folder / "taken.$01", zt::test::smallJpeg());
+        name = "taken.$01";
+        korrigiereBildname(name, folder);
+        EXPECT_EQ(name, fs::path("taken." + std::to_string(k) + ".jpg"));
+    }
 
     // A rename that fails leaves the old name.
     auto failing = std::make_shared<zt::platform::FailingFiles>();

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <optional>
+
 #include "zettory/common/addresses.h"
 #include "zettory/common/dates.h"
 #include "zettory/common/paths.h"
 #include "zettory/common/strings.h"
 #include "zettory/common/types.h"
 #include "zettory/platform/automation.h"
+#include "zettory/platform/clock.h"
 #include "zettory/platform/text.h"
 
 namespace zt::common {
@@ -61,6 +67,60 @@ TEST(DateTest, SplitsAndConvertsServerTimeStamps) {
                           {"31.xx.2005 10:00:00", ""},
                           {"", ""}};
     for (const auto& c : cases) EXPECT_EQ(gibMailDatum(c.stamp), c.mail) << c.stamp;
+}
+
+// The machine's zone for one test, given as POSIX rules, then Berlin again.
+class Zeitzone {
+public:
+    explicit Zeitzone(const char* regeln) { setze(regeln); }
+    ~Zeitzone() { setze("Europe/Berlin"); }
+    Zeitzone(const Zeitzone&) = delete;
+    Zeitzone& operator=(const Zeitzone&) = delete;
+
+private:
+    static void setze(const char* regeln) {
+        ::setenv("TZ", regeln, 1);
+        ::tzset();
+    }
+};
+
+// The stamp is the server's local time; the zone of the date is the offset
+// the zone rules give that local time, so the date names the instant.
+TEST(DateTest, TheMailDateCarriesTheLocalOffsetAtThatInstant) {
+    struct Case {
+        const char* zone;  // nullptr: Berlin
+        const char* stamp;
+        const char* mail;
+    };
+    const Case cases[] = {
+        {nullptr, "14.01.2026 09:00:00", "14 Jan 2026 09:00:00 +0100"},
+        {nullptr, "14.07.2026 10:00:00", "14 Jul 2026 10:00:00 +0200"},
+        // The night the clocks go forward: 02:00 to 02:59 never shows.
+        {nullptr, "29.03.2026 01:59:59", "29 Mar 2026 01:59:59 +0100"},
+        {nullptr, "29.03.2026 02:30:00", "29 Mar 2026 02:30:00 +0100"},
+        {nullptr, "29.03.2026 03:00:00", "29 Mar 2026 03:00:00 +0200"},
+        // The night they go back: 02:00 to 02:59 shows twice; the first counts.
+        {nullptr, "25.10.2026 01:59:59", "25 Oct 2026 01:59:59 +0200"},
+        {nullptr, "25.10.2026 02:30:00", "25 Oct 2026 02:30:00 +0200"},
+        {nullptr, "25.10.2026 03:00:00", "25 Oct 2026 03:00:00 +0100"},
+        {"EST5EDT,M3.2.0,M11.1.0", "14.01.2026 03:00:00", "14 Jan 2026 03:00:00 -0500"},
+        {"EST5EDT,M3.2.0,M11.1.0", "14.07.2026 04:00:00", "14 Jul 2026 04:00:00 -0400"},
+        {"IST-5:30", "14.01.2026 13:30:00", "14 Jan 2026 13:30:00 +0530"},
+    };
+    for (const auto& c : cases) {
+        std::optional<Zeitzone> zone;
+        if (c.zone) zone.emplace(c.zone);
+        EXPECT_EQ(gibMailDatum(c.stamp), c.mail) << (c.zone ? c.zone : "Berlin") << " " << c.stamp;
+    }
+}
+
+// A stamp whose date does not exist cannot say its offset; the present's
+// stands in, and the text is kept as it is.
+TEST(DateTest, AMailDateThatIsNoTimeTakesTheOffsetOfThePresent) {
+    zt::platform::setClock(std::make_shared<zt::platform::FixedClock>(zt::platform::DateTime{2026, 7, 1, 12, 0, 0}));
+    EXPECT_EQ(gibMailDatum("31.02.2026 10:00:00"), "31 Feb 2026 10:00:00 +0200");
+    EXPECT_EQ(gibMailDatum("3x.12.2026 25:00:00"), "3x Dec 2026 25:00:00 +0200");
+    zt::platform::setClock(nullptr);
 }
 
 TEST(DateTest, TimePartRaisesARangeErrorForABlankBeyondTheByteRange) {

@@ -91,12 +91,28 @@ TEST_F(Attachments, AnAttachmentThatCannotBeFiledIsReportedAndTheNextFollows) {
     EXPECT_TRUE(tempInhalt().empty());
 }
 
+// What the server cannot answer of an attachment, and a picture's copy that
+// cannot be read back into the web archive, end the message as unreadable.
 TEST_F(Attachments, AnAttachmentThatCannotBeReadEndsTheMessage) {
-    brich("Attachment", "Flags");
-    EXPECT_FALSE(ablegen(liefere(mail({anhang("eins.pdf"), anhang("zwei.pdf")}))).ok);
-    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Lesen der Nachricht aus Sarvo"});
-    EXPECT_TRUE(dokumente().empty());
-    EXPECT_TRUE(tempInhalt().empty());
+    setzeSchalter("email", "HTML", true);
+    for (const char* fall : {"flags", "picture"}) {
+        SCOPED_TRACE(fall);
+        standin::clearFaultRules(server->db());
+        auto files = std::make_shared<platform::FailingFiles>();
+        platform::setFiles(files);
+        ui = std::make_shared<platform::RecordingUi>();
+        platform::setUi(ui);
+        if (fall == std::string("flags"))
+            brich("Attachment", "Flags");
+        else
+            files->addFault({platform::FileOp::Read, 0, "bild.jpg", -1});
+        auto m = mail({anhang("bild.$01", zt::test::smallJpeg(), 8, "bild@x"), anhang("zwei.pdf")});
+        m.html = "<img src=\"cid:bild@x\">";
+        EXPECT_FALSE(ablegen(liefere(m)).ok);
+        EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Lesen der Nachricht aus Sarvo"});
+        EXPECT_TRUE(dokumente().empty());
+        EXPECT_TRUE(tempInhalt().empty());
+    }
 }
 
 TEST_F(Attachments, EmlModeWithoutTheMailItemFilesNothing) {
@@ -155,6 +171,87 @@ TEST_F(Attachments, InlinePictures) {
             EXPECT_TRUE(haupt.empty());
         }
         EXPECT_TRUE(tempInhalt().empty());
+    }
+}
+
+// The server's attachment list is read once, when the message is opened,
+// and each attachment is taken from it once: asked anew per attachment, a
+// message with thousands of parts costs the square of them.
+TEST_F(Attachments, TheAttachmentListIsReadOncePerMessage) {
+    for (std::int32_t modus : {zt::common::anhangModus::AlsLinks, zt::common::anhangModus::AlsEml}) {
+        SCOPED_TRACE(modus);
+        setzeZahl("email", "stdMethod", modus);
+        std::int64_t item = liefere(mail({anhang("eins.pdf"), anhang("zwei.pdf"), anhang("drei.pdf")}));
+        standin::clearCallLog(server->db());
+        Ablagefolgen folgen;
+        EXPECT_TRUE(uebernehmeNachricht(elo, TimerAttr.Account, id(item), auftrag(true, 0, -1), folgen));
+        int gelesen = 0;
+        std::vector<std::string> geholt;
+        for (const auto& c : standin::readCallLog(server->db())) {
+            gelesen += c == "Entry.Attachments";
+            if (c.rfind("Attachments.Item", 0) == 0) geholt.push_back(c);
+        }
+        EXPECT_EQ(gelesen, 1);
+        EXPECT_EQ(geholt, (std::vector<std::string>{"Attachments.Item(0)", "Attachments.Item(1)", "Attachments.Item(2)"}));
+    }
+}
+
+// A count beyond 16 bits is the server's word for the whole message: every
+// attachment it counts is asked for, none is cut off. When the list does not
+// hold them all, the message fails as one that cannot be read, is reported
+// and stays for the next attempt; once the server answers, it is filed.
+TEST_F(Attachments, AMessageWithMoreAttachmentsThan16BitsCountIsTakenWhole) {
+    std::int64_t item = liefere(mail({anhang("eins.pdf"), anhang("zwei.pdf")}));
+    automation::FaultRule zaehlung;
+    zaehlung.className = "Attachments";
+    zaehlung.member = "Count";
+    zaehlung.action = automation::FaultRule::Action::Return;
+    zaehlung.result = Value(65538);  // 2 in its low 16 bits
+    standin::addFaultRule(server->db(), zaehlung);
+    Ablagefolgen folgen;
+    EXPECT_FALSE(uebernehmeNachricht(elo, TimerAttr.Account, id(item), auftrag(false, 0, -1), folgen));
+    EXPECT_EQ(ui->messages(), std::vector<std::string>{"Fehler beim Lesen der Nachricht aus Sarvo"});
+    EXPECT_TRUE(dokumente().empty());
+    const auto log = standin::readCallLog(server->db());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Attachments.Item(2)"), log.end()) << "the third is asked for";
+    EXPECT_TRUE(tempInhalt().empty());
+
+    standin::clearFaultRules(server->db());
+    EXPECT_TRUE(uebernehmeNachricht(elo, TimerAttr.Account, id(item), auftrag(false, 0, -1), folgen));
+    EXPECT_EQ(titel("Mailanhang"), (std::vector<std::string>{"eins.pdf", "zwei.pdf"}));
+}
+
+// The server keeps the instant a mail was sent in its own local time: the
+// index fields show that time, and the web archive's date names the instant
+// with the offset in force then.
+TEST_F(Attachments, TheWebArchiveDateNamesTheInstantTheMailWasSent) {
+    setzeSchalter("email", "HTML", true);
+    struct Fall {
+        const char* gesendet;
+        const char* datum;
+        const char* zeit;
+        const char* kopf;
+    };
+    const Fall faelle[] = {
+        {"Wed, 14 Jan 2026 08:00:00 +0000", "14.01.2026", "09:00:00", "14 Jan 2026 09:00:00 +0100"},
+        {"Wed, 14 Jan 2026 17:30:00 -0500", "14.01.2026", "23:30:00", "14 Jan 2026 23:30:00 +0100"},
+        {"Wed, 14 Jan 2026 20:00:00 -0500", "15.01.2026", "02:00:00", "15 Jan 2026 02:00:00 +0100"},
+        {"Tue, 14 Jul 2026 08:00:00 +0000", "14.07.2026", "10:00:00", "14 Jul 2026 10:00:00 +0200"},
+        {"Mon, 14 Dec 2026 09:30:00 +0100", "14.12.2026", "09:30:00", "14 Dec 2026 09:30:00 +0100"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.gesendet);
+        neuerFall();
+        const std::string eml = std::string("From: anna@kunde.de\r\nTo: bert@firma.de\r\nSubject: Termin\r\nDate: ") +
+                                f.gesendet +
+                                "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Hallo</p>\r\n";
+        EXPECT_TRUE(ablegen(liefere(standin::parseEml(eml))).ok);
+        auto docs = dokumente();
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(docs[0].xdate, f.datum);
+        EXPECT_EQ(docs[0].attribs[5], f.zeit);
+        EXPECT_NE(inhalt(docs[0]).find(std::string("\r\nDate: ") + f.kopf + "\r\n"), std::string::npos)
+            << inhalt(docs[0]);
     }
 }
 

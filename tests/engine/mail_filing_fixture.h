@@ -186,7 +186,8 @@ protected:
         OffenerEintrag e;
         e.msgId = id(item);
         std::string pfad = e.msgId + ".001";
-        EXPECT_TRUE(server::oeffneEintrag(pfad, TimerAttr.Account, e.entry, e.anhangAnzahl, common::gibVerzeichnis(pfad)));
+        EXPECT_TRUE(server::oeffneEintrag(pfad, TimerAttr.Account, e.entry, e.anhangAnzahl, common::gibVerzeichnis(pfad),
+                                          e.anhangListe));
         if (!e.entry) return a;
         e.fields = e.entry->get("Fields").asObject();
         e.typ = e.entry->get("Type").asLowByte();

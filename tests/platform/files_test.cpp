@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -84,6 +85,32 @@ TEST_F(FilesTest, WriteFileReplacesContentButRefusesALink) {
     EXPECT_EQ(content, "new");
     EXPECT_EQ(local.readFile(at("missing"), content), std::errc::no_such_file_or_directory);
     EXPECT_EQ(content, "");
+}
+
+// The pieces go in in order; a source that fails on the way is its caller's
+// to hear, and the file holds what was written until then.
+TEST_F(FilesTest, WriteFileInPiecesWritesEachPieceAndLetsTheSourcesFailureThrough) {
+    put(at("a"), "old content that is long");
+    std::vector<std::string> pieces{"eins", "zwei", "drei"};
+    std::size_t next = 0;
+    ASSERT_FALSE(local.writeFileInPieces(at("a"), [&] {
+        return next < pieces.size() ? std::string_view(pieces[next++]) : std::string_view();
+    }));
+    EXPECT_EQ(slurp(at("a")), "einszweidrei");
+
+    next = 0;
+    EXPECT_THROW(local.writeFileInPieces(at("a"),
+                                         [&]() -> std::string_view {
+                                             if (next++ == 1) throw std::runtime_error("Quelle kaputt");
+                                             return pieces[0];
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(slurp(at("a")), "eins");
+
+    FailingFiles failing(localFiles());
+    failing.addFault({FileOp::Write, 0, "", 1});
+    EXPECT_TRUE(failing.writeFileInPieces(at("a"), [] { return std::string_view(); }));
+    EXPECT_EQ(slurp(at("a")), "eins") << "a refused write leaves the file as it was";
 }
 
 TEST_F(FilesTest, CopyFailsWhenTheTargetExistsAndLeavesNothingHalfWritten) {
@@ -411,6 +438,31 @@ TEST_F(FilesTest, ClaimDiskNameMakesTwoAttachmentsOfOneNameTwoFiles) {
     EXPECT_EQ(second->disk, "bild (3).$01");
     EXPECT_EQ(second->display, "bild.$01");
     EXPECT_FALSE(fs::exists(at("victim")));
+
+    // Many of one name: each claims the next variant, none is shared.
+    for (int k = 4; k <= 60; ++k) {
+        auto next = claimDiskName(*localFiles(), tmp(), "bild.$01", ec);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->disk, "bild (" + std::to_string(k) + ").$01");
+    }
+}
+
+// The first free number, found by doubling and halving when the taken ones
+// run from 1 without a gap; some free one otherwise, never a taken one.
+TEST(FirstFreeVariant, FindsTheEndOfTheTakenRun) {
+    for (unsigned belegt : {0u, 1u, 2u, 3u, 7u, 8u, 9u, 1000u}) {
+        unsigned gefragt = 0;
+        EXPECT_EQ(firstFreeVariant([&](unsigned k) {
+                      ++gefragt;
+                      return k > belegt;
+                  }),
+                  belegt + 1)
+            << belegt;
+        EXPECT_LE(gefragt, 2 * (std::bit_width(belegt) + 1)) << belegt;
+    }
+    const std::set<unsigned> luecke{1, 2, 4};
+    const unsigned frei = firstFreeVariant([&](unsigned k) { return !luecke.contains(k); });
+    EXPECT_FALSE(luecke.contains(frei));
 }
 
 // Claiming is one exclusive creation, so programs that file at the same time

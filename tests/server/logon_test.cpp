@@ -106,25 +106,60 @@ TEST_F(ServerTest, EntriesOpenUnderTheStoredFileNameWithTheLenientArchiveAsFallb
     m.attachments = {{"a.pdf", 0, "", "A"}, {"b.txt", 0, "", "B"}};
     auto id = deliver(archiveId(100), m);
     ObjectPtr account = logon();
-    ObjectPtr entry;
-    std::uint16_t count = 99;
+    ObjectPtr entry, attachments;
+    std::uint32_t count = 99;
 
-    EXPECT_FALSE(oeffneEintrag(fileName(id) + ".001", account, entry, count, ""));
+    EXPECT_FALSE(oeffneEintrag(fileName(id) + ".001", account, entry, count, "", attachments));
     EXPECT_FALSE(called("Account.ArchiveFromID"));
 
     std::string folded = text::asciiLower(archiveId(100));
-    ASSERT_TRUE(oeffneEintrag(fileName(id) + ".001", account, entry, count, folded));
+    ASSERT_TRUE(oeffneEintrag(fileName(id) + ".001", account, entry, count, folded, attachments));
     EXPECT_TRUE(called("Account.GetArchive(" + Value(folded).toDisplay()));
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, 2u);
 
     Value attachment;
-    gibAnhang(entry, 1, attachment);
+    gibAnhang(attachments, 1, attachment);
     EXPECT_EQ(attachment.asObject()->get("FileName").asText(), "b.txt");
-    gibAnhang(entry, 2, attachment);
+    gibAnhang(attachments, 2, attachment);
     EXPECT_EQ(attachment.kind(), Value::Kind::Int);
     EXPECT_EQ(attachment.asInteger(), 0);
 
-    EXPECT_FALSE(oeffneEintrag(fileName(id) + "X.001", account, entry, count, archiveId(100)));
+    EXPECT_FALSE(oeffneEintrag(fileName(id) + "X.001", account, entry, count, archiveId(100), attachments));
+}
+
+// The count is the server's, whole: one beyond 16 bits is neither cut to its
+// low bits nor a failed opening; one that cannot be had at all is.
+TEST_F(ServerTest, TheAttachmentCountIsTakenWhole) {
+    auto id = deliver(archiveId(100));
+    const std::string eintrag = fileName(id) + ".001";
+    ObjectPtr account = logon();
+    struct Fall {
+        const char* name;
+        std::optional<Value> antwort;  // nullopt: Count fails
+        bool offen;
+        std::uint32_t anzahl;
+    };
+    const Fall faelle[] = {
+        {"65,536", Value(65536), true, 65536u},
+        {"65,538", Value(65538), true, 65538u},
+        {"32 bits", Value(static_cast<long long>(4294967295LL)), true, 4294967295u},
+        {"beyond 32 bits", Value(static_cast<long long>(4294967296LL)), false, 7},
+        {"negative", Value(-1), false, 7},
+        {"no count", std::nullopt, false, 7},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        standin::clearFaultRules(store().db());
+        if (f.antwort)
+            answer("Attachments", "Count", *f.antwort);
+        else
+            fail("Attachments", "Count");
+        ObjectPtr entry, attachments;
+        std::uint32_t count = 7;
+        EXPECT_EQ(oeffneEintrag(eintrag, account, entry, count, archiveId(100), attachments), f.offen);
+        EXPECT_EQ(count, f.anzahl);
+        EXPECT_TRUE(entry) << "the entry itself was found";
+    }
 }
 
 TEST_F(ServerTest, ProbesAnswerWhileTheServerAnswers) {
@@ -175,10 +210,10 @@ TEST_F(ServerTest, CountsArchivesAtEveryDepthAndSkipsABrokenSubtree) {
 // operation answers as for a server failure.
 TEST_F(ServerTest, AnEmptyObjectFailsLikeTheServerWould) {
     ObjectPtr none;
-    ObjectPtr entry;
-    std::uint16_t count = 7;
-    EXPECT_FALSE(oeffneEintrag("x.001", none, entry, count, archiveId(100)));
-    EXPECT_EQ(count, 7);
+    ObjectPtr entry, attachments;
+    std::uint32_t count = 7;
+    EXPECT_FALSE(oeffneEintrag("x.001", none, entry, count, archiveId(100), attachments));
+    EXPECT_EQ(count, 7u);
     Value attachment("alt");
     gibAnhang(none, 0, attachment);
     EXPECT_EQ(attachment, Value(0));

@@ -71,6 +71,18 @@ TEST_F(Messages, AnItemWithoutItsEntryIsSkippedAndTheWalkGoesOn) {
     EXPECT_EQ(l.ids, (std::vector<std::string>{fileName(first), fileName(third)}));
 }
 
+// Whether a message's attachments can be counted is its filing's matter,
+// which reports it: the listing neither asks nor passes such a message over.
+TEST_F(Messages, AMessageWhoseAttachmentsCannotBeCountedIsListed) {
+    std::string box = archiveId(100);
+    auto first = message(box);
+    auto second = message(box);
+    fail("Attachments", "Count");
+    Listing l = list(box);
+    EXPECT_EQ(l.ids, (std::vector<std::string>{fileName(first), fileName(second)}));
+    for (const auto& c : calls()) EXPECT_EQ(c.find("Attachments"), std::string::npos) << c;
+}
+
 TEST_F(Messages, AnArchiveThatCannotBeHadIsAFailedListing) {
     EXPECT_FALSE(list(archiveId(100) + "\\Gibtsnicht").ok);
     EXPECT_FALSE(list(text::asciiLower(archiveId(100))).ok) << "no lenient fallback here";

@@ -32,10 +32,16 @@ void korrigiereBildname(fs::path& name, const fs::path& folder, std::string* dis
                                                          : "gif";
     const std::string base = old.substr(0, old.size() - 3);
     auto& files = zt::platform::files();
-    for (unsigned k = 1;; ++k) {
-        // image001.jpg first, then image001.2.jpg, image001.3.jpg, ...
-        const std::string suffix = k == 1 ? std::string(ext) : std::to_string(k) + "." + ext;
-        const fs::path candidate = zt::platform::localJoin(folder, base + suffix);
+    // image001.jpg first, then image001.2.jpg, image001.3.jpg, ...
+    const auto endung = [&](unsigned k) { return k == 1 ? std::string(ext) : std::to_string(k) + "." + ext; };
+    const auto kandidat = [&](unsigned k) { return zt::platform::localJoin(folder, base + endung(k)); };
+    const auto frei = [&](unsigned k) {
+        const fs::path candidate = kandidat(k);
+        return candidate.empty() || !files.exists(candidate);
+    };
+    for (unsigned k = zt::platform::firstFreeVariant(frei);; ++k) {
+        const std::string suffix = endung(k);
+        const fs::path candidate = kandidat(k);
         if (candidate.empty()) return;
         if (files.exists(candidate)) continue;
         std::error_code ec = files.rename(file, candidate);

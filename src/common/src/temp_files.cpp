@@ -109,4 +109,15 @@ bool loescheDatei(const fs::path& file) {
     return true;
 }
 
+void TempDateien::loesche(const fs::path& datei) {
+    loescheDatei(datei);
+    dateien_.erase(datei);
+}
+
+void TempDateien::benenneUm(const fs::path& alt, const fs::path& neu) {
+    if (alt == neu) return;
+    dateien_.erase(alt);
+    dateien_.insert(neu);
+}
+
 }  // namespace zt::common

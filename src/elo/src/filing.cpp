@@ -226,7 +226,7 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenang
 }
 
 void verknuepfeDokumente(const ObjectPtr& elo, std::int32_t hauptId, const std::vector<std::int32_t>& anhangIds,
-                         std::uint16_t anzahl) {
+                         std::uint32_t anzahl) {
     for (std::size_t i = 0; i < anzahl && i < anhangIds.size(); ++i) {
         // An attachment that was not filed has no document to link to.
         if (anhangIds[i] <= 0) continue;

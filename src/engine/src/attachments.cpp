@@ -1,5 +1,7 @@
 #include "zettory/engine/attachments.h"
 
+#include <system_error>
+
 #include "zettory/common/addresses.h"
 #include "zettory/common/dates.h"
 #include "zettory/common/eml_export.h"
@@ -24,9 +26,9 @@ namespace {
 namespace anhangModus = common::anhangModus;
 constexpr std::int64_t InlineBild = 8;
 
-ObjectPtr anhang(const MailArbeit& m, std::uint16_t index) {
+ObjectPtr anhang(const MailArbeit& m, std::uint32_t index) {
     Value a;
-    server::gibAnhang(m.entry, index, a);
+    server::gibAnhang(m.anhangListe, index, a);
     // An attachment that cannot be had comes as the number 0, which is no
     // object: reading its name fails like any other read.
     return a.asObject();
@@ -34,13 +36,10 @@ ObjectPtr anhang(const MailArbeit& m, std::uint16_t index) {
 
 }  // namespace
 
-void loescheTempDatei(MailArbeit& m, const std::filesystem::path& datei) {
-    common::loescheDatei(datei);
-    std::erase(m.tempDateien, datei);
-}
+void loescheTempDatei(MailArbeit& m, const std::filesystem::path& datei) { m.tempDateien.loesche(datei); }
 
 void sammleAnhangNamen(MailArbeit& m) {
-    for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
+    for (std::uint32_t i = 0; i < m.anhangAnzahl; ++i) {
         m.anhangNamen += anhang(m, i)->get("FileName").asText();
         m.anhangNamen += '\r';
     }
@@ -85,13 +84,13 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
     server::CidZuordnung cids(TimerAttr.Account, m.msgId,
                               m.anhangAnzahl > 0 && mitHtml ? common::sammleCids(m.html) : std::string());
 
-    for (std::uint16_t i = 0; i < m.anhangAnzahl; ++i) {
+    for (std::uint32_t i = 0; i < m.anhangAnzahl; ++i) {
         ObjectPtr a;
         std::string name;
         try {
             a = anhang(m, i);
             name = a->get("FileName").asText();
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
             meldeMailFehler(Uebernahmefehler::Lesen, m);
             return false;
         }
@@ -105,17 +104,22 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
             return false;
         }
         VorbereiteterAnhang vorbereitet{kopie.display, zt::platform::localJoin(m.tempFolder, kopie.disk)};
-        m.tempDateien.push_back(vorbereitet.datei);
+        m.tempDateien.merke(vorbereitet.datei);
 
         try {
             if ((a->get("Flags").asInteger() & InlineBild) == InlineBild) {
                 common::korrigiereBildname(kopie.disk, m.tempFolder, &vorbereitet.name);
                 // A picture moved to its fixed name is known by that name only.
-                vorbereitet.datei = zt::platform::localJoin(m.tempFolder, kopie.disk);
-                m.tempDateien.back() = vorbereitet.datei;
+                const std::filesystem::path umbenannt = zt::platform::localJoin(m.tempFolder, kopie.disk);
+                m.tempDateien.benenneUm(vorbereitet.datei, umbenannt);
+                vorbereitet.datei = umbenannt;
                 if (mitHtml) vorbereitet.eingebettet = betteBildEin(m, web, cids, a, vorbereitet);
             }
-        } catch (const std::exception&) {
+        } catch (const automation::Failure&) {
+            meldeMailFehler(Uebernahmefehler::Lesen, m);
+            return false;
+        } catch (const std::system_error&) {
+            // The copy of a picture that the web archive cannot read back.
             meldeMailFehler(Uebernahmefehler::Lesen, m);
             return false;
         }
@@ -159,13 +163,14 @@ std::filesystem::path exportiereEml(MailArbeit& m) {
     // then freed for the export, inside the program's private folder.
     std::filesystem::path datei = common::schreibeTempDatei("", "eml", m.tempFolder, m.weise.automatisch, false);
     if (!datei.empty()) {
-        m.tempDateien.push_back(datei);
+        m.tempDateien.merke(datei);
         common::loescheDatei(datei);
     }
     ObjectPtr mailItem;
     try {
         server::gibMailItem(TimerAttr.Account, mailItem, common::gibVerzeichnis(m.msgId), m.msgId + ".001");
-    } catch (const std::exception&) {
+    } catch (const automation::Failure&) {
+        // A message id too long for the folder part's range check.
         mailItem.reset();
     }
     if (datei.empty() || !mailItem || !common::speichereEml(mailItem, datei)) {
@@ -181,7 +186,7 @@ std::filesystem::path speichereWebArchiv(MailArbeit& m, WebArchiv& web) {
     // Only a file the archive itself wrote is ours to delete afterwards; a
     // failed save removes its own remains.
     web.speichere(m.text, m.html, datei);
-    m.tempDateien.push_back(datei);
+    m.tempDateien.merke(datei);
     return datei;
 }
 

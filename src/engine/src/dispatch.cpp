@@ -65,7 +65,7 @@ bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::st
 
     OffenerEintrag eintrag;
     eintrag.msgId = msgId;
-    if (!zt::server::oeffneEintrag(pfad, account, eintrag.entry, eintrag.anhangAnzahl, archivId)) {
+    if (!zt::server::oeffneEintrag(pfad, account, eintrag.entry, eintrag.anhangAnzahl, archivId, eintrag.anhangListe)) {
         meldeUebernahmeFehler(Uebernahmefehler::Lesen, pfad);
         return false;
     }

@@ -203,7 +203,7 @@ std::filesystem::path erstelleHauptdokument(MailArbeit& m, std::unique_ptr<WebAr
         web.reset();
     } else {
         datei = common::schreibeTempDatei(m.text, "txt", m.tempFolder, m.weise.automatisch, false);
-        if (!datei.empty()) m.tempDateien.push_back(datei);
+        if (!datei.empty()) m.tempDateien.merke(datei);
     }
     if (datei.empty()) meldeMailFehler(Uebernahmefehler::Export, m);
     return datei;
@@ -325,6 +325,7 @@ MailArbeit::MailArbeit(ObjectPtr eloObjekt, const OffenerEintrag& eintrag, const
     : elo(std::move(eloObjekt)),
       fields(eintrag.fields),
       entry(eintrag.entry),
+      anhangListe(eintrag.anhangListe),
       tempFolder(auftrag.tempFolder),
       msgId(eintrag.msgId),
       typ(eintrag.typ),

@@ -50,6 +50,13 @@ bool expect(std::string_view text, std::size_t& pos, char c) {
     return true;
 }
 
+// The offset from UTC, in seconds, in force at the instant t.
+long offsetAt(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_gmtoff;
+}
+
 std::string format(const char* pattern, int a, int b, int c) {
     char buf[32];
     std::snprintf(buf, sizeof buf, pattern, a, b, c);
@@ -71,6 +78,25 @@ Clock& clock() {
 void setClock(std::shared_ptr<Clock> c) {
     std::lock_guard lock(clockMutex());
     currentClock() = c ? std::move(c) : systemClock();
+}
+
+int utcOffsetMinutes(const DateTime& local) {
+    std::tm tm{};
+    tm.tm_year = local.year - 1900;
+    tm.tm_mon = local.month - 1;
+    tm.tm_mday = local.day;
+    tm.tm_hour = local.hour;
+    tm.tm_min = local.minute;
+    tm.tm_sec = local.second;
+    // The clock reading taken as if it were UTC: the instant it names lies
+    // one offset before, and the offsets of a day earlier and a day later
+    // are the ones that can apply.
+    const std::time_t ablesung = timegm(&tm);
+    const long vorher = offsetAt(ablesung - 86400);
+    const long nachher = offsetAt(ablesung + 86400);
+    if (offsetAt(ablesung - vorher) == vorher) return static_cast<int>(vorher / 60);
+    if (offsetAt(ablesung - nachher) == nachher) return static_cast<int>(nachher / 60);
+    return static_cast<int>(vorher / 60);
 }
 
 bool isValidDate(int year, int month, int day) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <utility>
 
 #include "zettory/platform/file_descriptor.h"
 
@@ -37,10 +38,16 @@ public:
     }
 
     std::error_code writeFile(const fs::path& file, std::string_view content) override {
+        bool geschrieben = false;
+        return writeFileInPieces(file, [&] { return std::exchange(geschrieben, true) ? std::string_view() : content; });
+    }
+
+    std::error_code writeFileInPieces(const fs::path& file, const Pieces& pieces) override {
         if (file.empty()) return emptyPath();
         FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) return lastError();
-        if (auto ec = writeAll(fd.get(), content)) return ec;
+        for (std::string_view piece = pieces(); !piece.empty(); piece = pieces())
+            if (auto ec = writeAll(fd.get(), piece)) return ec;
         return fd.close();
     }
 

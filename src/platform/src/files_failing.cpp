@@ -36,6 +36,11 @@ std::error_code FailingFiles::writeFile(const fs::path& file, std::string_view c
     return inner_->writeFile(file, content);
 }
 
+std::error_code FailingFiles::writeFileInPieces(const fs::path& file, const Pieces& pieces) {
+    if (auto ec = fault(FileOp::Write, file)) return *ec;
+    return inner_->writeFileInPieces(file, pieces);
+}
+
 std::error_code FailingFiles::readFile(const fs::path& file, std::string& content) {
     if (auto ec = fault(FileOp::Read, file)) {
         content.clear();

@@ -9,9 +9,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 200;   // leaves room for " (9999)" below NAME_MAX
+constexpr std::size_t kMaxNameBytes = 200;   // leaves room for " (9999999)" below NAME_MAX
 constexpr std::size_t kMaxExtensionBytes = 32;
-constexpr int kMaxVariants = 9999;
+constexpr unsigned kMaxVariants = 9999999;
 
 // Bytes that have no business in a file name: C0 and C1 controls (the five
 // bytes Windows-1252 leaves undefined stand for C1 controls) and DEL.
@@ -58,15 +58,36 @@ std::optional<DiskName> claimDiskName(Files& files, const fs::path& folder, std:
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return std::nullopt;
     }
-    auto [stem, extension] = split(safeFileName(display).native());
-    for (int k = 1; k <= kMaxVariants; ++k) {
-        std::string name = k == 1 ? stem + extension : stem + " (" + std::to_string(k) + ")" + extension;
-        fs::path disk = folder / name;
+    const SplitName safe = split(safeFileName(display).native());
+    const auto variant = [&](unsigned k) {
+        return folder / (k == 1 ? safe.stem + safe.extension
+                                : safe.stem + " (" + std::to_string(k) + ")" + safe.extension);
+    };
+    // Looked for first, then claimed: a name taken in between is passed over.
+    const unsigned first = firstFreeVariant([&](unsigned k) { return k > kMaxVariants || !files.exists(variant(k)); });
+    for (unsigned k = first; k <= kMaxVariants; ++k) {
+        fs::path disk = variant(k);
         ec = files.createNew(disk);
         if (!ec) return DiskName{std::string(display), disk.filename()};
         if (ec != std::errc::file_exists) return std::nullopt;
     }
+    ec = std::make_error_code(std::errc::file_exists);
     return std::nullopt;
+}
+
+unsigned firstFreeVariant(const std::function<bool(unsigned)>& isFree) {
+    if (isFree(1)) return 1;
+    unsigned taken = 1, probe = 2;
+    while (!isFree(probe)) {
+        taken = probe;
+        probe *= 2;
+    }
+    // taken is taken and probe free: the first free one lies in between.
+    while (probe - taken > 1) {
+        const unsigned middle = taken + (probe - taken) / 2;
+        (isFree(middle) ? probe : taken) = middle;
+    }
+    return probe;
 }
 
 }  // namespace zt::platform

@@ -67,8 +67,8 @@ bool verbindeServer(ObjectPtr& account, bool silent) {
     return false;
 }
 
-bool oeffneEintrag(const std::string& entryId, const ObjectPtr& account, ObjectPtr& entry,
-                   std::uint16_t& attachmentCount, const std::string& archiveId) {
+bool findeEintrag(const std::string& entryId, const ObjectPtr& account, ObjectPtr& entry,
+                  const std::string& archiveId) {
     if (archiveId.empty()) return false;
     try {
         ObjectPtr archive;
@@ -78,16 +78,30 @@ bool oeffneEintrag(const std::string& entryId, const ObjectPtr& account, ObjectP
             archive = objekt(account)->call("GetArchive", {Value(archiveId)}).asObject();
         }
         entry = archive->call("GetArchiveEntryByID", {Value(entryId)}).asObject();
-        attachmentCount = entry->get("Attachments").asObject()->get("Count").asUInt16();
         return true;
     } catch (const automation::Failure&) {
         return false;
     }
 }
 
-void gibAnhang(const ObjectPtr& entry, std::uint16_t index, Value& attachment) {
+bool oeffneEintrag(const std::string& entryId, const ObjectPtr& account, ObjectPtr& entry,
+                   std::uint32_t& attachmentCount, const std::string& archiveId, ObjectPtr& attachments) {
+    if (!findeEintrag(entryId, account, entry, archiveId)) return false;
     try {
-        attachment = Value(objekt(entry)->get("Attachments").asObject()->call("Item", {Value(static_cast<int>(index))}).asObject());
+        ObjectPtr liste = entry->get("Attachments").asObject();
+        const std::int64_t anzahl = liste->get("Count").asInteger();
+        if (anzahl < 0 || anzahl > std::numeric_limits<std::uint32_t>::max()) return false;
+        attachmentCount = static_cast<std::uint32_t>(anzahl);
+        attachments = std::move(liste);
+        return true;
+    } catch (const automation::Failure&) {
+        return false;
+    }
+}
+
+void gibAnhang(const ObjectPtr& attachments, std::uint32_t index, Value& attachment) {
+    try {
+        attachment = Value(objekt(attachments)->call("Item", {Value(static_cast<long long>(index))}).asObject());
     } catch (const automation::Failure&) {
         attachment = Value(0);
     }

@@ -80,9 +80,11 @@ bool sammleNachrichten(const ObjectPtr& account, const std::string& archiveId, c
             }
             if (!includeMarked && feld(fields, "SymNumber").asInteger() == ArchiviertMarker) continue;
             std::string msgId = feld(fields, "FileName").asText();
+            // The entry only: its attachments are the filing's matter. A
+            // message whose attachments cannot be counted is listed, so that
+            // its filing fails where that is reported, not passed over unseen.
             ObjectPtr entry;
-            std::uint16_t anhaenge = 0;
-            if (!oeffneEintrag(msgId + ".001", account, entry, anhaenge, common::gibVerzeichnis(msgId))) continue;
+            if (!findeEintrag(msgId + ".001", account, entry, common::gibVerzeichnis(msgId))) continue;
             Value itemId = item->get("_ID");
             if (itemId == entry->get("_ID")) {
                 std::int64_t status = feld(fields, "Status").asInteger();

@@ -124,6 +124,27 @@ TEST_F(ServerStandin, AttachmentsCopyOutIntoTheGivenFolderOnly) {
     EXPECT_EQ(args[1].asText(), a1->get("_Path").asText());
 }
 
+// An attachment is copied out piece by piece: whatever its size, the copy
+// holds its bytes, none lost or doubled at the edges of the pieces.
+TEST_F(ServerStandin, AttachmentsOfAnySizeCopyOutWhole) {
+    const std::size_t stueck = BlobReader::kStueck;
+    std::string bytes(3 * stueck + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + i / stueck) & 0xFF);
+    MessageIn m;
+    for (std::size_t groesse : {std::size_t{0}, std::size_t{1}, stueck, stueck + 1, bytes.size()})
+        m.attachments.push_back({"a" + std::to_string(groesse), 0, "", bytes.substr(0, groesse)});
+    auto id = store->deliver(inbox, m);
+    ObjectPtr atts = entry(account(), inbox, store->item(id)->fileName + ".001")->get("Attachments").asObject();
+    for (std::int64_t i = 0; i < atts->get("Count").asInteger(); ++i) {
+        ObjectPtr a = atts->call("Item", {Value(i)}).asObject();
+        const std::string name = a->get("FileName").asText();
+        SCOPED_TRACE(name);
+        writeFile(tmp() / name, "alter Inhalt, länger als der kurze neue");
+        a->call("CopyOut", {Value(automation::LocalPath{tmp()}), Value(name)});
+        EXPECT_EQ(readFile(tmp() / name), bytes.substr(0, std::stoul(name.substr(1))));
+    }
+}
+
 TEST_F(ServerStandin, StoredMediaFilesAreRealFilesBelowTheServerRoot) {
     MessageIn fax;
     fax.type = kFax;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <utility>
@@ -161,6 +162,28 @@ void Database::exec(std::string_view sql) {
         sqlite3_free(err);
         throw DatabaseError("Datenbankfehler (" + s.substr(0, 60) + "): " + msg);
     }
+}
+
+std::unique_ptr<BlobReader> Database::readBlob(const char* table, const char* column, std::int64_t rowid) {
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db_, "main", table, column, rowid, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        fail(db_, std::string("blob ") + table + "." + column);
+    }
+    return std::make_unique<BlobReader>(db_, blob);
+}
+
+BlobReader::BlobReader(sqlite3* db, sqlite3_blob* blob) : db_(db), blob_(blob), size_(sqlite3_blob_bytes(blob)) {}
+
+BlobReader::~BlobReader() { sqlite3_blob_close(blob_); }
+
+std::string_view BlobReader::next() {
+    const int n = std::min(size_ - offset_, static_cast<int>(kStueck));
+    if (n <= 0) return {};
+    buffer_.resize(static_cast<std::size_t>(n));
+    check(db_, sqlite3_blob_read(blob_, buffer_.data(), n, offset_), "blob read");
+    offset_ += n;
+    return buffer_;
 }
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }

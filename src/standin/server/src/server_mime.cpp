@@ -127,11 +127,15 @@ void visit(GMimeObject* /*parent*/, GMimeObject* part, gpointer data) {
     walk->msg->attachments.push_back(std::move(a));
 }
 
-std::string germanDate(GDateTime* dt) {
+std::string germanDate(GDateTime* sent) {
+    if (!sent) return platform::formatGermanDateTime(platform::clock().now());
+    // The server's stamps carry no zone: it keeps the instant the mail was
+    // sent in its own local time, whatever the sender's clock showed.
+    GDateTime* dt = g_date_time_to_local(sent);
     if (!dt) return platform::formatGermanDateTime(platform::clock().now());
-    // The time as the sender's clock wrote it: the server's stamps carry no zone.
     automation::DateTime d{g_date_time_get_year(dt), g_date_time_get_month(dt), g_date_time_get_day_of_month(dt),
                            g_date_time_get_hour(dt), g_date_time_get_minute(dt), g_date_time_get_second(dt)};
+    g_date_time_unref(dt);
     return platform::formatGermanDateTime(d);
 }
 

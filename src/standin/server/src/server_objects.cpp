@@ -205,10 +205,11 @@ private:
             refuse("Ungültiger Dateiname für CopyOut: "_w + text::fromUtf8Lossy(name));
         std::filesystem::path target = platform::localJoin(folder, name);
         if (target.empty()) refuse("Ungültiger Zielordner für CopyOut."_w);
-        auto data = guarded([&] { return store_->attachmentData(row_.id); });
-        if (!data) refuse("Den Anhang gibt es nicht mehr."_w);
-        if (auto ec = platform::files().writeFile(target, *data))
-            refuse("Der Anhang kann nicht geschrieben werden: "_w + text::fromUtf8Lossy(ec.message()));
+        // Piece by piece: an attachment of any size costs one piece of memory.
+        auto daten = guarded([&] { return store_->attachmentPieces(row_.id); });
+        if (!daten) refuse("Den Anhang gibt es nicht mehr."_w);
+        auto ec = platform::files().writeFileInPieces(target, [&] { return guarded([&] { return daten->next(); }); });
+        if (ec) refuse("Der Anhang kann nicht geschrieben werden: "_w + text::fromUtf8Lossy(ec.message()));
     }
 
     Store store_;

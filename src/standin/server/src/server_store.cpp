@@ -205,6 +205,9 @@ void ServerStore::createSchema() {
         "CREATE TABLE IF NOT EXISTS attachment (id INTEGER PRIMARY KEY, item INTEGER NOT NULL, pos INTEGER NOT NULL,"
         " filename BLOB NOT NULL, flags INTEGER NOT NULL, path BLOB NOT NULL, cid BLOB NOT NULL, data BLOB NOT NULL);"
         "CREATE INDEX IF NOT EXISTS attachment_item ON attachment (item, pos);"
+        // A content id is looked up once per inline picture: by index, so a
+        // message with thousands of pictures is not searched through for each.
+        "CREATE INDEX IF NOT EXISTS attachment_cid ON attachment (item, cid, pos);"
         "CREATE TABLE IF NOT EXISTS recipient (id INTEGER PRIMARY KEY, item INTEGER NOT NULL, address BLOB NOT NULL,"
         " name BLOB NOT NULL);"
         "CREATE INDEX IF NOT EXISTS recipient_item ON recipient (item, id);");
@@ -529,6 +532,11 @@ std::optional<std::string> ServerStore::attachmentData(std::int64_t attachmentId
     s->bind(1, attachmentId);
     if (!s->step()) return std::nullopt;
     return s->bytes(0);
+}
+
+std::unique_ptr<BlobReader> ServerStore::attachmentPieces(std::int64_t attachmentId) const {
+    if (!db_->scalar("SELECT id FROM attachment WHERE id = ?", attachmentId)) return nullptr;
+    return db_->readBlob("attachment", "data", attachmentId);
 }
 
 std::optional<std::string> ServerStore::contentIdPath(std::int64_t item, const std::string& contentId) const {

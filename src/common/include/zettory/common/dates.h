@@ -11,7 +11,9 @@ std::string gibDatumsteil(std::string_view stamp);
 // blank beyond the 255th character raises zt::automation::RangeError.
 std::string gibZeitteil(std::string_view stamp);
 // The stamp as the date of a MIME "Date" header ("05 Mar 2004 14:07:09
-// +0100"), or '' when it cannot be converted. Never raises.
+// +0100"), or '' when it cannot be converted. The stamp is the server's
+// local time; the zone is the offset this machine's time-zone rules give it
+// (+0100 in a Berlin winter, +0200 in summer). Never raises.
 std::string gibMailDatum(std::string_view stamp);
 
 }  // namespace zt::common

@@ -3,9 +3,11 @@
 // written before it goes to ELO. Files are created exclusively inside the
 // program's own private folder (mode 0700) below the temporary folder found
 // or chosen, so nobody else can read them or slip a link in their place.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace zt::common {
 
@@ -29,5 +31,34 @@ std::filesystem::path schreibeTempDatei(std::string_view text, std::string_view 
 // Deletes the file. True also when it was not there or could not be deleted
 // (an empty name included); false only when the attempt raised an error.
 bool loescheDatei(const std::filesystem::path& file);
+
+// The temporary files of one filing: each is noted when it is made and
+// forgotten when it is deleted, both in constant time, so a message with
+// thousands of parts pays for each of its files once, in whatever order they
+// go. What is still noted when the filing ends is deleted then by the owner,
+// which walks what is left.
+class TempDateien {
+    struct PfadHash {
+        std::size_t operator()(const std::filesystem::path& p) const noexcept {
+            return std::filesystem::hash_value(p);
+        }
+    };
+    using Menge = std::unordered_set<std::filesystem::path, PfadHash>;
+
+public:
+    void merke(const std::filesystem::path& datei) { dateien_.insert(datei); }
+    // Deletes the file (loescheDatei) and forgets it; one not noted is
+    // deleted all the same.
+    void loesche(const std::filesystem::path& datei);
+    // A noted file that was renamed: from now on noted under its new name.
+    void benenneUm(const std::filesystem::path& alt, const std::filesystem::path& neu);
+
+    // The files still noted, in no particular order.
+    Menge::const_iterator begin() const { return dateien_.begin(); }
+    Menge::const_iterator end() const { return dateien_.end(); }
+
+private:
+    Menge dateien_;
+};
 
 }  // namespace zt::common

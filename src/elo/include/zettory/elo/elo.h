@@ -98,7 +98,7 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dokument, const Nachricht
 // Links the first anzahl attachments to the main document; a failing link is
 // passed over, and so is an attachment that has no document (id 0).
 void verknuepfeDokumente(const ObjectPtr& elo, std::int32_t hauptId, const std::vector<std::int32_t>& anhangIds,
-                         std::uint16_t anzahl);
+                         std::uint32_t anzahl);
 
 // --- folders and references ----------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zettory/common/temp_files.h"
 #include "zettory/common/types.h"
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dispatch.h"
@@ -36,7 +37,8 @@ struct MailArbeit {
 
     zt::automation::ObjectPtr elo;
     zt::automation::ObjectPtr fields;     // the entry's "Fields"
-    zt::automation::ObjectPtr entry;      // the entry, for its attachments
+    zt::automation::ObjectPtr entry;      // the entry
+    zt::automation::ObjectPtr anhangListe;  // its attachment list, as the opening read it
     std::filesystem::path tempFolder;     // may be replaced while a temporary file is written
     std::string msgId;
     std::uint8_t typ = 2;
@@ -59,7 +61,7 @@ struct MailArbeit {
 
     zt::common::TExportRec einstellungen;
     std::int32_t outboxBasis = 0;                      // a sent item's base folder, before any override
-    std::uint16_t anhangAnzahl = 0;
+    std::uint32_t anhangAnzahl = 0;
     std::vector<VorbereiteterAnhang> anhaenge;         // one per attachment, in order
     std::vector<std::int32_t> anhangIds;               // one per attachment, 0 until filed
     std::vector<std::filesystem::path> inlineBilder;   // copies kept until the main document is filed
@@ -69,7 +71,7 @@ struct MailArbeit {
 
     // Every temporary file this message made; whatever of them still exists
     // is deleted when the message is done, on every way out.
-    std::vector<std::filesystem::path> tempDateien;
+    zt::common::TempDateien tempDateien;
 
     bool ergebnis = true;
 };

@@ -36,7 +36,7 @@ std::string optionenTitel();
 // type's working settings and what does not apply to this message.
 struct OptionenAnfrage {
     std::string caption = optionenTitel();
-    std::uint16_t attCount = 0;      // the message's attachments
+    std::uint32_t attCount = 0;      // the message's attachments
     zt::common::TExportRec rec;      // the working settings, all fields
     bool fixedTarget = false;        // the target is the folder selected in ELO (-3)
     // The caller disables the controls that do not apply and clears the

@@ -41,9 +41,10 @@ Ablageauftrag auftragDesLaufs(std::int32_t ziel, std::int32_t status, const std:
 // function of its type.
 struct OffenerEintrag {
     zt::automation::ObjectPtr fields;  // the entry's "Fields" collection
-    zt::automation::ObjectPtr entry;   // the entry itself, for its attachments
+    zt::automation::ObjectPtr entry;   // the entry itself
+    zt::automation::ObjectPtr anhangListe;  // its attachment list, read once when it was opened
     std::string msgId;                 // the stored message file's path without ".001"
-    std::uint16_t anhangAnzahl = 0;    // the attachment count the opening read
+    std::uint32_t anhangAnzahl = 0;    // the attachment count the opening read
     std::uint8_t typ = 0;              // the low byte of its "Type"
 };
 

@@ -36,6 +36,13 @@ private:
 Clock& clock();
 void setClock(std::shared_ptr<Clock> clock);
 
+// The offset from UTC, in minutes, that this machine's time-zone rules (TZ)
+// give the local time t: 60 on a winter day in Berlin, 120 on a summer day.
+// A local time that a change of the clocks skips gets the offset in force
+// before the change; one that it repeats, that of the first of its two
+// instants.
+int utcOffsetMinutes(const DateTime& local);
+
 // "14.12.2026"
 std::string formatGermanDate(const DateTime& t);
 // "09:05:03"

@@ -15,6 +15,7 @@
 // put a FailingFiles in front of the real backend and break any of them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,12 @@ public:
     // Writes content into a file, replacing what it held; creates it when
     // missing. Refuses a symbolic link as the last component.
     virtual std::error_code writeFile(const std::filesystem::path& file, std::string_view content) = 0;
+    // Hands out the next piece of a content; an empty piece ends it.
+    using Pieces = std::function<std::string_view()>;
+    // As writeFile, with the content taken piece by piece as it is written,
+    // so that a large one is never in memory at once. What pieces throws
+    // leaves through; the file then holds what was written so far.
+    virtual std::error_code writeFileInPieces(const std::filesystem::path& file, const Pieces& pieces) = 0;
     virtual std::error_code readFile(const std::filesystem::path& file, std::string& content) = 0;
     // Copies a file to a new file; fails with file_exists when the target is
     // taken. A partly written target is removed again.
@@ -90,6 +97,7 @@ public:
 
     std::error_code createNew(const std::filesystem::path& file, std::string_view content = {}) override;
     std::error_code writeFile(const std::filesystem::path& file, std::string_view content) override;
+    std::error_code writeFileInPieces(const std::filesystem::path& file, const Pieces& pieces) override;
     std::error_code readFile(const std::filesystem::path& file, std::string& content) override;
     std::error_code copy(const std::filesystem::path& from, const std::filesystem::path& to) override;
     std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
@@ -164,5 +172,12 @@ std::filesystem::path safeFileName(std::string_view display);
 // it). nullopt (and ec set) when no name could be claimed.
 std::optional<DiskName> claimDiskName(Files& files, const std::filesystem::path& folder,
                                       std::string_view display, std::error_code& ec);
+
+// The first number k from 1 for which isFree(k) holds, in about twice log k
+// calls, when the taken numbers run from 1 without a gap (as the variants of
+// one name do while a message's parts are copied); some free number
+// otherwise. A message with thousands of parts of one name so does not try
+// every taken variant again for each part.
+unsigned firstFreeVariant(const std::function<bool(unsigned)>& isFree);
 
 }  // namespace zt::platform

@@ -36,12 +36,21 @@ inline constexpr int PapierkorbArchiv = 112;
 // account is stored in `account` as soon as the logon succeeded, also when
 // the version is refused afterwards. Messages only when not silent.
 bool verbindeServer(ObjectPtr& account, bool silent);
-// Opens the entry "entryId" in the archive "archiveId" (ArchiveFromID, then
-// GetArchive) with its attachment count. `entry` is set once the entry was found.
+// Finds the entry "entryId" in the archive "archiveId" (ArchiveFromID, then
+// GetArchive); false when it is not there. Its attachments are not asked for.
+bool findeEintrag(const std::string& entryId, const ObjectPtr& account, ObjectPtr& entry,
+                  const std::string& archiveId);
+// Opens the entry as findeEintrag does, with its attachment list and that
+// list's count. The list is read once here and serves every attachment of
+// the message (gibAnhang): asked anew for each, a message with thousands of
+// parts would cost the square of them. The count is taken whole as far as
+// 32 bits reach; a count that cannot be had fails the opening. `entry` is
+// set once the entry was found.
 bool oeffneEintrag(const std::string& entryId, const ObjectPtr& account, ObjectPtr& entry,
-                   std::uint16_t& attachmentCount, const std::string& archiveId);
-// The entry's attachment at index (from 0), or the integer 0 when it cannot be had.
-void gibAnhang(const ObjectPtr& entry, std::uint16_t index, Value& attachment);
+                   std::uint32_t& attachmentCount, const std::string& archiveId, ObjectPtr& attachments);
+// The attachment at index (from 0) of the list that oeffneEintrag read, or
+// the integer 0 when it cannot be had.
+void gibAnhang(const ObjectPtr& attachments, std::uint32_t index, Value& attachment);
 // Whether the account still answers.
 bool serverErreichbar(const ObjectPtr& account);
 // The id of the user's inbox archive, '' on failure.

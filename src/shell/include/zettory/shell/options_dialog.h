@@ -31,7 +31,7 @@ public:
     explicit TF_Options(QWidget* parent = nullptr);
 
     // Set by the caller before showing.
-    std::uint16_t attCount = 0;
+    std::uint32_t attCount = 0;
     zt::common::TExportRec rec;
     bool fixedTarget = false;
 

@@ -19,6 +19,7 @@
 #include "zettory/standin/stempel.h"
 
 struct sqlite3;
+struct sqlite3_blob;
 struct sqlite3_stmt;
 
 namespace zt::standin {
@@ -90,6 +91,30 @@ private:
     Statement* s_;
 };
 
+// One BLOB, read piece by piece: a stored file of any size passes through a
+// buffer of one piece, never whole. It reads the row as it was when it was
+// opened, and keeps a read of the database open while it lives.
+class BlobReader {
+public:
+    static constexpr std::size_t kStueck = std::size_t{64} * 1024;
+
+    BlobReader(sqlite3* db, sqlite3_blob* blob);
+    ~BlobReader();
+    BlobReader(const BlobReader&) = delete;
+    BlobReader& operator=(const BlobReader&) = delete;
+
+    // The next piece of at most kStueck bytes; empty at the end. Throws
+    // DatabaseError when the database cannot be read.
+    std::string_view next();
+
+private:
+    sqlite3* db_;
+    sqlite3_blob* blob_;
+    int size_ = 0;
+    int offset_ = 0;
+    std::string buffer_;
+};
+
 class Database {
 public:
     // Opens (and creates) the database file and sets it up for several
@@ -105,6 +130,10 @@ public:
     CachedStatement cached(const std::string& sql);
     // Runs SQL without parameters (schema statements).
     void exec(std::string_view sql);
+    // The BLOB in a column of the row `rowid` of a table, both named by the
+    // schema, never by input. Throws DatabaseError when it cannot be opened,
+    // also when there is no such row.
+    std::unique_ptr<BlobReader> readBlob(const char* table, const char* column, std::int64_t rowid);
     // Convenience: binds and runs a statement without rows (prepared once).
     template <typename... Args>
     void run(std::string_view sql, const Args&... args) {

@@ -157,6 +157,9 @@ public:
     std::int64_t itemCount(std::int64_t archiveKey) const;
     std::vector<AttachmentRow> attachments(std::int64_t item) const;
     std::optional<std::string> attachmentData(std::int64_t attachmentId) const;
+    // The same bytes piece by piece, for a copy of an attachment of any
+    // size; null when there is no such attachment.
+    std::unique_ptr<BlobReader> attachmentPieces(std::int64_t attachmentId) const;
     std::optional<std::string> contentIdPath(std::int64_t item, const std::string& contentId) const;
     std::vector<std::pair<std::string, std::string>> recipients(std::int64_t item) const;
 

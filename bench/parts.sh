@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The cost of one message with many parts: for each N given, one world with a
+# single e-mail of N attachments and one with a single HTML e-mail of N
+# inline pictures, each filed by one timer-mode run of zettory; then a world
+# with one large attachment beside the same e-mail with a small one, for the
+# peak memory. Prints seconds, peak memory and the server calls of each run,
+# and for the parts the time per part against the first N.
+#
+#   bench/parts.sh [--gross MB] N [N...]      (e.g. bench/parts.sh 300 3000)
+#
+# Uses the programs in build/release/bin (or $ZETTORY_BIN). Each world lives
+# in a folder of its own below $BENCH_DIR (default: build/bench-parts) and is
+# kept for a look afterwards. The times include the durable writes of both
+# stand-ins, so they are measured best on a quiet machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=${ZETTORY_BIN:-$PWD/build/release/bin}
+base=${BENCH_DIR:-$PWD/build/bench-parts}
+# shellcheck source=scripts/demo-settings.sh
+. scripts/demo-settings.sh
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+gross=50
+if [ "${1:-}" = "--gross" ]; then
+  gross=${2:?"--gross braucht die Größe in MB"}
+  shift 2
+fi
+if [ $# -eq 0 ]; then
+  echo "Aufruf: bench/parts.sh [--gross MB] N [N...]" >&2
+  exit 2
+fi
+[ -x /usr/bin/time ] || { echo "/usr/bin/time fehlt (Paket time): es misst den Speicher" >&2; exit 1; }
+for prog in zettory ztstandin; do
+  [ -x "$bin/$prog" ] || { echo "$bin/$prog fehlt: erst bauen" >&2; exit 1; }
+done
+
+calc() { awk "BEGIN { print $1 }"; }
+
+# An 8x8 grey JPEG: small, and a picture for the decoder that names it.
+bild_base64='/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/wAALCAAIAAgBAREA/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/9oACAEBAAA/APOvByf6uv/Z'
+
+kopf() {
+  printf 'From: Erika Mustermann <erika@example.org>\r\nTo: benutzer@example.org\r\n'
+  printf 'Subject: %s\r\nDate: Wed, 14 Jan 2026 08:00:00 +0000\r\nMIME-Version: 1.0\r\n' "$1"
+  printf 'Content-Type: multipart/%s; boundary="grenze"\r\n\r\n' "$2"
+}
+
+# An e-mail with n attachments of 2 KB each.
+mail_anhaenge() {
+  local n=$1 i inhalt
+  inhalt=$(head -c 2048 /dev/urandom | base64 -w 76)
+  kopf "$n Anlagen" mixed
+  printf -- '--grenze\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nAnbei %d Anlagen.\r\n' "$n"
+  for ((i = 1; i <= n; i++)); do
+    printf -- '--grenze\r\nContent-Type: application/pdf; name="Anlage-%05d.pdf"\r\n' "$i"
+    printf 'Content-Disposition: attachment; filename="Anlage-%05d.pdf"\r\n' "$i"
+    printf 'Content-Transfer-Encoding: base64\r\n\r\n%s\r\n' "$inhalt"
+  done
+  printf -- '--grenze--\r\n'
+}
+
+# An HTML e-mail that shows n inline pictures.
+mail_bilder() {
+  local n=$1 i
+  kopf "$n Bilder" related
+  printf -- '--grenze\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body>\r\n'
+  for ((i = 1; i <= n; i++)); do printf '<img src="cid:bild%05d@example.org">\r\n' "$i"; done
+  printf '</body></html>\r\n'
+  for ((i = 1; i <= n; i++)); do
+    printf -- '--grenze\r\nContent-Type: image/jpeg; name="bild%05d.jpg"\r\n' "$i"
+    printf 'Content-Disposition: inline; filename="bild%05d.jpg"\r\n' "$i"
+    printf 'Content-ID: <bild%05d@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n%s\r\n' "$i" "$bild_base64"
+  done
+  printf -- '--grenze--\r\n'
+}
+
+# An e-mail with one attachment of the given size in KB.
+mail_gross() {
+  kopf "Eine Anlage von $1 KB" mixed
+  printf -- '--grenze\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nAnbei eine Anlage.\r\n'
+  printf -- '--grenze\r\nContent-Type: application/octet-stream; name="Anlage.bin"\r\n'
+  printf 'Content-Disposition: attachment; filename="Anlage.bin"\r\nContent-Transfer-Encoding: base64\r\n\r\n'
+  head -c "$(($1 * 1024))" /dev/urandom | base64 -w 76
+  printf -- '--grenze--\r\n'
+}
+
+exchange=$demo_austausch
+
+# Makes the world named first with the e-mail that the rest of the words
+# write, files it with zettory /T and leaves "seconds peak-KB server-calls"
+# in the variable ergebnis.
+lauf() {
+  local world=$base/$1
+  shift
+  rm -rf "$world"
+  mkdir -p "$world"
+  export ZETTORY_HOME=$world/home
+  tool() { "$bin/ztstandin" "$@" >/dev/null; }
+  "$@" > "$world/nachricht.eml"
+  tool server-archiv 100 Austausch
+  tool server-mail "$exchange" "$world/nachricht.eml"
+  demo_archivclient "$bin/ztstandin" Typ Absender Empfänger Cc Bcc Zeit Marker >/dev/null
+  demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$demo_ordner" \
+    '"Mask"=dword:00000001' '"TypeID"=dword:00000000' '"FromID"=dword:00000001' '"ToID"=dword:00000002' \
+    '"TimeID"=dword:00000005' '"stdMethod"=dword:00000000' '"HTML"="1"' '"withStamp"="1"'
+  tool aufrufe server an
+  sync
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$world/run.rss" "$bin/zettory" /T 2>/dev/null
+  end=$(date +%s.%N)
+  if ! "$bin/ztstandin" server-eintraege "$exchange" | grep -q 'Marke=16'; then
+    echo "Die Nachricht wurde nicht abgelegt (Welt in $world)" >&2
+    exit 1
+  fi
+  ergebnis="$(calc "$end - $start") $(tail -1 "$world/run.rss") $("$bin/ztstandin" aufrufe server zeigen)"
+}
+
+printf '%-10s %8s %9s %10s %10s %12s\n' Art N "Lauf s" "ms/Teil" "Spitze KB" Serveraufrufe
+for art in anhaenge bilder; do
+  erstes=""
+  for n in "$@"; do
+    lauf "$art-$n" "mail_$art" "$n"
+    read -r s kb aufrufe <<< "$ergebnis"
+    [ -n "$erstes" ] || erstes=$s
+    printf '%-10s %8d %9.2f %10.3f %10d %12d   (x%.1f die Zeit für x%g die Teile von N=%d)\n' "$art" "$n" "$s" \
+      "$(calc "$s * 1000 / $n")" "$kb" "$aufrufe" "$(calc "$s / $erstes")" "$(calc "$n / $1")" "$1"
+  done
+done
+
+lauf klein mail_gross 4
+read -r s_klein kb_klein _ <<< "$ergebnis"
+lauf gross mail_gross $((gross * 1024))
+read -r s_gross kb_gross _ <<< "$ergebnis"
+printf '%-10s %8s %9.2f %10s %10d\n' "4 KB" 1 "$s_klein" - "$kb_klein"
+printf '%-10s %8s %9.2f %10s %10d   (Spitze +%d KB für %d KB Anhang)\n' "$gross MB" 1 "$s_gross" - "$kb_gross" \
+  "$((kb_gross - kb_klein))" "$((gross * 1024))"
