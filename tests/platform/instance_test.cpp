@@ -6,6 +6,7 @@
 #include <deque>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -455,6 +456,39 @@ TEST_F(Instance, OnlyAPrivateRuntimeFolderIsUsed) {
     }
     EXPECT_EQ(broadcastMessage(number, 0, 0).delivered, 0);
     ::chmod(runtimeFolder().c_str(), 0700);
+}
+
+// Homes of one user in one session each have their bus: a demo world never
+// stops the user's own programs. A home whose folder in the session was made
+// beforehand with the wrong mode has its bus in the home, where its senders
+// find it too.
+TEST_F(Instance, EachHomeInOneSessionHearsOnlyItsOwnMessages) {
+    const fs::path sitzung = dir() / "sitzung";
+    fs::create_directories(sitzung);
+    fs::permissions(sitzung, fs::perms::owner_all, fs::perm_options::replace);
+    ::unsetenv("ZETTORY_RUNTIME");
+    ::setenv("XDG_RUNTIME_DIR", sitzung.c_str(), 1);
+    const std::vector<fs::path> homes = {dir() / "eins", dir() / "zwei", dir() / "falsch"};
+    ::setenv("ZETTORY_HOME", homes[2].c_str(), 1);
+    const fs::path falsch = runtimeFolderLocation();
+    fs::create_directories(falsch);
+    fs::permissions(falsch, fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (const auto& home : homes) {
+        ::setenv("ZETTORY_HOME", home.c_str(), 1);
+        peers.push_back(std::make_unique<Peer>(listening()));
+        ASSERT_TRUE(peers.back()->next());
+    }
+    EXPECT_TRUE(fs::is_socket(*fs::directory_iterator(homes[2] / "run")));
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+        ::setenv("ZETTORY_HOME", homes[i].c_str(), 1);
+        EXPECT_EQ(broadcastMessage(number, i, 0).delivered, 1) << homes[i];
+    }
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+        EXPECT_EQ(peers[i]->next(), "broadcast " + std::to_string(i) + " 0") << homes[i];
+        EXPECT_EQ(peers[i]->next(300ms), std::nullopt) << homes[i];
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(Instance, ARuntimeFolderTooDeepForASocketAddressStillWorks) {

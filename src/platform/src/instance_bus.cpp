@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "instance_folder.h"
+#include "short_hash.h"
 #include "zettory/platform/file_descriptor.h"
 #include "zettory/platform/text.h"
 
@@ -28,6 +29,7 @@ namespace zt::platform {
 using namespace zt::text::literals;
 using instance_detail::RuntimeFolder;
 using Clock = std::chrono::steady_clock;
+using detail::hex16;
 
 namespace {
 
@@ -66,14 +68,6 @@ std::uint32_t numberOf(std::string_view name) {
     return 0;
 }
 
-constexpr char HexDigits[] = "0123456789abcdef";
-
-std::string hex16(std::uint64_t v) {
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = HexDigits[v & 0xF];
-    return out;
-}
-
 bool isHex16(std::string_view s) {
     if (s.size() != 16) return false;
     for (char c : s)
@@ -100,12 +94,7 @@ const std::string& machineTag() {
             ::gethostname(host, sizeof host - 1);
             identity = host;
         }
-        std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
-        for (unsigned char c : identity) {
-            h ^= c;
-            h *= 0x100000001b3ULL;
-        }
-        return hex16(h);
+        return detail::shortHash(identity);
     }();
     return tag;
 }
