@@ -35,7 +35,10 @@ class StopTool : public zt::test::Scratch {
 protected:
     fs::path bin(const char* name) const { return binDir() / name; }
     int laufe(const char* name, std::vector<std::string> args, std::string* ausgabe = nullptr) {
-        return zt::test::laufe(bin(name), std::move(args), dir() / (std::string(name) + ".out"), ausgabe);
+        // The output of this run alone.
+        const fs::path datei = dir() / (std::string(name) + ".out");
+        fs::remove(datei);
+        return zt::test::laufe(bin(name), std::move(args), datei, ausgabe);
     }
     // A world in which "/T" gets through its start-up and stays: an archive
     // client with a logged-on user, and a timer above the bound.
@@ -78,17 +81,21 @@ TEST_F(StopTool, ReachesEveryListenerWithoutASenderHandle) {
     ::close(bericht[1]);
 }
 
-TEST_F(StopTool, EndsSilentlyWhenNobodyListens) {
+// Nothing reached: the tool says so in one line, with the reason when the
+// bus could not be used, and ends with 0 as always.
+TEST_F(StopTool, SaysSoWhenItReachesNobody) {
+    const std::string keiner = "ztend: Es wurde kein laufendes zettory erreicht.";
     std::string out;
     EXPECT_EQ(laufe("ztend", {"/T", "irgendwas"}, &out), 0);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, keiner + "\n");
     // Not even a runtime folder it may use.
     fs::permissions(zt::platform::runtimeFolder(), fs::perms::others_read, fs::perm_options::add);
     EXPECT_EQ(laufe("ztend", {}, &out), 0);
-    EXPECT_EQ(out, "");
+    EXPECT_TRUE(out.starts_with(keiner + " Der Laufzeitordner ")) << out;
+    EXPECT_NE(out.find("gehört nicht allein diesem Benutzer."), std::string::npos) << out;
 }
 
-TEST_F(StopTool, WritesNothingWhereNobodyHasListened) {
+TEST_F(StopTool, MakesNothingWhereNobodyHasListened) {
     // A missing folder means that nobody listens: neither the home nor a
     // runtime folder is made, wherever the runtime folder would be.
     const fs::path home = dir() / "neu" / "home";
@@ -106,7 +113,7 @@ TEST_F(StopTool, WritesNothingWhereNobodyHasListened) {
             ::unsetenv("XDG_RUNTIME_DIR");
         std::string out;
         EXPECT_EQ(laufe("ztend", {}, &out), 0);
-        EXPECT_EQ(out, "");
+        EXPECT_EQ(out, "ztend: Es wurde kein laufendes zettory erreicht.\n");
         EXPECT_FALSE(fs::exists(dir() / "neu"));
         EXPECT_TRUE(fs::is_empty(sitzung));
     }

@@ -370,8 +370,11 @@ BroadcastResult broadcastMessage(std::uint32_t message, std::uint64_t wParam, st
             case Outcome::Gone: break;
             }
         }
-    } catch (const std::runtime_error&) {
+    } catch (const instance_detail::MissingRuntimeFolder&) {
+        // Nobody has listened here yet.
+    } catch (const std::runtime_error& e) {
         // No private runtime folder: there is nobody this user could reach.
+        result.problem = e.what();
     }
     return result;
 }

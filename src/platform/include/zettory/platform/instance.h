@@ -54,6 +54,10 @@ struct BroadcastResult {
     int stale = 0;      // sockets of ended programs of this machine, removed
     int foreign = 0;    // listeners of another user, skipped
     int unreachable = 0;  // sockets made on another machine (a shared home), left alone
+    // Why nobody could be reached at all (German, Windows-1252): the runtime
+    // folder is not this user's private folder. Empty otherwise, also when
+    // no runtime folder exists (nobody has listened).
+    std::string problem;
 };
 
 inline constexpr std::chrono::milliseconds BroadcastTimeout{3000};
