@@ -416,11 +416,27 @@ TEST_F(Instance, MalformedFramesAreDroppedWithoutHarm) {
 
 TEST_F(Instance, FramesOfAnotherUserAreIgnored) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+    // The second user must reach the socket, which the test's folder below
+    // the build tree may not let it do (a clone in a private folder): the
+    // runtime folder goes below the system's temporary folder instead.
+    std::string eigenerOrt = "/tmp/zettory-fremd-XXXXXX";
+    ASSERT_NE(::mkdtemp(eigenerOrt.data()), nullptr);
+    struct Weg {
+        fs::path ordner;
+        ~Weg() { fs::remove_all(ordner); }
+    } weg{eigenerOrt};
+    for (fs::path p = fs::path(eigenerOrt).parent_path();; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << "no folder the second user can reach: " << p << " is closed to others";
+        if (p == p.parent_path()) break;
+    }
+    ::setenv("ZETTORY_RUNTIME", (fs::path(eigenerOrt) / "run").c_str(), 1);
     InstanceListener listener;
     const std::string full = socketOf(listener);
     // Even with the folder's protection gone, the receiver asks the kernel
     // who is writing.
-    ::chmod(dir().c_str(), 0711);
+    ::chmod(eigenerOrt.c_str(), 0711);
     ::chmod(runtimeFolder().c_str(), 0711);
     ::chmod(full.c_str(), 0666);
     Peer stranger([&](int out) {
@@ -440,7 +456,6 @@ TEST_F(Instance, FramesOfAnotherUserAreIgnored) {
     ASSERT_EQ(stranger.next(), "sent");
     EXPECT_EQ(listener.poll([](const InstanceMessage&) { ADD_FAILURE() << "heard another user"; }), 0);
     ::chmod(runtimeFolder().c_str(), 0700);
-    ::chmod(dir().c_str(), 0700);
 }
 
 TEST_F(Instance, OnlyAPrivateRuntimeFolderIsUsed) {
