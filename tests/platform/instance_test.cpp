@@ -2,6 +2,8 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <deque>
 #include <cstring>
@@ -213,6 +215,52 @@ TEST_F(Instance, MessagesNobodyRegisteredReachNobody) {
     EXPECT_EQ(broadcastMessage(registerWindowMessage("only the sender knows"), 5, 0).delivered, 1);
     EXPECT_EQ(broadcastMessage(number, 6, 0).delivered, 1);
     EXPECT_EQ(a.next(), "broadcast 6 0");
+}
+
+// Of two programs the one that began to listen later has the larger id, in
+// this process or another, so two that start at once agree which is newer.
+TEST_F(Instance, IdsTellTheOrderInWhichProgramsBeganToListen) {
+    InstanceListener erster;
+    InstanceListener zweiter;
+    EXPECT_LT(erster.id(), zweiter.id());
+    Peer dritter(listening());
+    const auto id = dritter.next();
+    ASSERT_TRUE(id);
+    EXPECT_LT(zweiter.id(), std::stoull(*id));
+    InstanceListener vierter;
+    EXPECT_LT(std::stoull(*id), vierter.id());
+}
+
+// The listener's own thread sees a frame the moment it arrives, while its
+// owner's thread is held up and takes in nothing: a stop can still be acted
+// on. The owner handles it, and answers, once it takes in its messages.
+TEST_F(Instance, AFrameIsSeenOnArrivalWhileItsOwnerIsHeldUp) {
+    InstanceListener listener;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, std::uint64_t>> angekommen;
+    listener.onArrival([&](std::string_view name, std::uint64_t wParam) {
+        std::lock_guard lock(m);
+        angekommen.emplace_back(name, wParam);
+        cv.notify_all();
+    });
+    Peer sender([&](int out) {
+        const BroadcastResult r = broadcastMessage(number, 31, 0);
+        report(out, std::to_string(r.delivered) + " " + std::to_string(r.hung));
+    });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return !angekommen.empty(); }));
+        EXPECT_EQ(angekommen, (std::vector<std::pair<std::string, std::uint64_t>>{{Name, 31}}));
+    }
+    // Nobody answered within the sender's time: the owner did not take it in.
+    EXPECT_EQ(sender.next(), "0 1");
+    pollfd p{listener.fileDescriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
+    std::vector<std::uint64_t> heard;
+    EXPECT_EQ(listener.poll([&](const InstanceMessage& msg) { heard.push_back(msg.wParam); }), 1);
+    EXPECT_EQ(heard, std::vector<std::uint64_t>{31});
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
 }
 
 TEST_F(Instance, AHungPeerCostsTheTimeOutAndStillGetsTheFrameLater) {
@@ -449,7 +497,8 @@ TEST_F(Instance, FramesOfAnotherUserAreIgnored) {
         std::string frame(84, '\0');
         std::memcpy(frame.data(), "ZTB1", 4);
         std::memcpy(frame.data() + 4, Name, std::strlen(Name));
-        (void)!::write(s, frame.data(), frame.size());
+        // The listener may have hung up on it already.
+        (void)!::send(s, frame.data(), frame.size(), MSG_NOSIGNAL);
         report(out, "sent");
         ::pause();
     });
