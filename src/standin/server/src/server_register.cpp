@@ -60,6 +60,7 @@ std::optional<std::filesystem::path> emlFromMailItem(const ObjectPtr& mailItem) 
         if (store->setting("clientlib") != "1") return std::nullopt;
         StoredFaultPolicy policy(store->shared());
         if (auto rule = policy.check("bsapi32", "BSEmlFromMailItem", {})) {
+            if (rule->action == automation::FaultRule::Action::Hang) automation::hangForever();
             if (rule->action == automation::FaultRule::Action::Throw || !rule->result.asBool()) return std::nullopt;
         }
         if (!mailItem) return std::nullopt;
