@@ -530,6 +530,8 @@ TEST_F(Instance, EachHomeInOneSessionHearsOnlyItsOwnMessages) {
     const fs::path sitzung = dir() / "sitzung";
     fs::create_directories(sitzung);
     fs::permissions(sitzung, fs::perms::owner_all, fs::perm_options::replace);
+    const char* vorher = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> sitzungVorher = vorher ? std::optional<std::string>(vorher) : std::nullopt;
     ::unsetenv("ZETTORY_RUNTIME");
     ::setenv("XDG_RUNTIME_DIR", sitzung.c_str(), 1);
     const std::vector<fs::path> homes = {dir() / "eins", dir() / "zwei", dir() / "falsch"};
@@ -552,7 +554,10 @@ TEST_F(Instance, EachHomeInOneSessionHearsOnlyItsOwnMessages) {
         EXPECT_EQ(peers[i]->next(), "broadcast " + std::to_string(i) + " 0") << homes[i];
         EXPECT_EQ(peers[i]->next(300ms), std::nullopt) << homes[i];
     }
-    ::unsetenv("XDG_RUNTIME_DIR");
+    if (sitzungVorher)
+        ::setenv("XDG_RUNTIME_DIR", sitzungVorher->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(Instance, ARuntimeFolderTooDeepForASocketAddressStillWorks) {
