@@ -48,7 +48,7 @@ protected:
     // A private session runtime folder of the test's own, in place of the
     // chosen runtime folder.
     fs::path eigeneSitzung() const {
-        const fs::path sitzung = dir() / "sitzung";
+        fs::path sitzung = dir() / "sitzung";
         fs::create_directories(sitzung);
         fs::permissions(sitzung, fs::perms::owner_all, fs::perm_options::replace);
         ::unsetenv("ZETTORY_RUNTIME");

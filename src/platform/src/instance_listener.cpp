@@ -324,6 +324,10 @@ int InstanceListener::fileDescriptor() const { return intake_->readyFd.get(); }
 void InstanceListener::onArrival(ArrivalHook hook) {
     std::lock_guard guard(intake_->lock);
     intake_->arrival = std::move(hook);
+    // What came before and waits for the owner counts as arriving now.
+    if (intake_->arrival)
+        for (const auto& r : intake_->inbox)
+            if (const std::string name = decodeName(r.frame); !name.empty()) intake_->arrival(name, wParamOf(r.frame));
 }
 
 std::optional<std::chrono::milliseconds> InstanceListener::nextTimeout() const {

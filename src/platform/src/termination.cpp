@@ -3,8 +3,8 @@
 // to its descriptor, which is safe at any moment.
 #include "zettory/platform/termination.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>

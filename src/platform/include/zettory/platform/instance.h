@@ -114,6 +114,8 @@ public:
     // How long until the first connection kept aside runs out of time;
     // nullopt when none is. The listener's own thread gives it up then.
     std::optional<std::chrono::milliseconds> nextTimeout() const;
+    // Sets the hook; the frames that arrived before and wait for poll() are
+    // shown to it at once.
     void onArrival(ArrivalHook hook);
 
 private:
