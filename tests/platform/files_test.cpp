@@ -321,11 +321,11 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
     };
     const fs::path liegengeblieben = liegengelassen(), zweiter = liegengelassen();
     ASSERT_TRUE(fs::exists(liegengeblieben / "klmsg1.txt") && fs::exists(zweiter / "klmsg1.txt"));
-    const std::string marke = slurp(liegengeblieben / "zettory-folder.lock");
+    const std::string marke = slurp(liegengeblieben / PrivateTempFolder::Mark);
     auto ordner = [&](const std::string& name, const std::string* mitMarke = nullptr) {
         fs::create_directory(parent / name);
         put(parent / name / "klmsg1.txt", "Nachricht");
-        if (mitMarke) put(parent / name / "zettory-folder.lock", *mitMarke);
+        if (mitMarke) put(parent / name / PrivateTempFolder::Mark, *mitMarke);
         return parent / name;
     };
     // Kept: a living process's folder (ours), a dead process's folder whose
@@ -333,7 +333,7 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
     // match the name, one with a mark of another content, and what is no
     // folder of ours.
     const fs::path gesperrt = ordner("zettory-" + tot + "-lock01", &marke);
-    const int fd = ::open((gesperrt / "zettory-folder.lock").c_str(), O_RDONLY);
+    const int fd = ::open((gesperrt / PrivateTempFolder::Mark).c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     const std::string andererInhalt = "zettory\n";
     const std::vector<fs::path> andere = {
@@ -349,12 +349,12 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
         ordner("andere-" + tot + "-abcdef", &marke)};
     // A mark that is a link to a mark elsewhere counts for nothing.
     const fs::path verlinkt = ordner("zettory-" + tot + "-link02");
-    fs::create_symlink(liegengeblieben / "zettory-folder.lock", verlinkt / "zettory-folder.lock");
+    fs::create_symlink(liegengeblieben / PrivateTempFolder::Mark, verlinkt / PrivateTempFolder::Mark);
     put(parent / ("zettory-" + tot + "-datei1"), "keine Mappe");
     fs::path fremd = at("fremd");
     fs::create_directory(fremd);
     put(fremd / "bleibt", "x");
-    put(fremd / "zettory-folder.lock", marke);
+    put(fremd / PrivateTempFolder::Mark, marke);
     fs::create_directory_symlink(fremd, parent / ("zettory-" + tot + "-link01"));
 
     std::error_code ec;
@@ -370,8 +370,8 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
     // The new folder names its process and carries the mark; a second
     // program leaves it alone.
     EXPECT_TRUE(neu->filename().native().starts_with("zettory-" + std::to_string(::getpid()) + "-"));
-    EXPECT_EQ(slurp(*neu / "zettory-folder.lock"), marke);
-    EXPECT_EQ(mode(*neu / "zettory-folder.lock"), 0600u);
+    EXPECT_EQ(slurp(*neu / PrivateTempFolder::Mark), marke);
+    EXPECT_EQ(mode(*neu / PrivateTempFolder::Mark), 0600u);
     removeStaleTempFolders(parent);
     EXPECT_TRUE(fs::is_directory(*neu));
     ::close(fd);

@@ -33,7 +33,6 @@ namespace {
 
 constexpr std::string_view Vorsilbe = "zettory-";
 constexpr std::size_t Zufallslaenge = 6;  // what mkdtemp puts in place of XXXXXX
-constexpr const char* Marke = "zettory-folder.lock";
 constexpr std::string_view MarkenInhalt = "zettory private temporary folder\n";
 
 bool sperre(int fd) {
@@ -51,7 +50,7 @@ int oeffneOrdner(const fs::path& folder) {
 // the lock. Throws std::system_error when it cannot be written.
 FileDescriptor markiere(const fs::path& folder) {
     const FileDescriptor ordner(oeffneOrdner(folder));
-    FileDescriptor marke(ordner.valid() ? ::openat(ordner.get(), Marke,
+    FileDescriptor marke(ordner.valid() ? ::openat(ordner.get(), PrivateTempFolder::Mark,
                                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
                                         : -1);
     if (!marke.valid()) throw std::system_error(errno, std::generic_category(), "mark " + folder.native());
@@ -67,7 +66,7 @@ FileDescriptor markiere(const fs::path& folder) {
 // descriptor when the folder carries none (or another content under its
 // name, or a link), or when its lock is held.
 FileDescriptor freieMarke(int ordner) {
-    FileDescriptor marke(::openat(ordner, Marke, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor marke(::openat(ordner, PrivateTempFolder::Mark, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!marke.valid() || ::fstat(marke.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
         st.st_size != static_cast<off_t>(MarkenInhalt.size()))

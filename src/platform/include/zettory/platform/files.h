@@ -114,6 +114,9 @@ private:
 // goes.
 class PrivateTempFolder {
 public:
+    // The mark's name: the one file in the folder that is not the program's work.
+    static constexpr const char* Mark = "zettory-folder.lock";
+
     // Throws std::system_error when the folder cannot be made or marked.
     explicit PrivateTempFolder(const std::filesystem::path& parent);
     ~PrivateTempFolder();
