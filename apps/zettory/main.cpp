@@ -3,6 +3,7 @@
 // line says; everything else lives in the libraries.
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@
 #include "zettory/engine/startup.h"
 #include "zettory/engine/state.h"
 #include "zettory/platform/instance.h"
+#include "zettory/platform/termination.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/shell/main_form.h"
@@ -23,6 +25,14 @@
 int main(int argc, char** argv) {
     using zt::gui::Anwendung;
     if (const auto ende = zt::gui::beantworteAuskunft(Anwendung::Hauptprogramm, argc, argv, std::cout)) return *ende;
+    // Told to end, the program ends, also when a call it is in never returns;
+    // made first, so that it watches until the very end of main.
+    std::unique_ptr<zt::platform::EndWatchdog> wachhund;
+    try {
+        wachhund = std::make_unique<zt::platform::EndWatchdog>();
+    } catch (const std::runtime_error& e) {
+        std::cerr << zt::text::toUtf8(e.what()) << '\n';
+    }
     // The command line belongs to the engine: taken before Qt removes the
     // words it takes for its own options.
     zt::engine::setzeKommandozeile(argc, argv);

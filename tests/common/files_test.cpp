@@ -26,9 +26,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zt::text::literals;
 
+// What lies in a folder, the private folder's mark aside.
 std::set<std::string> inhalt(const fs::path& folder) {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename() != zt::platform::PrivateTempFolder::Mark) names.insert(e.path().filename().string());
     return names;
 }
 

@@ -34,7 +34,7 @@ protected:
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir())) {
             auto rel = std::filesystem::relative(e.path(), dir()).string();
             if (rel.rfind("home", 0) == 0 || rel.rfind("run", 0) == 0) continue;
-            if (e.is_regular_file()) out.push_back(rel);
+            if (e.is_regular_file() && e.path().filename() != platform::PrivateTempFolder::Mark) out.push_back(rel);
         }
         return out;
     }

@@ -49,7 +49,7 @@ protected:
     std::vector<std::string> fremdeDateien() {
         std::vector<std::string> out;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir())) {
-            if (!e.is_regular_file()) continue;
+            if (!e.is_regular_file() || e.path().filename() == platform::PrivateTempFolder::Mark) continue;
             auto rel = std::filesystem::relative(e.path(), dir()).string();
             if (rel.rfind("home", 0) == 0 || rel.rfind("run", 0) == 0) continue;
             out.push_back(rel);

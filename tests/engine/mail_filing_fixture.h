@@ -216,9 +216,11 @@ protected:
     }
 
     // --- the temporary folder ---
+    // What the filing left in the private temporary folder (its mark aside).
     std::vector<std::string> tempInhalt() {
         std::vector<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(temp)) out.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(temp))
+            if (e.path().filename() != platform::PrivateTempFolder::Mark) out.push_back(e.path().filename().string());
         return out;
     }
 

@@ -1,14 +1,17 @@
 // The main program as a process of its own in a stand-in world: killed in
-// the middle of a run, or started twice at the same moment, it loses no
-// message and files none twice, and the next run leaves no temporary
-// folder behind.
+// the middle of a run, held up in a call that never returns, or started
+// twice at the same moment, it loses no message and files none twice, and
+// the next run leaves no temporary folder behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "filing_checks.h"
 #include "zettory/engine/filing_journal.h"
 #include "zettory/platform/registry.h"
+#include "zettory/platform/termination.h"
 #include "zettory/platform/text.h"
 #include "zettory/server/server_access.h"
 #include "zettory/standin/elo/elo_standin.h"
@@ -125,6 +129,30 @@ public:
         standin::setCallLogEnabled(elo->db(), true);
     }
 
+    void setzeIntervall(int ms) {
+        platform::fileRegistry()->openKey("Software\\Kelvorn\\zettory", true)->writeInteger("TimerInt", ms);
+    }
+    // The archive client stops answering at its call after the first n: the
+    // call never returns.
+    void haengeNach(int n) {
+        automation::FaultRule regel;
+        regel.member = "*";
+        regel.action = automation::FaultRule::Action::Hang;
+        regel.after = n;
+        standin::addFaultRule(elo->db(), regel);
+    }
+    // Whether a program is held up in that call now.
+    bool haengt() {
+        for (const auto& r : standin::listFaultRules(elo->db()))
+            if (r.rule.action == automation::FaultRule::Action::Hang && r.fired > 0) return true;
+        return false;
+    }
+    bool alleMarkiert() {
+        for (const auto& [item, titel] : nachrichten)
+            if (!markiert(item)) return false;
+        return true;
+    }
+
     // The calls both stand-ins received so far.
     std::size_t aufrufe() {
         return standin::readCallLog(server->db()).size() + standin::readCallLog(elo->db()).size();
@@ -180,6 +208,15 @@ protected:
     }
     // "zettory /T", its output in a file.
     static Programm zettory(const fs::path& ausgabe) { return {binDir() / "zettory", {"/T"}, ausgabe}; }
+    // Waits until `fertig` holds; false when the time ran out first.
+    static bool bisDann(const std::function<bool()>& fertig, std::chrono::seconds binnen = 60s) {
+        const auto bis = std::chrono::steady_clock::now() + binnen;
+        while (!fertig()) {
+            if (std::chrono::steady_clock::now() >= bis) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
     // A clean run to the end.
     void laufe(Welt& w, const std::string& name) {
         Programm z = zettory(w.ausgabe(name));
@@ -219,23 +256,71 @@ TEST_F(Programmlauf, AKillAtAnyPointOfARunLosesNothingAndFilesNothingTwice) {
     }
 }
 
-// Two programs started at the same moment: one run files, the other is left
-// out; nothing is filed twice, and a later run files what is left.
-TEST_F(Programmlauf, TwoProgramsStartedAtOnceFileNothingTwice) {
-    for (int versuch = 0; versuch < 2; ++versuch) {
-        SCOPED_TRACE(versuch);
-        Welt w(dir() / ("versuch" + std::to_string(versuch)));
-        {
-            Programm erster = zettory(w.ausgabe("erster"));
-            Programm zweiter = zettory(w.ausgabe("zweiter"));
-            ASSERT_TRUE(erster.gestartet() && zweiter.gestartet());
-            EXPECT_TRUE(erster.ende(60s).has_value());
-            EXPECT_TRUE(zweiter.ende(60s).has_value());
-        }
+// Two timer programs started at the same moment, again and again: the one
+// started later survives and files every message, the other ends; nothing is
+// filed twice.
+TEST_F(Programmlauf, OfTwoProgramsStartedAtOnceOneSurvivesAndFilesEverything) {
+    const char* mehr = std::getenv("ZT_PAARE");
+    const int Paare = mehr ? std::max(1, std::atoi(mehr)) : 4;
+    for (int paar = 0; paar < Paare; ++paar) {
+        SCOPED_TRACE("pair " + std::to_string(paar));
+        Welt w(dir() / ("paar" + std::to_string(paar)));
+        w.setzeIntervall(600000);
+        std::vector<std::unique_ptr<Programm>> zwillinge;
+        for (const char* name : {"erster", "zweiter"})
+            zwillinge.push_back(std::make_unique<Programm>(binDir() / "zettory", std::vector<std::string>{"/T"},
+                                                           w.ausgabe(name)));
+        std::vector<std::optional<int>> ende(2);
+        auto beide = [&] {
+            for (std::size_t i = 0; i < 2; ++i)
+                if (!ende[i]) ende[i] = zwillinge[i]->ende(0ms);
+        };
+        ASSERT_TRUE(bisDann([&] {
+            beide();
+            return (ende[0] || ende[1]) && w.alleMarkiert();
+        })) << zwillinge[0]->ausgabe() << zwillinge[1]->ausgabe();
+        // The survivor stays: the other has ended, on its own terms.
+        std::this_thread::sleep_for(500ms);
+        beide();
+        ASSERT_NE(ende[0].has_value(), ende[1].has_value());
+        const std::size_t ueberlebt = ende[0] ? 1 : 0;
+        EXPECT_EQ(ende[1 - ueberlebt], 0) << zwillinge[1 - ueberlebt]->ausgabe();
         w.keinesOhneHauptdokument();
         for (const auto& [titel, anzahl] : w.proTitel()) EXPECT_EQ(anzahl, 1) << titel;
-        laufe(w, "danach");
+
+        ASSERT_EQ(zt::test::laufe(binDir() / "ztend", {}, w.ausgabe("ztend")), 0);
+        EXPECT_EQ(zwillinge[ueberlebt]->ende(60s), 0) << zwillinge[ueberlebt]->ausgabe();
         w.allesEinmal(0);
+    }
+}
+
+// A program held up in a call that never returns (an archive client that
+// stops answering in the middle of a run) is ended all the same, by the stop
+// tool and by the system; the next run finds a consistent world, files what
+// is left, and removes the temporary folder the ended program left behind.
+TEST_F(Programmlauf, AStopEndsAProgramHeldUpInACallThatNeverReturns) {
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "ztend");
+        Welt w(dir() / (signal ? "signal" : "ztend"));
+        w.haengeNach(25);
+        {
+            Programm z = zettory(w.ausgabe("haengt"));
+            ASSERT_TRUE(z.gestartet());
+            ASSERT_TRUE(bisDann([&] { return w.haengt() || z.ende(0ms); })) << z.ausgabe();
+            ASSERT_TRUE(w.haengt()) << z.ausgabe();
+            if (signal)
+                z.signal(SIGTERM);
+            else
+                EXPECT_EQ(zt::test::laufe(binDir() / "ztend", {}, w.ausgabe("ztend")), 0);
+            EXPECT_EQ(z.ende(60s), platform::ForcedEndExitCode) << z.ausgabe();
+            EXPECT_NE(z.ausgabe().find("nicht selbst geendet und wird jetzt beendet."), std::string::npos)
+                << z.ausgabe();
+        }
+        EXPECT_FALSE(w.tempOrdner().empty());
+        w.keinesOhneHauptdokument();
+        standin::clearFaultRules(w.elo->db());
+        laufe(w, "danach");
+        w.allesEinmal(1);
     }
 }
 

@@ -314,7 +314,8 @@ TEST_F(FilesTest, ProgramTempFolderGoesAtExitOfItsOwnProgramOnly) {
 }
 
 // A killed program leaves its folder behind, perhaps with the message it
-// was filing: the next program removes it, and only such folders.
+// was filing: the next program removes it, and only what provably is such a
+// folder.
 TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
     auto toterProzess = [] {
         pid_t pid = ::fork();
@@ -325,27 +326,62 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
     const std::string tot = toterProzess();
     fs::path parent = at("temp");
     fs::create_directory(parent);
-    auto ordner = [&](const std::string& name) {
+    // The folders a killed program leaves: made and marked as the program
+    // makes them, by a child that then dies at once.
+    auto liegengelassen = [&] {
+        int bericht[2];
+        EXPECT_EQ(::pipe(bericht), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            auto* ordner = new PrivateTempFolder(parent);  // never removed: the process is killed
+            put(ordner->path() / "klmsg1.txt", "Nachricht");
+            const std::string pfad = ordner->path().native();
+            (void)!::write(bericht[1], pfad.data(), pfad.size());
+            ::_exit(0);
+        }
+        ::close(bericht[1]);
+        char pfad[4096] = {};
+        const ssize_t n = ::read(bericht[0], pfad, sizeof pfad - 1);
+        ::close(bericht[0]);
+        ::waitpid(pid, nullptr, 0);
+        return fs::path(std::string(pfad, static_cast<std::size_t>(std::max<ssize_t>(n, 0))));
+    };
+    const fs::path liegengeblieben = liegengelassen(), zweiter = liegengelassen();
+    ASSERT_TRUE(fs::exists(liegengeblieben / "klmsg1.txt") && fs::exists(zweiter / "klmsg1.txt"));
+    const std::string marke = slurp(liegengeblieben / PrivateTempFolder::Mark);
+    auto ordner = [&](const std::string& name, const std::string* mitMarke = nullptr) {
         fs::create_directory(parent / name);
         put(parent / name / "klmsg1.txt", "Nachricht");
+        if (mitMarke) put(parent / name / PrivateTempFolder::Mark, *mitMarke);
         return parent / name;
     };
-    const fs::path liegengeblieben = ordner("zettory-" + tot + "-aB3xY9");
-    const fs::path zweiter = ordner("zettory-" + toterProzess() + "-Q1w2E3");
     // Kept: a living process's folder (ours), a dead process's folder whose
-    // lock a forked child still holds, names of another kind, and what is
-    // no folder of ours.
-    const fs::path eigener = ordner("zettory-" + std::to_string(::getpid()) + "-abcdef");
-    const fs::path gesperrt = ordner("zettory-" + tot + "-lock01");
-    const int fd = ::open(gesperrt.c_str(), O_RDONLY | O_DIRECTORY);
+    // lock a forked child still holds, the user's own folders that merely
+    // match the name, one with a mark of another content, and what is no
+    // folder of ours.
+    const fs::path gesperrt = ordner("zettory-" + tot + "-lock01", &marke);
+    const int fd = ::open((gesperrt / PrivateTempFolder::Mark).c_str(), O_RDONLY);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    const std::vector<fs::path> andere = {ordner("zettory-tests"), ordner("zettory-" + tot),
-                                          ordner("zettory-" + tot + "-abc"), ordner("zettory-x" + tot + "-abcdef"),
-                                          ordner("andere-" + tot + "-abcdef")};
+    const std::string andererInhalt = "zettory\n";
+    const std::vector<fs::path> andere = {
+        ordner("zettory-" + std::to_string(::getpid()) + "-abcdef", &marke),
+        ordner("zettory-2024-Archiv"),
+        ordner("zettory-31999-backup"),
+        ordner("zettory-" + tot + "-ohne01"),
+        ordner("zettory-" + tot + "-fremd1", &andererInhalt),
+        ordner("zettory-tests"),
+        ordner("zettory-" + tot),
+        ordner("zettory-" + tot + "-abc", &marke),
+        ordner("zettory-x" + tot + "-abcdef", &marke),
+        ordner("andere-" + tot + "-abcdef", &marke)};
+    // A mark that is a link to a mark elsewhere counts for nothing.
+    const fs::path verlinkt = ordner("zettory-" + tot + "-link02");
+    fs::create_symlink(liegengeblieben / PrivateTempFolder::Mark, verlinkt / PrivateTempFolder::Mark);
     put(parent / ("zettory-" + tot + "-datei1"), "keine Mappe");
     fs::path fremd = at("fremd");
     fs::create_directory(fremd);
     put(fremd / "bleibt", "x");
+    put(fremd / PrivateTempFolder::Mark, marke);
     fs::create_directory_symlink(fremd, parent / ("zettory-" + tot + "-link01"));
 
     std::error_code ec;
@@ -353,13 +389,16 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
     ASSERT_TRUE(neu) << ec.message();
     EXPECT_FALSE(fs::exists(liegengeblieben));
     EXPECT_FALSE(fs::exists(zweiter));
-    for (const auto& bleibt : {eigener, gesperrt}) EXPECT_TRUE(fs::exists(bleibt / "klmsg1.txt")) << bleibt;
     for (const auto& bleibt : andere) EXPECT_TRUE(fs::exists(bleibt / "klmsg1.txt")) << bleibt;
+    for (const auto& bleibt : {gesperrt, verlinkt}) EXPECT_TRUE(fs::exists(bleibt / "klmsg1.txt")) << bleibt;
     EXPECT_TRUE(fs::is_regular_file(parent / ("zettory-" + tot + "-datei1")));
     EXPECT_TRUE(fs::exists(fremd / "bleibt"));
     EXPECT_TRUE(fs::is_symlink(parent / ("zettory-" + tot + "-link01")));
-    // The new folder names its process, and a second program leaves it alone.
+    // The new folder names its process and carries the mark; a second
+    // program leaves it alone.
     EXPECT_TRUE(neu->filename().native().starts_with("zettory-" + std::to_string(::getpid()) + "-"));
+    EXPECT_EQ(slurp(*neu / PrivateTempFolder::Mark), marke);
+    EXPECT_EQ(mode(*neu / PrivateTempFolder::Mark), 0600u);
     removeStaleTempFolders(parent);
     EXPECT_TRUE(fs::is_directory(*neu));
     ::close(fd);

@@ -1,6 +1,7 @@
 #include "zettory/platform/home.h"
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -57,28 +58,91 @@ TEST_F(Home, TheRuntimeFolderIsTheSessionsWhenItIsPrivate) {
     fs::create_directories(open);
     fs::permissions(open, fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
     const fs::path fallback = user + "/.local/share/zettory/run";
-    const struct { const char* xdg; fs::path runtime; } cases[] = {
-        {session.c_str(), session + "/zettory"},
-        {open.c_str(), fallback},               // others may enter it
-        {"relative/run", fallback},             // not a valid runtime folder
-        {missing.c_str(), fallback},
+    const struct { const char* xdg; bool session; } cases[] = {
+        {session.c_str(), true},
+        {open.c_str(), false},          // others may enter it
+        {"relative/run", false},        // not a valid runtime folder
+        {missing.c_str(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xdg);
         setCurrentEnvironment(fixedEnvironment({{"HOME", user.c_str()}, {"XDG_RUNTIME_DIR", c.xdg}}));
         // Where it is, without making anything.
-        EXPECT_EQ(runtimeFolderLocation(), c.runtime);
-        EXPECT_FALSE(fs::exists(c.runtime));
-        EXPECT_EQ(runtimeFolder(), c.runtime);
-        EXPECT_EQ(mode(c.runtime), fs::perms::owner_all);
+        const fs::path runtime = runtimeFolderLocation();
+        if (c.session) {
+            EXPECT_EQ(runtime.parent_path(), session);
+            EXPECT_TRUE(runtime.filename().string().starts_with("zettory-")) << runtime;
+        } else {
+            EXPECT_EQ(runtime, fallback);
+        }
+        EXPECT_FALSE(fs::exists(runtime));
+        EXPECT_EQ(runtimeFolder(), runtime);
+        EXPECT_EQ(mode(runtime), fs::perms::owner_all);
         // The locks stay with the home: they hold for all who work on it.
         EXPECT_EQ(lockFolder(), fallback);
-        fs::remove_all(c.runtime);
+        fs::remove_all(runtime);
         fs::remove_all(fallback);
     }
     // The chosen one comes first.
     setCurrentEnvironment(fixedEnvironment({{"XDG_RUNTIME_DIR", session.c_str()}, {"ZETTORY_RUNTIME", at("rt").c_str()}}));
     EXPECT_EQ(runtimeFolderLocation(), at("rt"));
+}
+
+// Two homes of one user in one session (a demo world beside the real one)
+// meet their own programs only; a home reached by another path is the same.
+TEST_F(Home, EachHomeHasItsOwnFolderInTheSessionsRuntimeFolder) {
+    const std::string session = at("session"), eins = at("eins"), zwei = at("zwei"), link = at("link");
+    fs::create_directories(session);
+    fs::permissions(session, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(eins);
+    fs::create_directory_symlink(eins, link);
+    auto ort = [&](const std::string& home) {
+        setCurrentEnvironment(
+            fixedEnvironment({{"ZETTORY_HOME", home.c_str()}, {"XDG_RUNTIME_DIR", session.c_str()}}));
+        return runtimeFolderLocation();
+    };
+    const fs::path erster = ort(eins);
+    EXPECT_EQ(erster.parent_path(), session);
+    EXPECT_NE(ort(zwei), erster);
+    EXPECT_EQ(ort(zwei).parent_path(), session);
+    EXPECT_EQ(ort(link), erster);
+    EXPECT_EQ(ort(eins), erster);
+}
+
+// A home's subfolder that was made beforehand and cannot be used leaves the
+// programs of that home in the home's own folder, senders and listeners
+// alike.
+TEST_F(Home, AnUnusableSessionSubfolderFallsBackToTheHomesOwn) {
+    const std::string session = at("session"), eigen = at("eigen");
+    fs::create_directories(session);
+    fs::permissions(session, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(eigen);
+    fs::permissions(eigen, fs::perms::owner_all, fs::perm_options::replace);
+    setCurrentEnvironment(fixedEnvironment({{"ZETTORY_HOME", home().c_str()}, {"XDG_RUNTIME_DIR", session.c_str()}}));
+    const fs::path unter = runtimeFolderLocation();
+    ASSERT_EQ(unter.parent_path(), session);
+    const struct {
+        const char* name;
+        std::function<void()> anlegen;
+    } cases[] = {
+        {"open to others",
+         [&] {
+             fs::create_directory(unter);
+             fs::permissions(unter, fs::perms::owner_all | fs::perms::group_exec, fs::perm_options::replace);
+         }},
+        {"a link to a private folder", [&] { fs::create_directory_symlink(eigen, unter); }},
+        {"a file", [&] { std::ofstream(unter) << "x"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.anlegen();
+        EXPECT_EQ(runtimeFolderLocation(), home() / "run");
+        EXPECT_EQ(runtimeFolder(), home() / "run");
+        EXPECT_EQ(mode(home() / "run"), fs::perms::owner_all);
+        fs::remove(unter);
+        fs::remove_all(home() / "run");
+    }
+    EXPECT_EQ(runtimeFolderLocation(), unter);
 }
 
 TEST_F(Home, SubfoldersAreCreatedPrivateOnFirstUse) {

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <deque>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -214,6 +217,52 @@ TEST_F(Instance, MessagesNobodyRegisteredReachNobody) {
     EXPECT_EQ(a.next(), "broadcast 6 0");
 }
 
+// Of two programs the one that began to listen later has the larger id, in
+// this process or another, so two that start at once agree which is newer.
+TEST_F(Instance, IdsTellTheOrderInWhichProgramsBeganToListen) {
+    InstanceListener erster;
+    InstanceListener zweiter;
+    EXPECT_LT(erster.id(), zweiter.id());
+    Peer dritter(listening());
+    const auto id = dritter.next();
+    ASSERT_TRUE(id);
+    EXPECT_LT(zweiter.id(), std::stoull(*id));
+    InstanceListener vierter;
+    EXPECT_LT(std::stoull(*id), vierter.id());
+}
+
+// The listener's own thread sees a frame the moment it arrives, while its
+// owner's thread is held up and takes in nothing: a stop can still be acted
+// on. The owner handles it, and answers, once it takes in its messages.
+TEST_F(Instance, AFrameIsSeenOnArrivalWhileItsOwnerIsHeldUp) {
+    InstanceListener listener;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, std::uint64_t>> angekommen;
+    listener.onArrival([&](std::string_view name, std::uint64_t wParam) {
+        std::lock_guard lock(m);
+        angekommen.emplace_back(name, wParam);
+        cv.notify_all();
+    });
+    Peer sender([&](int out) {
+        const BroadcastResult r = broadcastMessage(number, 31, 0);
+        report(out, std::to_string(r.delivered) + " " + std::to_string(r.hung));
+    });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return !angekommen.empty(); }));
+        EXPECT_EQ(angekommen, (std::vector<std::pair<std::string, std::uint64_t>>{{Name, 31}}));
+    }
+    // Nobody answered within the sender's time: the owner did not take it in.
+    EXPECT_EQ(sender.next(), "0 1");
+    pollfd p{listener.fileDescriptor(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
+    std::vector<std::uint64_t> heard;
+    EXPECT_EQ(listener.poll([&](const InstanceMessage& msg) { heard.push_back(msg.wParam); }), 1);
+    EXPECT_EQ(heard, std::vector<std::uint64_t>{31});
+    EXPECT_EQ(::poll(&p, 1, 0), 0);
+}
+
 TEST_F(Instance, AHungPeerCostsTheTimeOutAndStillGetsTheFrameLater) {
     Peer hung(listening(10s, 4s)), awake(listening());
     ASSERT_TRUE(hung.next() && awake.next());
@@ -415,11 +464,27 @@ TEST_F(Instance, MalformedFramesAreDroppedWithoutHarm) {
 
 TEST_F(Instance, FramesOfAnotherUserAreIgnored) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a second user";
+    // The second user must reach the socket, which the test's folder below
+    // the build tree may not let it do (a clone in a private folder): the
+    // runtime folder goes below the system's temporary folder instead.
+    std::string eigenerOrt = "/tmp/zettory-fremd-XXXXXX";
+    ASSERT_NE(::mkdtemp(eigenerOrt.data()), nullptr);
+    struct Weg {
+        fs::path ordner;
+        ~Weg() { fs::remove_all(ordner); }
+    } weg{eigenerOrt};
+    for (fs::path p = fs::path(eigenerOrt).parent_path();; p = p.parent_path()) {
+        struct stat st {};
+        if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << "no folder the second user can reach: " << p << " is closed to others";
+        if (p == p.parent_path()) break;
+    }
+    ::setenv("ZETTORY_RUNTIME", (fs::path(eigenerOrt) / "run").c_str(), 1);
     InstanceListener listener;
     const std::string full = socketOf(listener);
     // Even with the folder's protection gone, the receiver asks the kernel
     // who is writing.
-    ::chmod(dir().c_str(), 0711);
+    ::chmod(eigenerOrt.c_str(), 0711);
     ::chmod(runtimeFolder().c_str(), 0711);
     ::chmod(full.c_str(), 0666);
     Peer stranger([&](int out) {
@@ -432,14 +497,14 @@ TEST_F(Instance, FramesOfAnotherUserAreIgnored) {
         std::string frame(84, '\0');
         std::memcpy(frame.data(), "ZTB1", 4);
         std::memcpy(frame.data() + 4, Name, std::strlen(Name));
-        (void)!::write(s, frame.data(), frame.size());
+        // The listener may have hung up on it already.
+        (void)!::send(s, frame.data(), frame.size(), MSG_NOSIGNAL);
         report(out, "sent");
         ::pause();
     });
     ASSERT_EQ(stranger.next(), "sent");
     EXPECT_EQ(listener.poll([](const InstanceMessage&) { ADD_FAILURE() << "heard another user"; }), 0);
     ::chmod(runtimeFolder().c_str(), 0700);
-    ::chmod(dir().c_str(), 0700);
 }
 
 TEST_F(Instance, OnlyAPrivateRuntimeFolderIsUsed) {
@@ -455,6 +520,44 @@ TEST_F(Instance, OnlyAPrivateRuntimeFolderIsUsed) {
     }
     EXPECT_EQ(broadcastMessage(number, 0, 0).delivered, 0);
     ::chmod(runtimeFolder().c_str(), 0700);
+}
+
+// Homes of one user in one session each have their bus: a demo world never
+// stops the user's own programs. A home whose folder in the session was made
+// beforehand with the wrong mode has its bus in the home, where its senders
+// find it too.
+TEST_F(Instance, EachHomeInOneSessionHearsOnlyItsOwnMessages) {
+    const fs::path sitzung = dir() / "sitzung";
+    fs::create_directories(sitzung);
+    fs::permissions(sitzung, fs::perms::owner_all, fs::perm_options::replace);
+    const char* vorher = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> sitzungVorher = vorher ? std::optional<std::string>(vorher) : std::nullopt;
+    ::unsetenv("ZETTORY_RUNTIME");
+    ::setenv("XDG_RUNTIME_DIR", sitzung.c_str(), 1);
+    const std::vector<fs::path> homes = {dir() / "eins", dir() / "zwei", dir() / "falsch"};
+    ::setenv("ZETTORY_HOME", homes[2].c_str(), 1);
+    const fs::path falsch = runtimeFolderLocation();
+    fs::create_directories(falsch);
+    fs::permissions(falsch, fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::replace);
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (const auto& home : homes) {
+        ::setenv("ZETTORY_HOME", home.c_str(), 1);
+        peers.push_back(std::make_unique<Peer>(listening()));
+        ASSERT_TRUE(peers.back()->next());
+    }
+    EXPECT_TRUE(fs::is_socket(*fs::directory_iterator(homes[2] / "run")));
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+        ::setenv("ZETTORY_HOME", homes[i].c_str(), 1);
+        EXPECT_EQ(broadcastMessage(number, i, 0).delivered, 1) << homes[i];
+    }
+    for (std::size_t i = 0; i < homes.size(); ++i) {
+        EXPECT_EQ(peers[i]->next(), "broadcast " + std::to_string(i) + " 0") << homes[i];
+        EXPECT_EQ(peers[i]->next(300ms), std::nullopt) << homes[i];
+    }
+    if (sitzungVorher)
+        ::setenv("XDG_RUNTIME_DIR", sitzungVorher->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(Instance, ARuntimeFolderTooDeepForASocketAddressStillWorks) {

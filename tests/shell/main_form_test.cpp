@@ -214,6 +214,7 @@ TEST_F(MainForm, TheBroadcastEndsATimerModeInstanceOfAnotherHandle) {
     } faelle[] = {
         {true, msg, 0, true},           // the stop tool
         {true, msg, eigen + 1, true},   // a newer instance
+        {true, msg, eigen - 1, false},  // an older one, started with us: we survive
         {true, msg, eigen, false},      // our own broadcast at start
         {false, msg, 0, false},         // single message or structure mode
         {false, msg, eigen + 1, false},

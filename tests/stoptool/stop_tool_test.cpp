@@ -33,9 +33,34 @@ using zt::test::hoerend;
 
 class StopTool : public zt::test::Scratch {
 protected:
+    // The session's runtime folder as the test found it comes back after it.
+    void SetUp() override {
+        Scratch::SetUp();
+        if (const char* xdg = std::getenv("XDG_RUNTIME_DIR")) sitzungVorher_ = xdg;
+    }
+    void TearDown() override {
+        if (sitzungVorher_)
+            ::setenv("XDG_RUNTIME_DIR", sitzungVorher_->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+        Scratch::TearDown();
+    }
+    // A private session runtime folder of the test's own, in place of the
+    // chosen runtime folder.
+    fs::path eigeneSitzung() const {
+        fs::path sitzung = dir() / "sitzung";
+        fs::create_directories(sitzung);
+        fs::permissions(sitzung, fs::perms::owner_all, fs::perm_options::replace);
+        ::unsetenv("ZETTORY_RUNTIME");
+        ::setenv("XDG_RUNTIME_DIR", sitzung.c_str(), 1);
+        return sitzung;
+    }
     fs::path bin(const char* name) const { return binDir() / name; }
     int laufe(const char* name, std::vector<std::string> args, std::string* ausgabe = nullptr) {
-        return zt::test::laufe(bin(name), std::move(args), dir() / (std::string(name) + ".out"), ausgabe);
+        // The output of this run alone.
+        const fs::path datei = dir() / (std::string(name) + ".out");
+        fs::remove(datei);
+        return zt::test::laufe(bin(name), std::move(args), datei, ausgabe);
     }
     // A world in which "/T" gets through its start-up and stays: an archive
     // client with a logged-on user, and a timer above the bound.
@@ -46,6 +71,9 @@ protected:
         auto key = zt::platform::fileRegistry()->openKey("Software\\Kelvorn\\zettory", true);
         key->writeInteger("TimerInt", 600000);
     }
+
+private:
+    std::optional<std::string> sitzungVorher_;
 };
 
 TEST_F(StopTool, ReachesEveryListenerWithoutASenderHandle) {
@@ -78,26 +106,26 @@ TEST_F(StopTool, ReachesEveryListenerWithoutASenderHandle) {
     ::close(bericht[1]);
 }
 
-TEST_F(StopTool, EndsSilentlyWhenNobodyListens) {
+// Nothing reached: the tool says so in one line, with the reason when the
+// bus could not be used, and ends with 0 as always.
+TEST_F(StopTool, SaysSoWhenItReachesNobody) {
+    const std::string keiner = "ztend: Es wurde kein laufendes zettory erreicht.";
     std::string out;
     EXPECT_EQ(laufe("ztend", {"/T", "irgendwas"}, &out), 0);
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(out, keiner + "\n");
     // Not even a runtime folder it may use.
     fs::permissions(zt::platform::runtimeFolder(), fs::perms::others_read, fs::perm_options::add);
     EXPECT_EQ(laufe("ztend", {}, &out), 0);
-    EXPECT_EQ(out, "");
+    EXPECT_TRUE(out.starts_with(keiner + " Der Laufzeitordner ")) << out;
+    EXPECT_NE(out.find("gehört nicht allein diesem Benutzer."), std::string::npos) << out;
 }
 
-TEST_F(StopTool, WritesNothingWhereNobodyHasListened) {
+TEST_F(StopTool, MakesNothingWhereNobodyHasListened) {
     // A missing folder means that nobody listens: neither the home nor a
     // runtime folder is made, wherever the runtime folder would be.
     const fs::path home = dir() / "neu" / "home";
-    const fs::path sitzung = dir() / "sitzung";
-    fs::create_directories(sitzung);
-    fs::permissions(sitzung, fs::perms::owner_all, fs::perm_options::replace);
-    const std::string alt = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const fs::path sitzung = eigeneSitzung();
     ::setenv("ZETTORY_HOME", home.c_str(), 1);
-    ::unsetenv("ZETTORY_RUNTIME");
     for (const char* xdg : {"", sitzung.c_str()}) {
         SCOPED_TRACE(xdg);
         if (*xdg)
@@ -106,14 +134,10 @@ TEST_F(StopTool, WritesNothingWhereNobodyHasListened) {
             ::unsetenv("XDG_RUNTIME_DIR");
         std::string out;
         EXPECT_EQ(laufe("ztend", {}, &out), 0);
-        EXPECT_EQ(out, "");
+        EXPECT_EQ(out, "ztend: Es wurde kein laufendes zettory erreicht.\n");
         EXPECT_FALSE(fs::exists(dir() / "neu"));
         EXPECT_TRUE(fs::is_empty(sitzung));
     }
-    if (alt.empty())
-        ::unsetenv("XDG_RUNTIME_DIR");
-    else
-        ::setenv("XDG_RUNTIME_DIR", alt.c_str(), 1);
 }
 
 TEST_F(StopTool, EndsRunningTimerModeProgramsNewerOnesEndOlderOnes) {
@@ -133,6 +157,34 @@ TEST_F(StopTool, EndsRunningTimerModeProgramsNewerOnesEndOlderOnes) {
     EXPECT_EQ(zweiter.ende(10s), 0) << zweiter.ausgabe();
     // Each removed its socket on the way out.
     EXPECT_TRUE(hoerend(0, 1s));
+}
+
+// Two homes in one session: a stop sent for one never reaches the programs
+// of the other. The home's folder in the session was made beforehand with
+// the wrong mode: its program listens in the home's own folder instead, and
+// the stop for that home finds it there.
+TEST_F(StopTool, AStopReachesTheProgramsOfItsOwnHomeOnly) {
+    if (!fs::exists(bin("zettory"))) GTEST_SKIP() << "the main program is not built";
+    eigeneSitzung();
+    const fs::path falsch = zt::platform::runtimeFolderLocation();
+    fs::create_directories(falsch);
+    fs::permissions(falsch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                    fs::perm_options::replace);
+    timerWelt();
+    zt::test::Programm tray(bin("zettory"), {"/T"}, dir() / "tray.out");
+    ASSERT_TRUE(hoerend(1));
+    EXPECT_EQ(zt::platform::runtimeFolderLocation(), home() / "run");
+
+    ::setenv("ZETTORY_HOME", (dir() / "demo").c_str(), 1);
+    std::string out;
+    EXPECT_EQ(laufe("ztend", {}, &out), 0);
+    EXPECT_EQ(out, "ztend: Es wurde kein laufendes zettory erreicht.\n");
+    EXPECT_FALSE(tray.ende(1s)) << tray.ausgabe();
+
+    ::setenv("ZETTORY_HOME", home().c_str(), 1);
+    EXPECT_EQ(laufe("ztend", {}, &out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(tray.ende(15s), 0) << tray.ausgabe();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "zettory/platform/termination.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 
@@ -20,7 +21,8 @@ const std::string& sperrName() {
 
 }  // namespace
 
-Uebernahmesperre::Uebernahmesperre(Art art) {
+Uebernahmesperre::Uebernahmesperre(Art art, std::optional<std::chrono::milliseconds> hoechstens) {
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         try {
             mutex_ = std::make_unique<zt::platform::NamedMutex>(sperrName());
@@ -37,8 +39,13 @@ Uebernahmesperre::Uebernahmesperre(Art art) {
         zt::platform::ui().processMessages();
         // A program told to end waits no longer: it files nothing more.
         if (zt::platform::ui().endRequested()) return;
+        if (hoechstens && std::chrono::steady_clock::now() - start >= *hoechstens) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+void warteAufEndendeUebernahme() {
+    Uebernahmesperre abwarten(Uebernahmesperre::Art::Warten, zt::platform::EndGrace + std::chrono::seconds(5));
 }
 
 }  // namespace zt::engine

@@ -174,6 +174,7 @@ void starteProgramm(std::uint32_t nachricht, std::int64_t fenster, std::int64_t 
         strukturModus(allgemein, argument);
         return;
     }
+    warteAufEndendeUebernahme();
     uebernehmeNachrichten();
     TimerInterval = allgemein.TimerInt;
 }

@@ -1,8 +1,15 @@
 #include "zettory/platform/automation_faults.h"
 
+#include <unistd.h>
+
 #include "zettory/platform/text.h"
 
 namespace zt::automation {
+
+void hangForever() {
+    // A signal handled on this thread wakes it; it sleeps again.
+    for (;;) ::pause();
+}
 
 bool matches(const FaultRule& rule, std::string_view className, std::string_view member,
              const std::vector<Value>& args) {
@@ -88,6 +95,7 @@ public:
         if (log_) log_->record(cls, member, kind, args);
         if (policy_) {
             if (auto rule = policy_->check(cls, member, args)) {
+                if (rule->action == FaultRule::Action::Hang) hangForever();
                 if (rule->action == FaultRule::Action::Throw) throw AutomationError(rule->message);
                 return wrap(rule->result);
             }

@@ -4,12 +4,13 @@
 // message is filed, and goes when the program ends.
 //
 // A program that is killed cannot remove its folder, which may hold the
-// message it was filing. Its name carries the process id and the folder is
-// locked while its program lives, so the next program can tell a folder
-// left behind from one in use: the process is gone and nobody holds the
-// lock (a forked child keeps the lock of its parent's folder). The lock is
-// taken a moment after the folder is made; in that moment the process id
-// alone protects it.
+// message it was filing. Its name carries the process id, and inside it lies
+// a mark that only this code writes: a lock file of a fixed name and content,
+// locked while its program lives. The next program removes a folder only
+// when it carries that mark, its process is gone and nobody holds the lock
+// (a forked child keeps the lock of its parent's folder). A folder of the
+// user that merely matches the name carries no mark and is never touched;
+// nor is a folder in the moment between its making and its marking.
 #include "zettory/platform/files.h"
 
 #include <cerrno>
@@ -32,16 +33,51 @@ namespace {
 
 constexpr std::string_view Vorsilbe = "zettory-";
 constexpr std::size_t Zufallslaenge = 6;  // what mkdtemp puts in place of XXXXXX
-
-int oeffneOrdner(const fs::path& folder) {
-    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
+constexpr std::string_view MarkenInhalt = "zettory private temporary folder\n";
 
 bool sperre(int fd) {
     int r;
     do r = ::flock(fd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
     return r == 0;
+}
+
+int oeffneOrdner(const fs::path& folder) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Writes the mark into a folder just made and locks it; the descriptor holds
+// the lock. Throws std::system_error when it cannot be written.
+FileDescriptor markiere(const fs::path& folder) {
+    const FileDescriptor ordner(oeffneOrdner(folder));
+    FileDescriptor marke(ordner.valid() ? ::openat(ordner.get(), PrivateTempFolder::Mark,
+                                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                                        : -1);
+    if (!marke.valid()) throw std::system_error(errno, std::generic_category(), "mark " + folder.native());
+    if (auto fehler = writeAll(marke.get(), MarkenInhalt))
+        throw std::system_error(fehler, "mark " + folder.native());
+    // Nobody else takes this folder for left behind while its process
+    // lives; the lock keeps it for a forked child too, where locks work.
+    sperre(marke.get());
+    return marke;
+}
+
+// The mark of a folder of this program, opened and locked; an invalid
+// descriptor when the folder carries none (or another content under its
+// name, or a link), or when its lock is held.
+FileDescriptor freieMarke(int ordner) {
+    FileDescriptor marke(::openat(ordner, PrivateTempFolder::Mark, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!marke.valid() || ::fstat(marke.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_size != static_cast<off_t>(MarkenInhalt.size()))
+        return {};
+    char inhalt[64] = {};
+    if (::pread(marke.get(), inhalt, sizeof inhalt, 0) != static_cast<ssize_t>(MarkenInhalt.size()) ||
+        std::string_view(inhalt, MarkenInhalt.size()) != MarkenInhalt)
+        return {};
+    // Held while the folder goes: a process that still uses it keeps its lock.
+    if (!sperre(marke.get())) return {};
+    return marke;
 }
 
 // The process id in a name "zettory-<pid>-XXXXXX"; nullopt for any other name.
@@ -75,10 +111,13 @@ PrivateTempFolder::PrivateTempFolder(const fs::path& parent) {
                                 "mkdtemp " + pattern);
     path_ = pattern;
     owner_ = static_cast<long>(::getpid());
-    // Nobody else takes this folder for left behind while its process
-    // lives; the lock keeps it for a forked child too, where locks work.
-    lock_.reset(oeffneOrdner(path_));
-    if (lock_.valid() && !sperre(lock_.get())) lock_.reset();
+    try {
+        lock_ = markiere(path_);
+    } catch (const std::system_error&) {
+        // A folder that cannot hold its mark cannot hold a message either.
+        remove();
+        throw;
+    }
 }
 
 PrivateTempFolder::~PrivateTempFolder() { remove(); }
@@ -116,12 +155,10 @@ void removeStaleTempFolders(const fs::path& parent) noexcept {
         const fs::path folder = it->path();
         const auto pid = prozessImNamen(folder.filename().native());
         if (!pid || *pid == ::getpid() || lebt(*pid)) continue;
-        struct stat st {};
-        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
         const FileDescriptor fd(oeffneOrdner(folder));
-        if (!fd.valid()) continue;
-        // Held while the folder goes: a process that still uses it keeps its lock.
-        if (sperre(fd.get())) {
+        struct stat st {};
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (const FileDescriptor marke = freieMarke(fd.get()); marke.valid()) {
             std::error_code weg;
             fs::remove_all(folder, weg);
         }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "short_hash.h"
 #include "zettory/platform/env.h"
 
 namespace zt::platform {
@@ -51,18 +52,30 @@ fs::path homeWithoutCreating() {
     return userHome() / ".local" / "share" / "zettory";
 }
 
+bool privaterOrdner(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 // The session's runtime folder when it is one the programs may trust: an
 // absolute path to a folder of this user that no one else may enter. It is
 // local to the machine, so everything in it belongs to a program that runs
-// here.
+// here. Every home of the user shares it (a demo world beside the real
+// one): the programs of one home meet in a subfolder named after the home,
+// so that a stop for one never reaches the programs of another. A subfolder
+// that is there already but cannot be used (another owner, open to others,
+// a link, a file) is passed over as a missing session folder is.
 std::optional<fs::path> sessionRuntimeFolder() {
     auto xdg = setPath("XDG_RUNTIME_DIR");
     if (!xdg || !xdg->is_absolute()) return std::nullopt;
     struct stat st {};
-    if (::stat(xdg->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        return std::nullopt;
-    return *xdg / "zettory";
+    if (::stat(xdg->c_str(), &st) != 0 || !privaterOrdner(st)) return std::nullopt;
+    // The home by its canonical path: a link to it is the same home.
+    std::error_code ec;
+    fs::path home = fs::weakly_canonical(homeWithoutCreating(), ec);
+    if (ec) home = homeWithoutCreating();
+    const fs::path folder = *xdg / ("zettory-" + detail::shortHash(home.native()));
+    if (::lstat(folder.c_str(), &st) == 0 && !privaterOrdner(st)) return std::nullopt;
+    return folder;
 }
 
 }  // namespace

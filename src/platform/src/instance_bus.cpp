@@ -1,4 +1,5 @@
-// The registered window message as a bus between the programs of one user.
+// The registered window message as a bus between the programs of one user:
+// the names, the frame, and the sending end.
 #include "zettory/platform/instance.h"
 
 #include <algorithm>
@@ -13,33 +14,24 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/epoll.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "instance_folder.h"
+#include "instance_wire.h"
+#include "short_hash.h"
 #include "zettory/platform/file_descriptor.h"
 #include "zettory/platform/text.h"
 
 namespace zt::platform {
 
-using namespace zt::text::literals;
-using instance_detail::RuntimeFolder;
-using Clock = std::chrono::steady_clock;
+namespace instance_detail {
 
 namespace {
 
-// Frame: "ZTB1", the message name padded with zero bytes to 64, wParam and
-// lParam as 8 little-endian bytes each. The receiver answers one byte.
-constexpr std::size_t NameSize = 64;
-constexpr std::size_t FrameSize = 4 + NameSize + 8 + 8;
 constexpr char Magic[4] = {'Z', 'T', 'B', '1'};
-constexpr char Ack = 'A';
 constexpr std::uint32_t FirstNumber = 0xC000;
-
-using Frame = std::array<unsigned char, FrameSize>;
 
 struct Registered {
     std::mutex lock;
@@ -49,29 +41,6 @@ struct Registered {
 Registered& registered() {
     static Registered r;
     return r;
-}
-
-std::string nameOf(std::uint32_t message) {
-    auto& r = registered();
-    std::lock_guard guard(r.lock);
-    if (message < FirstNumber || message - FirstNumber >= r.names.size()) return {};
-    return r.names[message - FirstNumber];
-}
-
-std::uint32_t numberOf(std::string_view name) {
-    auto& r = registered();
-    std::lock_guard guard(r.lock);
-    for (std::size_t i = 0; i < r.names.size(); ++i)
-        if (r.names[i] == name) return FirstNumber + static_cast<std::uint32_t>(i);
-    return 0;
-}
-
-constexpr char HexDigits[] = "0123456789abcdef";
-
-std::string hex16(std::uint64_t v) {
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = HexDigits[v & 0xF];
-    return out;
 }
 
 bool isHex16(std::string_view s) {
@@ -100,18 +69,10 @@ const std::string& machineTag() {
             ::gethostname(host, sizeof host - 1);
             identity = host;
         }
-        std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a
-        for (unsigned char c : identity) {
-            h ^= c;
-            h *= 0x100000001b3ULL;
-        }
-        return hex16(h);
+        return detail::shortHash(identity);
     }();
     return tag;
 }
-
-// "<instance id>-<machine>.sock", both as 16 lower-case hex digits.
-std::string socketName(InstanceId id) { return hex16(id) + "-" + machineTag() + ".sock"; }
 
 // Only the names this module gives to the sockets of running programs; a
 // socket still being set up carries another name and is never touched.
@@ -119,8 +80,6 @@ bool isSocketName(std::string_view n) {
     return n.size() == 38 && isHex16(n.substr(0, 16)) && n[16] == '-' && isHex16(n.substr(17, 16)) &&
            n.substr(33) == ".sock";
 }
-
-bool madeOnThisMachine(std::string_view socket) { return socket.substr(17, 16) == machineTag(); }
 
 void putLe(unsigned char* at, std::uint64_t v) {
     for (int i = 0; i < 8; ++i, v >>= 8) at[i] = static_cast<unsigned char>(v & 0xFF);
@@ -132,6 +91,32 @@ std::uint64_t getLe(const unsigned char* at) {
     return v;
 }
 
+}  // namespace
+
+std::string nameOf(std::uint32_t message) {
+    auto& r = registered();
+    std::lock_guard guard(r.lock);
+    if (message < FirstNumber || message - FirstNumber >= r.names.size()) return {};
+    return r.names[message - FirstNumber];
+}
+
+std::uint32_t numberOf(std::string_view name) {
+    auto& r = registered();
+    std::lock_guard guard(r.lock);
+    for (std::size_t i = 0; i < r.names.size(); ++i)
+        if (r.names[i] == name) return FirstNumber + static_cast<std::uint32_t>(i);
+    return 0;
+}
+
+std::string socketName(InstanceId id) { return detail::hex16(id) + "-" + machineTag() + ".sock"; }
+
+std::optional<InstanceId> idOfThisMachine(std::string_view socket) {
+    if (!isSocketName(socket) || socket.substr(17, 16) != machineTag()) return std::nullopt;
+    InstanceId id = 0;
+    for (char c : socket.substr(0, 16)) id = (id << 4) | static_cast<InstanceId>(c <= '9' ? c - '0' : c - 'a' + 10);
+    return id;
+}
+
 Frame encode(std::string_view name, std::uint64_t wParam, std::int64_t lParam) {
     Frame f{};
     std::memcpy(f.data(), Magic, 4);
@@ -141,8 +126,6 @@ Frame encode(std::string_view name, std::uint64_t wParam, std::int64_t lParam) {
     return f;
 }
 
-// The name of a well-formed frame: the magic, a name of 1 to 63 bytes and
-// nothing but zero bytes after it. Empty for any other frame.
 std::string decodeName(const Frame& f) {
     if (std::memcmp(f.data(), Magic, 4) != 0) return {};
     const unsigned char* name = f.data() + 4;
@@ -153,6 +136,10 @@ std::string decodeName(const Frame& f) {
         if (name[i] != 0) return {};
     return std::string(reinterpret_cast<const char*>(name), len);
 }
+
+std::uint64_t wParamOf(const Frame& f) { return getLe(f.data() + 4 + NameSize); }
+
+std::int64_t lParamOf(const Frame& f) { return static_cast<std::int64_t>(getLe(f.data() + 4 + NameSize + 8)); }
 
 int remainingMs(Clock::time_point deadline) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -166,17 +153,34 @@ bool peerIsThisUser(int fd) {
     return cred.uid == ::geteuid();
 }
 
-InstanceId newInstanceId() {
-    InstanceId id = 0;
-    while (id == 0) {
-        if (::getrandom(&id, sizeof id, 0) != static_cast<ssize_t>(sizeof id))
-            id = (static_cast<InstanceId>(::getpid()) << 32) ^
-                 static_cast<InstanceId>(Clock::now().time_since_epoch().count());
+std::vector<std::string> peersIn(const RuntimeFolder& folder, InstanceId self) {
+    std::vector<std::string> peers;
+    // The listing works on a handle of its own, so the folder's handle stays
+    // valid for the addresses.
+    int listFd = ::dup(folder.fd());
+    if (listFd < 0) return peers;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return peers;
     }
-    return id;
+    const std::string own = self ? socketName(self) : std::string();
+    while (const dirent* e = ::readdir(dir)) {
+        if (!isSocketName(e->d_name) || own == e->d_name) continue;
+        struct stat st {};
+        if (::fstatat(folder.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        peers.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    return peers;
 }
 
-// ------------------------------------------------------------------ sending
+}  // namespace instance_detail
+
+using namespace zt::text::literals;
+using namespace instance_detail;
+
+namespace {
 
 enum class Outcome { Pending, Delivered, Hung, Stale, Foreign, Unreachable, Gone };
 
@@ -212,7 +216,7 @@ public:
                 // Nobody listens on it. Made here, it is the leftover of a
                 // program that ended without removing it; made on another
                 // machine, its program may well run there.
-                if (!madeOnThisMachine(entry_)) return finish(Outcome::Unreachable);
+                if (!idOfThisMachine(entry_)) return finish(Outcome::Unreachable);
                 ::unlinkat(folder.fd(), entry_.c_str(), 0);
                 return finish(Outcome::Stale);
             default:
@@ -287,40 +291,6 @@ private:
 // How often a peer whose queue is full is tried again.
 constexpr std::chrono::milliseconds RetryPause{5};
 
-std::vector<std::string> peersIn(const RuntimeFolder& folder, InstanceId self) {
-    std::vector<std::string> peers;
-    // The listing works on a handle of its own, so the folder's handle stays
-    // valid for the addresses.
-    int listFd = ::dup(folder.fd());
-    if (listFd < 0) return peers;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return peers;
-    }
-    const std::string own = self ? socketName(self) : std::string();
-    while (const dirent* e = ::readdir(dir)) {
-        if (!isSocketName(e->d_name) || own == e->d_name) continue;
-        struct stat st {};
-        if (::fstatat(folder.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode)) continue;
-        peers.emplace_back(e->d_name);
-    }
-    ::closedir(dir);
-    return peers;
-}
-
-// ---------------------------------------------------------------- listening
-
-// A sender writes its frame right after connecting. One that has not said
-// all of it is kept aside for as long as a sender waits for its answer; it
-// costs the receiver nothing but a descriptor meanwhile.
-constexpr std::chrono::milliseconds FrameWait = BroadcastTimeout;
-// New connections taken in by one call, so that a peer that keeps connecting
-// cannot keep the receiver's thread in the listener.
-constexpr int AcceptPerPoll = 16;
-// Connections kept aside at most; the oldest gives way to a new one.
-constexpr std::size_t MaxPending = 64;
-
 }  // namespace
 
 std::uint32_t registerWindowMessage(std::string_view name) {
@@ -381,170 +351,13 @@ BroadcastResult broadcastMessage(std::uint32_t message, std::uint64_t wParam, st
             case Outcome::Gone: break;
             }
         }
-    } catch (const std::runtime_error&) {
+    } catch (const instance_detail::MissingRuntimeFolder&) {
+        // Nobody has listened here yet.
+    } catch (const std::runtime_error& e) {
         // No private runtime folder: there is nobody this user could reach.
+        result.problem = e.what();
     }
     return result;
-}
-
-// A connection kept aside until its frame is whole. (No types of the unnamed
-// namespace: it is a member of a class the header declares.)
-struct InstanceListener::Pending {
-    enum class Reading { Complete, More, Closed };
-
-    Pending(int epoll, FileDescriptor conn, Clock::time_point until)
-        : pollFd(epoll), fd(std::move(conn)), deadline(until) {}
-    // Out of the watch list before the descriptor closes.
-    ~Pending() {
-        if (watched) ::epoll_ctl(pollFd, EPOLL_CTL_DEL, fd.get(), nullptr);
-    }
-
-    // Reads what has arrived, without waiting.
-    Reading read() {
-        while (have < frame.size()) {
-            ssize_t n = ::recv(fd.get(), frame.data() + have, frame.size() - have, MSG_DONTWAIT);
-            if (n > 0) {
-                have += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                return Reading::More;
-            } else {
-                return Reading::Closed;
-            }
-        }
-        return Reading::Complete;
-    }
-
-    bool watch() {
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.fd = fd.get();
-        watched = ::epoll_ctl(pollFd, EPOLL_CTL_ADD, fd.get(), &ev) == 0;
-        return watched;
-    }
-
-    int pollFd;
-    FileDescriptor fd;
-    Clock::time_point deadline;
-    std::array<unsigned char, FrameSize> frame{};
-    std::size_t have = 0;
-    bool watched = false;
-};
-
-namespace {
-
-// Hands a whole frame to the handler and answers it. Acknowledged once
-// handled, as a sent window message returns once the window has processed
-// it; a sender that gave up has closed its end, and the answer goes nowhere.
-int deliver(const Frame& frame, int fd, const std::function<void(const InstanceMessage&)>& handler) {
-    const std::string name = decodeName(frame);
-    if (name.empty()) return 0;
-    int handled = 0;
-    if (std::uint32_t number = numberOf(name)) {
-        InstanceMessage m;
-        m.message = number;
-        m.wParam = getLe(frame.data() + 4 + NameSize);
-        m.lParam = static_cast<std::int64_t>(getLe(frame.data() + 4 + NameSize + 8));
-        handled = 1;
-        handler(m);
-    }
-    ::send(fd, &Ack, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-    return handled;
-}
-
-}  // namespace
-
-InstanceListener::InstanceListener() {
-    RuntimeFolder folder;
-    id_ = newInstanceId();
-    name_ = socketName(id_);
-    // Set up under a name no sender looks at, and renamed only once it
-    // listens: a sender would otherwise take the half-made socket for the
-    // leftover of an ended program and remove it.
-    const std::string setup = ".new-" + name_;
-    FileDescriptor sock(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    FileDescriptor watch(::epoll_create1(EPOLL_CLOEXEC));
-    auto fail = [&](const char* what) {
-        int err = errno;
-        ::unlinkat(folder.fd(), setup.c_str(), 0);
-        throw std::runtime_error("Der Nachrichtenanschluss im Laufzeitordner "_w + text::fromUtf8Lossy(folder.path()) +
-                                 " kann nicht angelegt werden ("_w + what + ": " + std::strerror(err) + ").");
-    };
-    if (sock.get() < 0) fail("socket");
-    if (watch.get() < 0) fail("epoll");
-    ::unlinkat(folder.fd(), setup.c_str(), 0);
-    sockaddr_un addr = folder.address(setup);
-    if (::bind(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) fail("bind");
-    if (::fchmodat(folder.fd(), setup.c_str(), 0600, 0) != 0) fail("chmod");
-    if (::listen(sock.get(), SOMAXCONN) != 0) fail("listen");
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = sock.get();
-    if (::epoll_ctl(watch.get(), EPOLL_CTL_ADD, sock.get(), &ev) != 0) fail("epoll");
-    if (::renameat(folder.fd(), setup.c_str(), folder.fd(), name_.c_str()) != 0) fail("rename");
-    fd_ = std::move(sock);
-    pollFd_ = std::move(watch);
-    folderFd_ = folder.release();
-}
-
-InstanceListener::~InstanceListener() {
-    // The connections first, while the watch list they are on is open; the
-    // descriptors close after the socket's name has gone.
-    pending_.clear();
-    if (folderFd_.valid()) ::unlinkat(folderFd_.get(), name_.c_str(), 0);
-}
-
-std::optional<std::chrono::milliseconds> InstanceListener::nextTimeout() const {
-    if (pending_.empty()) return std::nullopt;
-    auto first = pending_.front()->deadline;
-    for (const auto& p : pending_) first = std::min(first, p->deadline);
-    return std::chrono::milliseconds(remainingMs(first));
-}
-
-int InstanceListener::poll(const std::function<void(const InstanceMessage&)>& handler) {
-    if (polling_) return 0;
-    polling_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{polling_};
-
-    int handled = 0;
-    const auto now = Clock::now();
-
-    // What the connections kept aside have said meanwhile.
-    using Reading = Pending::Reading;
-    for (std::size_t i = 0; i < pending_.size();) {
-        const Reading r = pending_[i]->read();
-        if (r == Reading::More && now < pending_[i]->deadline) {
-            ++i;
-            continue;
-        }
-        std::unique_ptr<Pending> p = std::move(pending_[i]);
-        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (r == Reading::Complete) handled += deliver(p->frame, p->fd.get(), handler);
-    }
-
-    // New connections, a few at a time.
-    for (int taken = 0; taken < AcceptPerPoll; ++taken) {
-        FileDescriptor conn(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (conn.get() < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            break;  // nothing waits (or the socket is unusable: nothing to take in)
-        }
-        if (!peerIsThisUser(conn.get())) continue;
-        auto p = std::make_unique<Pending>(pollFd_.get(), std::move(conn), now + FrameWait);
-        const Reading r = p->read();
-        if (r == Reading::Complete) {
-            handled += deliver(p->frame, p->fd.get(), handler);
-            continue;
-        }
-        if (r == Reading::Closed) continue;
-        if (pending_.size() >= MaxPending) pending_.erase(pending_.begin());
-        if (p->watch()) pending_.push_back(std::move(p));
-    }
-    return handled;
 }
 
 }  // namespace zt::platform

@@ -1,6 +1,7 @@
 #pragma once
 // What the instance bus and the named mutexes share: the runtime folder,
 // opened and checked once per use, and the addresses of its entries.
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,9 +12,15 @@
 
 namespace zt::platform::instance_detail {
 
+// The runtime folder does not exist: nobody has listened there.
+struct MissingRuntimeFolder : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // The runtime folder, opened. Throws std::runtime_error (German text) unless
 // it is a folder owned by this user that no one else may enter or change:
-// the bus trusts every socket and lock file in it.
+// the bus trusts every socket and lock file in it; MissingRuntimeFolder when
+// it is not there at all.
 class RuntimeFolder {
 public:
     enum class Missing { Create, Fail };

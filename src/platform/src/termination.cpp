@@ -1,15 +1,22 @@
 // The end signals as a byte in a pipe (the self-pipe): the only thing a
-// signal handler does is write one byte, which is safe at any moment.
+// signal handler does is write one byte, and arm the end watchdog by writing
+// to its descriptor, which is safe at any moment.
 #include "zettory/platform/termination.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include "zettory/platform/text.h"
@@ -34,7 +41,53 @@ extern "C" void noteSignal(int) {
         // A full pipe already says that a signal came.
         [[maybe_unused]] ssize_t ignored = ::write(fd, &byte, 1);
     }
+    EndWatchdog::arm();
     errno = saved;
+}
+
+// The watchdog's alarm: an event counter made once and never closed, so that
+// a signal handler that writes to it can never meet a descriptor that was
+// closed (or reused) meanwhile.
+std::atomic<int> alarmFd{-1};
+// Whether a watchdog watches now.
+std::atomic<bool> watching{false};
+
+int alarmDescriptor() {
+    static const int fd = [] {
+        const int made = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        alarmFd.store(made);
+        return made;
+    }();
+    return fd;
+}
+
+// Waits until the descriptor is readable or the time is up; true when it is
+// readable.
+bool readableWithin(int fd, std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        if (r > 0) return true;
+        if (r == 0 || errno != EINTR) return false;
+    }
+}
+
+// The watchdog's thread: waits for the alarm, then for the grace time, and
+// ends the process; a stop ends either wait. At the end it does nothing but
+// two system calls: the other threads may hold any lock.
+void watch(int alarm, int stop, std::chrono::milliseconds grace, const std::string& line) {
+    pollfd fds[2] = {{stop, POLLIN, 0}, {alarm, POLLIN, 0}};
+    while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+    }
+    if (fds[0].revents != 0 || readableWithin(stop, grace)) return;
+    [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    ::_exit(ForcedEndExitCode);
+}
+
+std::runtime_error notWatched(const std::string& why) {
+    return std::runtime_error("Das Ende des Programms kann nicht überwacht werden: "_w + why);
 }
 
 }  // namespace
@@ -77,6 +130,45 @@ bool TerminationSignals::take() {
         if (n < 0 && errno == EINTR) continue;
         return came;
     }
+}
+
+EndWatchdog::EndWatchdog(std::chrono::milliseconds grace) {
+    if (watching.exchange(true)) throw std::logic_error("EndWatchdog exists already");
+    const int alarm = alarmDescriptor();
+    stopFd_.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (alarm < 0 || !stopFd_.valid()) {
+        const int err = errno;
+        watching = false;
+        throw notWatched(std::strerror(err));
+    }
+    // An alarm from before this watchdog is no longer of interest.
+    std::uint64_t earlier = 0;
+    [[maybe_unused]] ssize_t ignored = ::read(alarm, &earlier, sizeof earlier);
+    // Made now: at the end nothing may be built any more.
+    const std::string line =
+        text::toUtf8("Das Programm hat nach der Aufforderung zum Beenden nicht selbst geendet und wird jetzt "
+                     "beendet."_w) +
+        "\n";
+    try {
+        thread_ = std::thread(watch, alarm, stopFd_.get(), grace, line);
+    } catch (const std::system_error& e) {
+        watching = false;
+        throw notWatched(e.what());
+    }
+}
+
+EndWatchdog::~EndWatchdog() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(stopFd_.get(), &one, sizeof one);
+    thread_.join();
+    watching = false;
+}
+
+void EndWatchdog::arm() noexcept {
+    const int fd = alarmFd.load(std::memory_order_relaxed);
+    if (fd < 0 || !watching.load(std::memory_order_relaxed)) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(fd, &one, sizeof one);
 }
 
 }  // namespace zt::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include <QAction>
@@ -69,6 +70,8 @@ Anschluesse Anschluesse::oeffne() {
     return a;
 }
 
+bool stopptDiesesProgramm(std::uint64_t absender, std::uint64_t eigen) { return absender == 0 || absender > eigen; }
+
 std::string keinBusMeldung(const std::string& grund) {
     return "Die Aufforderung zum Beenden kann nicht empfangen werden: ztend und ein neuer Start mit /T "
            "beenden dieses Programm nicht, und es kann neben einem anderen laufen.\n\r"_w +
@@ -87,6 +90,14 @@ TF_zettory::TF_zettory(Engine engine, Anschluesse anschluesse)
       signale_(std::move(anschluesse.signale)),
       infobereichDa_(std::move(anschluesse.infobereichDa)) {
     timerModus_ = engine_.timerModusVerlangt && engine_.timerModusVerlangt();
+    // A stop must end the program also while its thread is held up in a call
+    // that never returns: the bus's own thread sees it arrive and starts the
+    // end watchdog, which ends the program if it does not end in time.
+    if (bus_ && timerModus_) {
+        bus_->onArrival([eigen = bus_->id()](std::string_view name, std::uint64_t absender) {
+            if (name == BroadcastName && stopptDiesesProgramm(absender, eigen)) zt::platform::EndWatchdog::arm();
+        });
+    }
     baueSteuerelemente();
     verbinde();
     FormCreate();
@@ -279,8 +290,9 @@ void TF_zettory::nimmSignalAn() {
 void TF_zettory::DefaultHandler(const zt::platform::InstanceMessage& nachricht) {
     if (nachricht.message != BroadcastMsg() || nachricht.message == 0) return;
     // Our own broadcast at start carries our own handle; the stop tool's
-    // carries 0, a newer instance's its own.
-    if (engine::TimerMode && nachricht.wParam != static_cast<std::uint64_t>(fensterHandle())) beendeProgramm();
+    // carries 0, another instance's its own.
+    if (engine::TimerMode && stopptDiesesProgramm(nachricht.wParam, static_cast<std::uint64_t>(fensterHandle())))
+        beendeProgramm();
 }
 
 void TF_zettory::beendeProgramm() {

@@ -63,6 +63,10 @@ void addRule(const std::vector<std::string>& args, Output& out) {
     rule.message = "Fehler (Stand-in)";
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& opt = args[i];
+        if (opt == "--haengt") {
+            rule.action = automation::FaultRule::Action::Hang;
+            continue;
+        }
         const std::string& val = requireArg(args, ++i, "Wert zu "_w + opt);
         if (opt == "--args") {
             rule.args = parseArgList(val);
@@ -91,8 +95,10 @@ void addRule(const std::vector<std::string>& args, Output& out) {
 }  // namespace
 
 void registerFaultCommands(CommandTable& table) {
-    table.add({"fehler-neu", "<server|elo> <Klasse.Member> [--args A;B] [--wert W | --meldung M] [--nach N] [--mal M]",
-               "Bricht ein Member (* für alle): wirft einen Fehler oder antwortet --wert, nach N Aufrufen, M-mal (-1 immer)."_w,
+    table.add({"fehler-neu",
+               "<server|elo> <Klasse.Member> [--args A;B] [--wert W | --meldung M | --haengt] [--nach N] [--mal M]",
+               "Bricht ein Member (* für alle): wirft einen Fehler, antwortet --wert oder kehrt nie zurück (--haengt, "
+               "wie ein Server, der nicht mehr antwortet), nach N Aufrufen, M-mal (-1 immer)."_w,
                addRule});
     table.add({"fehler-liste", "<server|elo>", "Zeigt die Fehlerregeln mit ihren Zählern."_w,
                [](const std::vector<std::string>& args, Output& out) {

@@ -2,12 +2,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "zettory/common/client_library.h"
 #include "zettory/common/eml_export.h"
 #include "zettory/common/strings.h"
 #include "zettory/platform/automation.h"
+#include "zettory/platform/home.h"
 #include "zettory/platform/paths.h"
 #include "zettory/platform/text.h"
 #include "zettory/server/server_access.h"
@@ -26,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using automation::ObjectPtr;
+using platform::homeFolder;
 using automation::Value;
 using zt::test::readFile;
 using zt::test::writeFile;
@@ -321,6 +326,42 @@ TEST_F(ServerStandin, AnEmlBecomesAMessageAndTheClientLibraryWritesItBack) {
     registerServerStandin();
     EXPECT_FALSE(common::hatEmlFromMailItem());
     EXPECT_FALSE(common::speichereEml(item, target));
+}
+
+// A program killed between the library's export and the move of the file
+// leaves the whole message behind; the next start removes it, and nothing
+// else in the library's folder.
+TEST_F(ServerStandin, AnExportLeftByAKilledProgramGoesAtTheNextStart) {
+    const auto id = store->deliver(inbox, parseEml(kMail));
+    const std::string eintrag = store->item(id)->fileName + ".001";
+    int bericht[2];
+    ASSERT_EQ(::pipe(bericht), 0);
+    const pid_t kind = ::fork();
+    if (kind == 0) {
+        ObjectPtr item = account()->call("ArchiveFromID", {Value(inbox)}).asObject()->call(
+            "ItemFromID", {Value(eintrag), Value(34)}).asObject();
+        const auto datei = emlFromMailItem(item);
+        const std::string pfad = datei ? datei->native() : std::string();
+        (void)!::write(bericht[1], pfad.data(), pfad.size());
+        ::_exit(0);  // as a kill: nothing removes what it wrote
+    }
+    ::close(bericht[1]);
+    char pfad[4096] = {};
+    const ssize_t n = ::read(bericht[0], pfad, sizeof pfad - 1);
+    ::close(bericht[0]);
+    ::waitpid(kind, nullptr, 0);
+    ASSERT_GT(n, 0);
+    const fs::path export_(pfad);
+    ASSERT_TRUE(fs::is_regular_file(export_));
+    const fs::path ordner = homeFolder() / "server" / "eml";
+    EXPECT_EQ(export_.parent_path().parent_path(), ordner);
+    writeFile(ordner / "eigene.eml", "bleibt");
+    fs::create_directory(ordner / "zettory-2024-Archiv");
+
+    registerServerStandin();
+    EXPECT_FALSE(fs::exists(export_.parent_path()));
+    EXPECT_TRUE(fs::exists(ordner / "eigene.eml"));
+    EXPECT_TRUE(fs::is_directory(ordner / "zettory-2024-Archiv"));
 }
 
 // Delivers every .eml below a folder; a refusal must say why. The number delivered.

@@ -202,8 +202,10 @@ TEST_F(ToolProcess, FaultRulesSetByTheToolReachThisProgram) {
     EXPECT_TRUE(server::serverErreichbar(account));
     EXPECT_FALSE(server::serverErreichbar(account));
     EXPECT_TRUE(server::serverErreichbar(account));
+    ASSERT_EQ(tool({"fehler-neu", "server", "Account.Logoff", "--haengt", "--nach", "1000"}).rc, 0);
     ToolRun r = tool({"fehler-liste", "server"});
     EXPECT_NE(r.out.find("gezählt 3, ausgelöst 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Account.Logoff -> hängt nach 1000 Aufrufen, immer"), std::string::npos) << r.out;
 
     ASSERT_EQ(tool({"protokoll", "server", "an"}).rc, 0);
     ASSERT_EQ(tool({"fehler-neu", "server", "API.MajorVersion", "--wert", "5"}).rc, 0);

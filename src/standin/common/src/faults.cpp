@@ -41,13 +41,29 @@ std::vector<std::string> splitArgs(const std::string& s, std::int64_t count) {
     return out;
 }
 
+// The action as the table keeps it.
+std::int64_t actionNumber(FaultRule::Action action) {
+    switch (action) {
+    case FaultRule::Action::Throw: return 0;
+    case FaultRule::Action::Return: return 1;
+    case FaultRule::Action::Hang: return 2;
+    }
+    return 0;
+}
+
+FaultRule::Action actionOf(std::int64_t number) {
+    if (number == 1) return FaultRule::Action::Return;
+    if (number == 2) return FaultRule::Action::Hang;
+    return FaultRule::Action::Throw;
+}
+
 StoredRule readRule(Statement& s) {
     StoredRule r;
     r.id = s.integer(0);
     r.rule.className = s.bytes(1);
     r.rule.member = s.bytes(2);
     if (!s.isNull(3)) r.rule.args = splitArgs(s.bytes(3), s.integer(4));
-    r.rule.action = s.integer(5) == 1 ? FaultRule::Action::Return : FaultRule::Action::Throw;
+    r.rule.action = actionOf(s.integer(5));
     if (r.rule.action == FaultRule::Action::Return) {
         try {
             r.rule.result = automation::parseValue(s.bytes(6));
@@ -113,7 +129,7 @@ std::int64_t addFaultRule(Database& db, const FaultRule& rule) {
     } else {
         s.bind(3, Null{}).bind(4, std::int64_t{0});
     }
-    s.bind(5, rule.action == FaultRule::Action::Return ? 1 : 0)
+    s.bind(5, actionNumber(rule.action))
         .bind(6, rule.result.toDisplay())
         .bind(7, rule.message)
         .bind(8, rule.after)
@@ -151,6 +167,8 @@ std::string describeRule(const StoredRule& r) {
     }
     if (r.rule.action == FaultRule::Action::Return)
         s += " -> " + r.rule.result.toDisplay();
+    else if (r.rule.action == FaultRule::Action::Hang)
+        s += " -> hängt"_w;
     else
         s += " -> Fehler \"" + r.rule.message + "\"";
     s += " nach " + std::to_string(r.rule.after) + " Aufrufen, " +

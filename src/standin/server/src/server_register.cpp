@@ -1,15 +1,13 @@
 #include <atomic>
 #include <chrono>
 
-#include <unistd.h>
-
 #include "server_objects.h"
 #include "zettory/common/client_library.h"
 #include "zettory/platform/automation_faults.h"
 #include "zettory/platform/files.h"
+#include "zettory/platform/home.h"
 #include "zettory/platform/text.h"
 #include "zettory/standin/faults.h"
-#include "zettory/standin/home.h"
 #include "zettory/standin/server.h"
 #include "zettory/standin/server_mime.h"
 
@@ -35,7 +33,19 @@ ObjectPtr createApi() {
 
 }  // namespace
 
+namespace {
+
+// The library's export folder. Each program writes into a private folder of
+// its own below it, marked and locked as the program's temporary folders are:
+// a program killed between the export and the caller's move leaves the whole
+// message there, and only such a folder is ever taken for left behind.
+std::filesystem::path exportOrdner() { return platform::homeSubfolderPath("server") / "eml"; }
+
+}  // namespace
+
 void registerServerStandin() {
+    // What killed programs left in the export folder goes at the next start.
+    platform::removeStaleTempFolders(exportOrdner());
     automation::registerProvider(kServerProgId, createApi);
     ServerStore store;
     if (store.setting("clientlib") == "1")
@@ -50,6 +60,7 @@ std::optional<std::filesystem::path> emlFromMailItem(const ObjectPtr& mailItem) 
         if (store->setting("clientlib") != "1") return std::nullopt;
         StoredFaultPolicy policy(store->shared());
         if (auto rule = policy.check("bsapi32", "BSEmlFromMailItem", {})) {
+            if (rule->action == automation::FaultRule::Action::Hang) automation::hangForever();
             if (rule->action == automation::FaultRule::Action::Throw || !rule->result.asBool()) return std::nullopt;
         }
         if (!mailItem) return std::nullopt;
@@ -61,12 +72,13 @@ std::optional<std::filesystem::path> emlFromMailItem(const ObjectPtr& mailItem) 
         for (auto& a : store->attachments(row->id)) atts.emplace_back(a, store->attachmentData(a.id).value_or(""));
         std::string eml = writeEml(*row, atts);
         // The library writes below its own folder; the caller moves the file.
-        auto folder = standinFolder("server") / "eml";
-        if (platform::files().createFolders(folder)) return std::nullopt;
+        if (platform::files().createFolders(exportOrdner())) return std::nullopt;
+        std::error_code nichtAngelegt;
+        const auto folder = platform::programTempFolder(exportOrdner(), nichtAngelegt);
+        if (!folder) return std::nullopt;
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 1000; ++attempt) {
-            auto file = folder / ("mail" + std::to_string(row->id) + "-" + std::to_string(::getpid()) + "-" +
-                                  std::to_string(++counter) + ".eml");
+            auto file = *folder / ("mail" + std::to_string(row->id) + "-" + std::to_string(++counter) + ".eml");
             auto ec = platform::files().createNew(file, eml);
             if (!ec) {
                 // The buffer the library fills holds 260 characters.

@@ -19,6 +19,9 @@ void setzeRundruf(Rundruf rundruf);
 // The whole start-up, called once by the main window's creation before the
 // message loop runs: nachricht is the registered instance message, fenster
 // this instance's id, wert passed on unchanged with the broadcast.
+// In timer mode the first run waits a few seconds, at most, for the run of
+// another program to end (warteAufEndendeUebernahme, run_lock.h): the
+// broadcast has just told a running timer program to end after its message.
 // Afterwards TimerInterval says what the shell does: above 100000 ms it
 // starts its timer, otherwise it ends the program. A single message, a
 // structure transfer and every early end leave it at 0.

@@ -20,12 +20,17 @@ struct FaultRule {
     // toDisplay() texts that must equal the call's args (for a Put the new
     // value is the last one); nullopt = any arguments.
     std::optional<std::vector<std::string>> args;
-    enum class Action { Throw, Return } action = Action::Throw;
+    // Hang: the call never returns, as with a server that stopped answering
+    // in the middle of it; only the end of the process ends it.
+    enum class Action { Throw, Return, Hang } action = Action::Throw;
     Value result;         // for Return
     std::string message;  // for Throw
     int after = 0;        // matching calls let through before it fires
     int times = -1;       // how often it fires; -1 = always
 };
+
+// What a rule that hangs does to the call: it never returns.
+[[noreturn]] void hangForever();
 
 // Whether a rule matches a call by class, member and arguments (not counting).
 bool matches(const FaultRule& rule, std::string_view className, std::string_view member,
@@ -86,7 +91,7 @@ private:
 
 // Wraps an object: each call is logged, then the policy decides (Throw raises
 // AutomationError with the rule's message, Return answers the rule's value
-// without calling the object), else the call goes through. Every object the
+// without calling the object, Hang never returns), else the call goes through. Every object the
 // wrapper hands out, as a result or in a by-reference argument, is wrapped
 // too, so that a rule can break a member of a sub-object. Wrapped objects
 // passed as arguments reach the inner object unwrapped. A failure of the

@@ -116,11 +116,16 @@ private:
 };
 
 // A folder of this program's own, made with mkdtemp (mode 0700) below a
-// given folder ("zettory-<pid>-XXXXXX"), locked (flock on the folder) while
-// it lives, and removed with everything in it when the object goes.
+// given folder ("zettory-<pid>-XXXXXX"), marked as this program's by a lock
+// file inside it ("zettory-folder.lock", of a fixed content) that is locked
+// (flock) while it lives, and removed with everything in it when the object
+// goes.
 class PrivateTempFolder {
 public:
-    // Throws std::system_error when the folder cannot be made.
+    // The mark's name: the one file in the folder that is not the program's work.
+    static constexpr const char* Mark = "zettory-folder.lock";
+
+    // Throws std::system_error when the folder cannot be made or marked.
     explicit PrivateTempFolder(const std::filesystem::path& parent);
     ~PrivateTempFolder();
     PrivateTempFolder(PrivateTempFolder&& other) noexcept;
@@ -135,13 +140,14 @@ public:
 private:
     std::filesystem::path path_;
     long owner_ = 0;       // the process that made it; a forked child leaves it alone
-    FileDescriptor lock_;  // holds the folder's lock
+    FileDescriptor lock_;  // the mark, locked
 };
 
 // Removes the private folders below parent that programs left behind when
 // they were ended without a chance to remove them (a kill): a folder named
-// as PrivateTempFolder names them, of this user, whose process no longer
-// lives and whose lock nobody holds. Nothing else is touched.
+// as PrivateTempFolder names them, of this user, that carries the mark,
+// whose process no longer lives and whose lock nobody holds. Nothing else is
+// touched: not a folder that merely matches the name, nor a link to one.
 void removeStaleTempFolders(const std::filesystem::path& parent) noexcept;
 
 // The program's private folder below parent: made at the first call for

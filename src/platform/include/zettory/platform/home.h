@@ -4,10 +4,11 @@
 // and the stand-ins' folders live there. Folders are created (mode 0700) on
 // first use.
 //
-// The runtime folder, where the running programs of the user meet on the
-// instance bus (their sockets): $ZETTORY_RUNTIME when set; else "zettory" in
-// the session's runtime folder ($XDG_RUNTIME_DIR) when that is a private
-// folder of this user; else "run" in the home.
+// The runtime folder, where the running programs of one home meet on the
+// instance bus (their sockets): $ZETTORY_RUNTIME when set; else
+// "zettory-<short hash of the home's path>" in the session's runtime folder
+// ($XDG_RUNTIME_DIR) when that is a private folder of this user and the
+// subfolder is missing or private too; else "run" in the home.
 //
 // The lock folder, where the lock files of named mutexes live:
 // $ZETTORY_RUNTIME when set, else "run" in the home, so that a lock holds

@@ -1,14 +1,15 @@
 #pragma once
 // Messages between the running programs of one user, and named mutexes.
 //
-// A registered window message reaches every program of the user that
-// listens: each listening program owns a Unix socket in the runtime folder
+// A registered window message reaches every program of the user and the
+// home that listens: each listening program owns a Unix socket in the
+// runtime folder
 // (runtimeFolder(), mode 0700). A sender lists that folder, skips its own
 // socket, writes one fixed frame to every peer at once and waits at most a
 // given time for their acknowledgements, so any number of hung peers hold it
-// up no longer than that. A frame once written stays queued at the peer and
-// is acted on when the peer next handles its messages, on the peer's own
-// (GUI) thread. Frames from processes of another user are never acted on.
+// up no longer than that. A frame once written is taken in by the peer at
+// once and acted on when the peer next handles its messages, on the peer's
+// own (GUI) thread. Frames from processes of another user are never acted on.
 //
 // A socket's name carries the machine its program runs on: a folder in a
 // home shared between machines holds sockets that no program here can
@@ -54,6 +55,10 @@ struct BroadcastResult {
     int stale = 0;      // sockets of ended programs of this machine, removed
     int foreign = 0;    // listeners of another user, skipped
     int unreachable = 0;  // sockets made on another machine (a shared home), left alone
+    // Why nobody could be reached at all (German, Windows-1252): the runtime
+    // folder is not this user's private folder. Empty otherwise, also when
+    // no runtime folder exists (nobody has listened).
+    std::string problem;
 };
 
 inline constexpr std::chrono::milliseconds BroadcastTimeout{3000};
@@ -71,11 +76,24 @@ BroadcastResult broadcastMessage(std::uint32_t message, std::uint64_t wParam, st
 // The listening end of one program. Opening it creates its socket in the
 // runtime folder; destroying it removes the socket again.
 //
-// It never makes its caller wait: a peer that connects and says nothing, or
-// says part of a frame, is kept aside until it has said the rest or its time
-// is up, while the caller goes on with its other work.
+// Its instance id tells when it began to listen: of two listeners of one
+// runtime folder, the one that began later has the larger id, and a later
+// one that sends finds the earlier's socket. So of two programs started at
+// the same moment, each knows which one is the newer.
+//
+// What peers send is taken in by a thread of the listener's own, the moment
+// it arrives, whatever its owner's thread is doing: a peer that connects and
+// says nothing, or says part of a frame, is kept aside until it has said the
+// rest or its time is up, and never makes the owner wait. The owner acts on
+// the whole frames when it next calls poll().
 class InstanceListener {
 public:
+    // Called on the listener's own thread for every whole frame the moment
+    // it arrives, before its owner handles it: for what must happen even
+    // while the owner's thread is held up in a call that does not return (a
+    // stop). name as on the wire; it must not wait, nor call the listener.
+    using ArrivalHook = std::function<void(std::string_view name, std::uint64_t wParam)>;
+
     // Throws std::runtime_error (German text) when the runtime folder is not
     // the user's own private folder or the socket cannot be made.
     InstanceListener();
@@ -84,30 +102,26 @@ public:
     InstanceListener& operator=(const InstanceListener&) = delete;
 
     InstanceId id() const { return id_; }
-    // Readable when a peer is waiting or has said more; for a socket
-    // notifier of the GUI.
-    int fileDescriptor() const { return pollFd_.get(); }
-    // Takes in what the peers have said and a bounded number of new
-    // connections, calls the handler on the caller's thread for each whole
-    // frame and then acknowledges it, and drops the connections whose time is
-    // up. Frames of another user and malformed ones are dropped without a
-    // call. Returns the number handled. Connections left waiting make the
-    // descriptor readable again; a call from within the handler does nothing.
+    // Readable while whole frames wait for poll(); for a socket notifier of
+    // the GUI.
+    int fileDescriptor() const;
+    // Calls the handler on the caller's thread for each whole frame that has
+    // arrived (also what arrived a moment ago and the listener's thread has
+    // not come to yet) and then acknowledges it. Frames of another user and
+    // malformed ones are dropped without a call. Returns the number handled.
+    // A call from within the handler does nothing.
     int poll(const std::function<void(const InstanceMessage&)>& handler);
-    // How long until the first connection kept aside runs out of time (then
-    // poll() should be called even if nothing arrives); nullopt when none is.
+    // How long until the first connection kept aside runs out of time;
+    // nullopt when none is. The listener's own thread gives it up then.
     std::optional<std::chrono::milliseconds> nextTimeout() const;
+    // Sets the hook; the frames that arrived before and wait for poll() are
+    // shown to it at once.
+    void onArrival(ArrivalHook hook);
 
 private:
-    struct Pending;
+    struct Intake;
     InstanceId id_ = 0;
-    // Closed in the reverse order: the runtime folder first, the listening
-    // socket last.
-    FileDescriptor fd_;
-    FileDescriptor pollFd_;
-    FileDescriptor folderFd_;
-    std::string name_;
-    std::vector<std::unique_ptr<Pending>> pending_;
+    std::unique_ptr<Intake> intake_;
     bool polling_ = false;
 };
 

@@ -32,6 +32,13 @@ inline constexpr const char* BroadcastName = "zettory broadcast message";
 // The instance message's number in this program; registered once at start.
 std::uint32_t BroadcastMsg();
 
+// Whether the instance message from `absender` ends the timer-mode program
+// whose handle is `eigen`: the stop tool sends 0, and a program started
+// after this one has the larger handle. So a new start ends the program that
+// runs, and of two started at the same moment the later one survives; a
+// program never ends on its own broadcast nor on that of an older one.
+bool stopptDiesesProgramm(std::uint64_t absender, std::uint64_t eigen);
+
 // The runs' bound for the timer: it starts only above this interval.
 inline constexpr std::uint32_t MindestIntervall = 100000;
 // How often a program without a notification area looks for one, in

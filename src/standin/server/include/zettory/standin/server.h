@@ -18,8 +18,10 @@ inline constexpr std::string_view kServerProgId = "BSOBJAPILib.QuorvexAPI";
 void registerServerStandin();
 
 // The client library's export: writes an RFC 5322 message of the mail item
-// below the server stand-in's folder and answers its path; nullopt when the
-// library is switched off, a fault rule refuses it, or the item is no mail.
+// into this program's private folder below the server stand-in's export
+// folder and answers its path; nullopt when the library is switched off, a
+// fault rule refuses it, or the item is no mail. registerServerStandin()
+// removes the private folders that killed programs left there.
 std::optional<std::filesystem::path> emlFromMailItem(const automation::ObjectPtr& mailItem);
 
 }  // namespace zt::standin
