@@ -7,46 +7,62 @@
 namespace zt::engine::test {
 namespace {
 
+using elo::Ablageschritt;
+
 class JournalDatei : public zt::test::Scratch {};
 
-TEST_F(JournalDatei, KeepsFiledDocumentsUntilTheMessageIsMarked) {
+TEST_F(JournalDatei, KeepsEachStepUntilTheMessageIsMarked) {
     const auto datei = dir() / "ablage.db";
     auto erster = dateiJournal(datei);
     const std::string n = "C:\\Brisel\\ARCHIVE\\BENUTZER\\Austausch\\M\xE4rz";
+    const Nachrichtmerkmale merkmale{"Angebot\x1F" "14.12.2026 09:30:00", "Archiv"};
 
-    erster->beginne(n, 0, "a.pdf");
-    erster->abgelegt(n, 0, 12);
-    erster->beginne(n, 1, "b.pdf");  // on its way when the program ended
-    erster->beginne(n, Hauptdokument, "");
-    erster->abgelegt(n, Hauptdokument, 0);  // stayed in the postbox
+    JournalDokument a{"a.pdf", Ablageschritt::Gespeichert, 12};
+    erster->notiere(n, merkmale, 0, a, true);
+    a.schritt = Ablageschritt::AmZiel;
+    a.ziel = 7;
+    erster->notiere(n, merkmale, 0, a, false);
+    // Stored in place of a copy whose id the archive never told.
+    erster->notiere(n, merkmale, 1, JournalDokument{"b.pdf", Ablageschritt::Gespeichert, 0, 0, true}, true);
+    erster->notiere(n, merkmale, Hauptdokument, JournalDokument{"", Ablageschritt::Fertig, 13, 7}, false);
 
-    // A second program of the user sees it, without the one on its way.
+    // A second program of the user sees it.
     auto zweiter = dateiJournal(datei);
     JournalStand s = zweiter->lies(n);
-    ASSERT_EQ(s.dokumente.size(), 2u);
-    EXPECT_EQ(s.dokumente.at(0).name, "a.pdf");
-    EXPECT_EQ(s.dokumente.at(0).id, 12);
-    EXPECT_FALSE(s.dokumente.at(0).verknuepft);
-    EXPECT_EQ(s.dokumente.at(Hauptdokument).name, "");
-    EXPECT_EQ(s.dokumente.at(Hauptdokument).id, 0);
-    EXPECT_FALSE(s.verwiesen);
+    EXPECT_EQ(s.merkmale.kennung, merkmale.kennung);
+    EXPECT_EQ(s.merkmale.archiv, "Archiv");
+    ASSERT_EQ(s.dokumente.size(), 3u);
+    const JournalDokument& gelesen = s.dokumente.at(0);
+    EXPECT_EQ(gelesen.name, "a.pdf");
+    EXPECT_EQ(gelesen.schritt, Ablageschritt::AmZiel);
+    EXPECT_EQ(gelesen.id, 12);
+    EXPECT_EQ(gelesen.ziel, 7);
+    EXPECT_FALSE(gelesen.ersetzt);
+    EXPECT_TRUE(s.dokumente.at(1).ersetzt);
+    EXPECT_EQ(s.dokumente.at(Hauptdokument).schritt, Ablageschritt::Fertig);
     EXPECT_TRUE(zweiter->lies(n + "x").leer());
 
-    zweiter->verknuepft(n, {0}, true);
+    zweiter->verknuepft(n, 0);
+    zweiter->verwiesen(n, "Cc:d@example.org");
     s = erster->lies(n);
     EXPECT_TRUE(s.dokumente.at(0).verknuepft);
-    EXPECT_TRUE(s.verwiesen);
+    EXPECT_EQ(s.verweise, std::set<std::string>{"Cc:d@example.org"});
 
-    // Filed again after a failed attempt: the new id counts.
-    erster->beginne(n, 0, "a.pdf");
-    EXPECT_FALSE(erster->lies(n).dokumente.count(0));
-    erster->abgelegt(n, 0, 13);
-    EXPECT_EQ(zweiter->lies(n).dokumente.at(0).id, 13);
+    // The main document is gone from the archive: the links and references
+    // made to it go with it, the attachments stay.
+    erster->vergiss(n, Hauptdokument);
+    s = zweiter->lies(n);
+    EXPECT_FALSE(s.dokumente.count(Hauptdokument));
+    EXPECT_FALSE(s.dokumente.at(0).verknuepft);
+    EXPECT_EQ(s.dokumente.at(0).schritt, Ablageschritt::AmZiel);
+    EXPECT_TRUE(s.verweise.empty());
 
     erster->erledigt(n);
     EXPECT_TRUE(zweiter->lies(n).leer());
     erster.reset();
-    EXPECT_TRUE(dateiJournal(datei)->lies(n).leer());
+    s = dateiJournal(datei)->lies(n);
+    EXPECT_TRUE(s.leer());
+    EXPECT_TRUE(s.merkmale.kennung.empty());
 }
 
 TEST_F(JournalDatei, AFileThatCannotBeOpenedIsAJournalError) {

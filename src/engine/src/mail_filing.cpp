@@ -240,32 +240,39 @@ void legeHauptdokumentAb(MailArbeit& m, Ablagestand& stand) {
     for (const auto& bild : m.inlineBilder) loescheTempDatei(m, bild);
 }
 
+// The key of the reference for one recipient of one address list: the same
+// address in two lists gets two references, as in a filing without breaks.
+std::string verweisSchluessel(std::string_view liste, std::string_view empfaenger) {
+    std::string schluessel(liste);
+    schluessel += ':';
+    schluessel += empfaenger;
+    return schluessel;
+}
+
 // 19. The attachments linked to the main document and, for a sent e-mail,
-// references in the folders of the further recipients; what an earlier
-// attempt made of these is not made again.
+// references in the folders of the further recipients. Each link and
+// reference is recorded once its call succeeded: a later attempt makes only
+// the missing ones.
 void verknuepfeUndVerweise(MailArbeit& m, Ablagestand& stand) {
     if (m.hauptId <= 0) return;
-    std::vector<std::int32_t> verknuepft;
     if (m.anhangAnzahl > 0 && m.einstellungen.stdMethod != anhangModus::OhneLinks) {
         std::vector<std::int32_t> ids = m.anhangIds;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (ids[i] <= 0) continue;
-            if (stand.verknuepft(static_cast<std::int32_t>(i)))
-                ids[i] = 0;
-            else
-                verknuepft.push_back(static_cast<std::int32_t>(i));
-        }
-        elo::verknuepfeDokumente(m.elo, m.hauptId, ids, m.anhangAnzahl);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (stand.verknuepft(static_cast<std::int32_t>(i))) ids[i] = 0;
+        elo::verknuepfeDokumente(m.elo, m.hauptId, ids, m.anhangAnzahl,
+                                 [&](std::size_t i) { stand.notiereVerknuepft(static_cast<std::int32_t>(i)); });
     }
-    bool verwiesen = false;
-    if (m.ziel == ZielGesendet && m.typ == TypEmail && !stand.verwiesen()) {
-        // The first recipient's folder holds the document itself.
-        if (m.toListe) elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.toListe->next.get(), m.hauptId);
-        elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.ccListe.get(), m.hauptId);
-        elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.bccAdressen, m.hauptId);
-        verwiesen = true;
-    }
-    stand.notiereVerknuepft(verknuepft, verwiesen);
+    if (m.ziel != ZielGesendet || m.typ != TypEmail) return;
+    const auto verweise = [&](std::string_view liste, const common::TMsgList* empfaenger) {
+        const elo::Verweisbuch buch{
+            [&](std::string_view e) { return stand.verwiesen(verweisSchluessel(liste, e)); },
+            [&](std::string_view e) { stand.notiereVerwiesen(verweisSchluessel(liste, e)); }};
+        elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, empfaenger, m.hauptId, &buch);
+    };
+    // The first recipient's folder holds the document itself.
+    if (m.toListe) verweise("An", m.toListe->next.get());
+    verweise("Cc", m.ccListe.get());
+    verweise("Bcc", m.bccAdressen);
 }
 
 }  // namespace
@@ -363,7 +370,7 @@ bool uebernehmeMail(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablagea
     kuerzeIndexTexte(m);
 
     if (!bereiteVor(m, web)) return false;
-    Ablagestand stand(m.msgId, m.markiert);
+    Ablagestand stand(m.elo, m.msgId, m.markiert, nachrichtKennung(m.betreff, m.angaben.datum, m.angaben.uhrzeit));
     legeAnhaengeAb(m, stand);
     legeHauptdokumentAb(m, stand);
     verknuepfeUndVerweise(m, stand);

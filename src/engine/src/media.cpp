@@ -167,38 +167,39 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
     }
     weise.gesendet = target == ZielGesendet;
 
-    // An earlier attempt that filed the document leaves only the mark to do.
-    Ablagestand stand(msgId, markiert);
-    if (!stand.vorhanden(Hauptdokument, "")) {
-        TempKopie kopie(
-            zt::common::kopiereInTemp(msgId, uncPfad, art->quellEndung, art->zielEndung, auftrag.tempFolder));
+    // The filing goes on where an earlier attempt left it; a document the
+    // archive holds already needs no copy of the stored file.
+    Ablagestand stand(elo, msgId, markiert, nachrichtKennung(f.betreff, f.datum, f.uhrzeit));
+    const bool braucheKopie = !stand.gespeichert(Hauptdokument, "");
+    TempKopie kopie(braucheKopie ? zt::common::kopiereInTemp(msgId, uncPfad, art->quellEndung, art->zielEndung,
+                                                             auftrag.tempFolder)
+                                 : std::filesystem::path());
 
-        std::string zusatztext;
-        if (art->mitZusatztext) {
-            try {
-                zusatztext = zt::common::wandleDosZeichen(feld(eintrag.fields, "Content"));
-            } catch (const automation::Failure&) {
-                // The additional text is a courtesy; the document is filed without it.
-                zusatztext.clear();
-            }
+    std::string zusatztext;
+    if (braucheKopie && art->mitZusatztext) {
+        try {
+            zusatztext = zt::common::wandleDosZeichen(feld(eintrag.fields, "Content"));
+        } catch (const automation::Failure&) {
+            // The additional text is a courtesy; the document is filed without it.
+            zusatztext.clear();
         }
+    }
 
-        if (!kopie.pfad().empty()) {
-            const zt::elo::Dokument dokument{kopie.pfad(), f.betreff, std::string(art->dokumentTyp),
-                                             f.kommentar,  "",        zusatztext};
-            const zt::elo::Nachrichtenangaben angaben{f.absender, f.empfaenger, f.empfaenger, "",
-                                                      "",         f.datum,      f.uhrzeit,    f.marker};
-            std::int32_t neueId = 0;
-            if (!stand.lege(Hauptdokument, "", neueId, [&](std::int32_t& id) {
-                    return zt::elo::legeInEloAb(elo, dokument, angaben, einstellungen, weise, id);
-                })) {
-                ergebnis = false;
-                meldeUebernahmeFehler(Uebernahmefehler::Elo, msgId);
-            }
-        } else {
+    if (!braucheKopie || !kopie.pfad().empty()) {
+        const zt::elo::Dokument dokument{kopie.pfad(), f.betreff, std::string(art->dokumentTyp),
+                                         f.kommentar,  "",        zusatztext};
+        const zt::elo::Nachrichtenangaben angaben{f.absender, f.empfaenger, f.empfaenger, "",
+                                                  "",         f.datum,      f.uhrzeit,    f.marker};
+        std::int32_t neueId = 0;
+        if (!stand.lege(Hauptdokument, "", neueId, [&](zt::elo::Dokumentfortschritt& fortschritt, std::int32_t& id) {
+                return zt::elo::legeInEloAb(elo, dokument, angaben, einstellungen, weise, id, &fortschritt);
+            })) {
             ergebnis = false;
-            meldeUebernahmeFehler(Uebernahmefehler::Export, msgId);
+            meldeUebernahmeFehler(Uebernahmefehler::Elo, msgId);
         }
+    } else {
+        ergebnis = false;
+        meldeUebernahmeFehler(Uebernahmefehler::Export, msgId);
     }
 
     if (!TimerMode && target == ZielEinzelnachricht && einstellungen.stdDest == zt::common::ablageziel::Postbox)

@@ -7,6 +7,7 @@
 
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dispatch.h"
+#include "zettory/engine/filing_state.h"
 #include "zettory/engine/run_lock.h"
 #include "zettory/engine/state.h"
 #include "zettory/engine/structure_transfer.h"
@@ -167,6 +168,7 @@ void uebernehmeNachrichten() {
     // told to end after its message).
     Uebernahmesperre sperre(StructMode ? Uebernahmesperre::Art::Warten : Uebernahmesperre::Art::Versuchen);
     if (!sperre.gehalten()) return;
+    vergesseArchivname();
     auto& ta = TimerAttr;
 
     // Every run after the first logs on anew: each run ends with a logoff.
