@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
-#include <utility>
 
 #include "zettory/common/integers.h"
 #include "zettory/elo/elo.h"
@@ -180,7 +179,6 @@ void kopiereAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t ordner, std::in
     }
 }
 
-
 void melde(Dokumentfortschritt& f, Ablageschritt schritt) {
     f.schritt = schritt;
     if (f.notiere) f.notiere(f);
@@ -297,6 +295,56 @@ bool traegtAngaben(const ObjectPtr& elo, std::int32_t id, const Dokument& dok, c
     return true;
 }
 
+// Until the document is at its target: stored, or taken up in the postbox
+// where an earlier attempt left it, and moved. The filing's result when it
+// ends here; nothing when it goes on.
+std::optional<bool> bringeZumZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+                                  zt::common::TExportRec& rec, const Ablageweise& weise, bool anhangOhneEintrag,
+                                  std::int64_t& r, Dokumentfortschritt& f) {
+    const bool empfaengerOrdner = !anhangOhneEintrag && weise.gesendet;
+    const bool frueherGespeichert = f.schritt == Ablageschritt::Gespeichert;
+    if (frueherGespeichert ? !zielWieder(elo, angaben, rec, weise, empfaengerOrdner)
+                           : !speichere(elo, dok, angaben, rec, weise, empfaengerOrdner, r, f))
+        return false;
+    f.ziel = 0;
+    if (rec.stdDest == 0) return std::nullopt;
+    const Zielwahl ziel = loeseZielAuf(elo, rec, anhangOhneEintrag, weise.automatisch);
+    if (!ziel.verschieben) {
+        // Nothing chosen in the folder dialog: the document stays in the
+        // postbox, without notes.
+        if (ziel.ergebnis) melde(f, Ablageschritt::Fertig);
+        return ziel.ergebnis;
+    }
+    if (frueherGespeichert && f.id == 0) {
+        // Nothing names the document in the postbox for the move.
+        f.unauffindbar = true;
+        return false;
+    }
+    r = verschiebe(elo, ziel.text, rec, frueherGespeichert, f);
+    if (r <= 0) return false;
+    if (f.id == 0) {
+        melde(f, Ablageschritt::AmZiel);
+        return false;
+    }
+    return std::nullopt;
+}
+
+// Back at the target of the earlier attempt, for the steps left. A document
+// moved there without an id is looked up in its folder; false when it cannot
+// be found.
+bool zurueckAmZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+                   zt::common::TExportRec& rec, bool anhangOhneEintrag, Dokumentfortschritt& f) {
+    rec.stdDest = f.ziel;
+    if (f.id != 0 || f.ziel == 0) return true;
+    if (f.ziel > 0 && !anhangOhneEintrag) f.id = findeAbgelegtesDokument(elo, f.ziel, dok, angaben, rec);
+    if (f.id == 0) {
+        f.unauffindbar = true;
+        return false;
+    }
+    melde(f, f.schritt);
+    return true;
+}
+
 }  // namespace
 
 bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
@@ -309,46 +357,11 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenang
     try {
         const bool neueAcl = neueAclMethode(elo->get("Version").asInteger());
         const bool anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == zt::common::anhangModus::MitStempel;
-        const bool empfaengerOrdner = !anhangOhneEintrag && weise.gesendet;
         std::int64_t r = 1;
-
         if (f.schritt < Ablageschritt::AmZiel) {
-            const bool frueherGespeichert = f.schritt == Ablageschritt::Gespeichert;
-            if (frueherGespeichert ? !zielWieder(elo, angaben, rec, weise, empfaengerOrdner)
-                                   : !speichere(elo, dok, angaben, rec, weise, empfaengerOrdner, r, f))
-                return false;
-            f.ziel = 0;
-            if (rec.stdDest != 0) {
-                const Zielwahl ziel = loeseZielAuf(elo, rec, anhangOhneEintrag, weise.automatisch);
-                if (!ziel.verschieben) {
-                    // Nothing chosen in the folder dialog: the document stays
-                    // in the postbox, without notes.
-                    if (ziel.ergebnis) melde(f, Ablageschritt::Fertig);
-                    return ziel.ergebnis;
-                }
-                if (frueherGespeichert && f.id == 0) {
-                    // Nothing names the document in the postbox for the move.
-                    f.unauffindbar = true;
-                    return false;
-                }
-                r = verschiebe(elo, ziel.text, rec, frueherGespeichert, f);
-                if (r <= 0) return false;
-                if (f.id == 0) {
-                    melde(f, Ablageschritt::AmZiel);
-                    return false;
-                }
-            }
-        } else {
-            // Back at the target of the earlier attempt, for the steps left.
-            rec.stdDest = f.ziel;
-            if (f.id == 0 && f.ziel != 0) {
-                if (f.ziel > 0 && !anhangOhneEintrag) f.id = findeAbgelegtesDokument(elo, f.ziel, dok, angaben, rec);
-                if (f.id == 0) {
-                    f.unauffindbar = true;
-                    return false;
-                }
-                melde(f, f.schritt);
-            }
+            if (const auto ende = bringeZumZiel(elo, dok, angaben, rec, weise, anhangOhneEintrag, r, f)) return *ende;
+        } else if (!zurueckAmZiel(elo, dok, angaben, rec, anhangOhneEintrag, f)) {
+            return false;
         }
         if (f.ziel != 0) neueId = f.id;
         vollende(elo, dok, rec, weise, neueAcl, neueId, f);
