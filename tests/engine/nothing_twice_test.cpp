@@ -704,6 +704,7 @@ const Fehlerstelle Fehlerstellen[] = {
     {true, "ELO.AddPostboxFile", 3},   // the main document stored
     {true, "ELO.AddLink", 1},          // its first link
     {true, "ELO.AddPostboxFile", 4},   // the fax stored
+    {true, "ELO.GetEntryId", 7},       // the fax's id asked after its store
     {true, "ELO.CreateStructure", 2},  // a folder of the sent item's recipient
     {true, "ELO.InsertRef", 1},        // the further recipient's reference
 };

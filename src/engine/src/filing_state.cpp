@@ -102,7 +102,9 @@ const std::optional<Dokumentfortschritt>& Ablagestand::bestaetigt(std::int32_t s
 
 bool Ablagestand::gespeichert(std::int32_t stelle, std::string_view name) {
     const auto& bekannt = bestaetigt(stelle, name);
-    return !bekannt || bekannt->schritt >= Ablageschritt::Gespeichert;
+    // A stored document whose id the archive never told may have to be
+    // stored once more.
+    return !bekannt || (bekannt->schritt >= Ablageschritt::Gespeichert && bekannt->id > 0);
 }
 
 bool Ablagestand::lege(std::int32_t stelle, std::string_view name, std::int32_t& id,

@@ -32,8 +32,8 @@ public:
     Ablagestand(zt::automation::ObjectPtr elo, std::string nachricht, bool markiert, std::string kennung);
 
     // Whether the archive holds the document at this place under this name
-    // already, so that its file is not needed any more; also when the archive
-    // cannot be asked now (lege then fails).
+    // already and has told its id, so that its file is not needed any more;
+    // also when the archive cannot be asked now (lege then fails).
     bool gespeichert(std::int32_t stelle, std::string_view name);
 
     // The document at this place, under this name: filed through ablegen
