@@ -103,6 +103,14 @@ protected:
         for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item;
         EXPECT_TRUE(tempInhalt().empty());
     }
+    // After a fault, the documents of a clean world: each once, nothing left
+    // in the postbox, every message marked, the journal empty.
+    void wieEineSaubereWelt() {
+        EXPECT_EQ(proTitel(), erwartet());
+        EXPECT_TRUE(eloStore->postbox().empty());
+        for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+        for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item;
+    }
     void neueWelt() {
         TearDown();
         SetUp();
@@ -445,16 +453,6 @@ TEST_F(NieDoppelt, TheJournalAddsNoCall) {
 }
 
 
-// After a fault, the documents of a clean world: each once, nothing left in
-// the postbox, every message marked, the journal empty.
-#define ZT_WIE_EINE_SAUBERE_WELT()                                                         \
-    do {                                                                                   \
-        EXPECT_EQ(proTitel(), erwartet());                                                 \
-        EXPECT_TRUE(eloStore->postbox().empty());                                          \
-        for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;               \
-        for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item; \
-    } while (false)
-
 // A fault at one call after the store, lasting or striking the first such
 // call of every run: three runs meet it, then a clean run follows. Each
 // document goes on from the step that failed and is never filed again.
@@ -486,7 +484,10 @@ TEST_F(NieDoppelt, AFaultAfterTheStoreNeverFilesADocumentTwice) {
             }
             standin::clearFaultRules(db);
             uebernehmeNachrichten();
-            ZT_WIE_EINE_SAUBERE_WELT();
+            wieEineSaubereWelt();
+            // A link or reference that fails is passed over, and its message marked.
+            const std::string m = a.member;
+            if (m != "AddLink" && m != "InsertRef") allesEinmal();
         }
 }
 
@@ -519,7 +520,7 @@ TEST_F(NieDoppelt, ADocumentGoneFromTheArchiveIsFiledAgain) {
         f.zwischen();
         standin::clearFaultRules(server->db());
         uebernehmeNachrichten();
-        ZT_WIE_EINE_SAUBERE_WELT();
+        wieEineSaubereWelt();
         allesEinmal();
     }
 }
@@ -573,7 +574,7 @@ TEST_F(NieDoppelt, AFailedLinkAndReferenceAreMadeWhenTheMarkFailedToo) {
     standin::clearFaultRules(server->db());
     standin::clearFaultRules(eloStore->db());
     uebernehmeNachrichten();
-    ZT_WIE_EINE_SAUBERE_WELT();
+    wieEineSaubereWelt();
     allesEinmal();
     EXPECT_EQ(eloStore->links(dokumentId("Angebot")).size(), 2u) << "each attachment linked once";
     EXPECT_EQ(eloStore->referencesOf(dokumentId("Antwort")).size(), 1u);
