@@ -92,7 +92,8 @@ struct Ablageweise {
 
 // The steps of filing one document, in their order; each is done once. A
 // filing that was broken off goes on after the last step done, so that the
-// archive never receives the document a second time.
+// archive never receives the document a second time. The filing journal
+// keeps their numbers.
 enum class Ablageschritt : std::uint8_t {
     Keiner = 0,   // nothing of it in the archive
     Gespeichert,  // its file waits in the postbox
