@@ -47,13 +47,19 @@ protected:
         elo = connect();
     }
 
-    bool ablegen(const Ablage& a, std::int32_t& id) { return ablegen(a, file("msg.txt", "Nachricht"), id); }
-    bool ablegen(const Ablage& a, const std::filesystem::path& datei, std::int32_t& id) {
+    bool ablegen(const Ablage& a, std::int32_t& id, Dokumentfortschritt* f = nullptr) {
+        return ablegen(a, file("msg.txt", "Nachricht"), id, f);
+    }
+    bool ablegen(const Ablage& a, const std::filesystem::path& datei, std::int32_t& id,
+                 Dokumentfortschritt* f = nullptr) {
         const Dokument dok{datei, a.kurzname, a.typ, a.kommentar, a.anhangNamen, a.zusatztext};
         const Nachrichtenangaben angaben{a.absender, a.hauptEmpfaenger, a.empfaenger, a.cc,
                                          a.bcc,      a.datum,           a.uhrzeit,    a.marker};
         const Ablageweise weise{a.automatisch, a.gesendet, a.benutzer, a.verschlagworten, a.skript};
-        return legeInEloAb(elo, dok, angaben, rec, weise, id);
+        return legeInEloAb(elo, dok, angaben, rec, weise, id, f);
+    }
+    std::size_t anzahlDokumente() {
+        return static_cast<std::size_t>(store->db().scalar("SELECT count(*) FROM objects WHERE folder = 0").value_or(0));
     }
 
     // The document filed last (the highest id that is no folder).
@@ -327,6 +333,112 @@ TEST_F(Filing, FailedMoveNeverDecoratesAnEarlierDocument) {
     EXPECT_EQ(store->object(frueher)->acl, "R9,KY0");
     EXPECT_TRUE(letztesDokument().inPostbox);
     EXPECT_TRUE(ui->messages().empty());
+}
+
+// A filing reports each step that applies as it is done, once and in order;
+// the last one as the end. The id is known from the store on.
+TEST_F(Filing, EachStepIsReportedOnceAsItIsDone) {
+    Ablage a;
+    a.anhangNamen = "x.txt\r";
+    rec.stdDest = ablage;
+    std::vector<std::pair<Ablageschritt, std::int32_t>> gemeldet;
+    Dokumentfortschritt f;
+    f.notiere = [&](const Dokumentfortschritt& s) { gemeldet.emplace_back(s.schritt, s.id); };
+    std::int32_t id = 0;
+    ASSERT_TRUE(ablegen(a, id, &f));
+    const std::vector<std::pair<Ablageschritt, std::int32_t>> erwartet = {
+        {Ablageschritt::Gespeichert, id}, {Ablageschritt::AmZiel, id}, {Ablageschritt::Gestempelt, id},
+        {Ablageschritt::Kommentiert, id}, {Ablageschritt::Fertig, id}};
+    EXPECT_EQ(gemeldet, erwartet);
+    EXPECT_EQ(f.ziel, ablage);
+}
+
+// A filing broken off at any step after the store goes on in a later
+// program from that step: one document, each note and the script once.
+TEST_F(Filing, AFilingBrokenOffAfterTheStoreGoesOnInALaterProgram) {
+    store->addScript("Nachbearbeitung");
+    struct Fall {
+        const char* name;
+        const char* member;
+        int nach;
+        bool skript;
+    };
+    const Fall faelle[] = {
+        {"the move", "MoveToArchive", 0, false},
+        {"the id after the move", "GetEntryId", 1, false},
+        {"the stamp note", "AddNote", 0, false},
+        {"the comment note", "AddNote", 1, false},
+        {"the script", "RunEloScript", 0, true},
+    };
+    for (const auto& c : faelle) {
+        SCOPED_TRACE(c.name);
+        zt::standin::clearFaultRules(store->db());
+        elo = connect();
+        fail(c.member, std::nullopt, c.nach, 1);
+        Ablage a;
+        a.anhangNamen = "x.txt\r";
+        if (c.skript) a.skript = "Nachbearbeitung";
+        const std::size_t dokumenteVorher = anzahlDokumente(), notizenVorher = store->notes().size(),
+                          skripteVorher = store->scriptsRun().size();
+        Dokumentfortschritt f;
+        std::int32_t id = 0;
+        rec.stdDest = ablage;
+        const bool erster = ablegen(a, id, &f);
+        // Only a lost id after the move goes unnoticed: the store named it.
+        EXPECT_EQ(erster, std::string(c.member) == "GetEntryId");
+        elo = connect();  // a later program, with an object of its own
+        rec.stdDest = ablage;
+        EXPECT_TRUE(erster || ablegen(a, id, &f));
+        EXPECT_EQ(f.schritt, Ablageschritt::Fertig);
+        EXPECT_EQ(anzahlDokumente(), dokumenteVorher + 1);
+        EXPECT_EQ(store->notes().size(), notizenVorher + 2);
+        const auto doc = letztesDokument();
+        if (c.skript) {
+            EXPECT_TRUE(doc.inPostbox);
+            EXPECT_EQ(store->scriptsRun().size(), skripteVorher + 1);
+        } else {
+            EXPECT_EQ(id, doc.id);
+            EXPECT_EQ(doc.parent, ablage);
+            EXPECT_EQ(store->notes(id).size(), 2u);
+            EXPECT_EQ(doc.acl, "R9,KY0");
+        }
+    }
+}
+
+// A document the archive moved but never named is found in its folder by
+// what the filing wrote on it; where two documents fit, neither is taken.
+TEST_F(Filing, ADocumentTheArchiveNeverNamedIsFoundInItsFolder) {
+    fail("GetEntryId", std::vector<std::string>{"-2"});
+    rec.stdDest = ablage;
+    Ablage a;
+    Dokumentfortschritt f;
+    std::int32_t id = 0;
+    EXPECT_FALSE(ablegen(a, id, &f));
+    EXPECT_EQ(f.schritt, Ablageschritt::AmZiel);
+    EXPECT_EQ(f.id, 0);
+    const std::int32_t abgelegt = letztesDokument().id;
+    // A document of the same title from another day lies beside it.
+    auto anderer = letztesDokument();
+    anderer.id = 0;
+    anderer.xdate = "13.12.2026";
+    store->insertObject(anderer);
+
+    elo = connect();
+    EXPECT_TRUE(ablegen(a, id, &f));
+    EXPECT_EQ(id, abgelegt);
+    EXPECT_EQ(store->notes(abgelegt).size(), 1u);
+    EXPECT_EQ(dokumentVorhanden(elo, abgelegt), std::optional<bool>(true));
+    EXPECT_EQ(dokumentVorhanden(elo, 4711), std::optional<bool>(false));
+
+    // The same document filed once more: now two fit.
+    Dokumentfortschritt zweiter;
+    EXPECT_FALSE(ablegen(a, id, &zweiter));
+    elo = connect();
+    EXPECT_FALSE(ablegen(a, id, &zweiter));
+    EXPECT_TRUE(zweiter.unauffindbar);
+    EXPECT_FALSE(nenntDokumentIds(elo));
+    zt::standin::clearFaultRules(store->db());
+    EXPECT_TRUE(nenntDokumentIds(elo));
 }
 
 TEST_F(Filing, Failures) {

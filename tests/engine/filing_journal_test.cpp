@@ -26,8 +26,20 @@
 namespace zt::engine::test {
 namespace {
 
+using elo::Ablageschritt;
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+
+// A text as an SQL blob literal's digits.
+std::string hex(std::string_view text) {
+    static const char* const ziffern = "0123456789ABCDEF";
+    std::string h;
+    for (unsigned char c : text) {
+        h += ziffern[c >> 4];
+        h += ziffern[c & 15];
+    }
+    return h;
+}
 
 // Runs statements on a file as another program would.
 void sql(const fs::path& datei, const std::string& text) {
@@ -41,6 +53,7 @@ void sql(const fs::path& datei, const std::string& text) {
 }
 
 const std::string Nachricht = "C:\\Brisel\\ARCHIVE\\BENUTZER\\Austausch\\M\xE4rz";
+const Nachrichtmerkmale Merkmale{"Angebot\x1F" "14.12.2026 09:30:00", "Archiv"};
 
 class JournalDatei : public zt::test::Scratch {
 protected:
@@ -69,16 +82,15 @@ protected:
 
     // A journal with rows for this many messages, closed again.
     static void fuelle(const fs::path& datei, int nachrichten) {
-        dateiJournal(datei)->beginne(Nachricht, Hauptdokument, "");
+        dateiJournal(datei)->erledigt(Nachricht);
         sql(datei, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                        std::to_string(nachrichten) +
-                       ") INSERT INTO dokumente SELECT printf('%0200d', i), -1, '', i, 0 FROM n");
+                       ") INSERT INTO dokument SELECT printf('%0200d', i), -1, '', 6, i, 7, 0, 0 FROM n");
     }
 
     // The journal works: what it is told, it reads back.
     static void arbeitet(Ablagejournal& j) {
-        j.beginne(Nachricht, 0, "a.pdf");
-        j.abgelegt(Nachricht, 0, 12);
+        j.notiere(Nachricht, Merkmale, 0, JournalDokument{"a.pdf", Ablageschritt::Gespeichert, 12}, true);
         const auto s = j.lies(Nachricht);
         ASSERT_EQ(s.dokumente.size(), 1u);
         EXPECT_EQ(s.dokumente.at(0).id, 12);
@@ -90,43 +102,57 @@ protected:
     std::function<void()> beimWarten;
 };
 
-TEST_F(JournalDatei, KeepsFiledDocumentsUntilTheMessageIsMarked) {
+TEST_F(JournalDatei, KeepsEachStepUntilTheMessageIsMarked) {
     auto erster = dateiJournal(datei());
     const std::string& n = Nachricht;
+    const Nachrichtmerkmale& merkmale = Merkmale;
 
-    erster->beginne(n, 0, "a.pdf");
-    erster->abgelegt(n, 0, 12);
-    erster->beginne(n, 1, "b.pdf");  // on its way when the program ended
-    erster->beginne(n, Hauptdokument, "");
-    erster->abgelegt(n, Hauptdokument, 0);  // stayed in the postbox
+    JournalDokument a{"a.pdf", Ablageschritt::Gespeichert, 12};
+    erster->notiere(n, merkmale, 0, a, true);
+    a.schritt = Ablageschritt::AmZiel;
+    a.ziel = 7;
+    erster->notiere(n, merkmale, 0, a, false);
+    // Stored in place of a copy whose id the archive never told.
+    erster->notiere(n, merkmale, 1, JournalDokument{"b.pdf", Ablageschritt::Gespeichert, 0, 0, true}, true);
+    erster->notiere(n, merkmale, Hauptdokument, JournalDokument{"", Ablageschritt::Fertig, 13, 7}, false);
 
-    // A second program of the user sees it, without the one on its way.
+    // A second program of the user sees it.
     auto zweiter = dateiJournal(datei());
     JournalStand s = zweiter->lies(n);
-    ASSERT_EQ(s.dokumente.size(), 2u);
-    EXPECT_EQ(s.dokumente.at(0).name, "a.pdf");
-    EXPECT_EQ(s.dokumente.at(0).id, 12);
-    EXPECT_FALSE(s.dokumente.at(0).verknuepft);
-    EXPECT_EQ(s.dokumente.at(Hauptdokument).name, "");
-    EXPECT_EQ(s.dokumente.at(Hauptdokument).id, 0);
-    EXPECT_FALSE(s.verwiesen);
+    EXPECT_EQ(s.merkmale.kennung, merkmale.kennung);
+    EXPECT_EQ(s.merkmale.archiv, "Archiv");
+    ASSERT_EQ(s.dokumente.size(), 3u);
+    const JournalDokument& gelesen = s.dokumente.at(0);
+    EXPECT_EQ(gelesen.name, "a.pdf");
+    EXPECT_EQ(gelesen.schritt, Ablageschritt::AmZiel);
+    EXPECT_EQ(gelesen.id, 12);
+    EXPECT_EQ(gelesen.ziel, 7);
+    EXPECT_FALSE(gelesen.ersetzt);
+    EXPECT_TRUE(s.dokumente.at(1).ersetzt);
+    EXPECT_EQ(s.dokumente.at(Hauptdokument).schritt, Ablageschritt::Fertig);
     EXPECT_TRUE(zweiter->lies(n + "x").leer());
 
-    zweiter->verknuepft(n, {0}, true);
+    zweiter->verknuepft(n, 0);
+    zweiter->verwiesen(n, "Cc:d@example.org");
     s = erster->lies(n);
     EXPECT_TRUE(s.dokumente.at(0).verknuepft);
-    EXPECT_TRUE(s.verwiesen);
+    EXPECT_EQ(s.verweise, std::set<std::string>{"Cc:d@example.org"});
 
-    // Filed again after a failed attempt: the new id counts.
-    erster->beginne(n, 0, "a.pdf");
-    EXPECT_FALSE(erster->lies(n).dokumente.count(0));
-    erster->abgelegt(n, 0, 13);
-    EXPECT_EQ(zweiter->lies(n).dokumente.at(0).id, 13);
+    // The main document is gone from the archive: the links and references
+    // made to it go with it, the attachments stay.
+    erster->vergiss(n, Hauptdokument);
+    s = zweiter->lies(n);
+    EXPECT_FALSE(s.dokumente.count(Hauptdokument));
+    EXPECT_FALSE(s.dokumente.at(0).verknuepft);
+    EXPECT_EQ(s.dokumente.at(0).schritt, Ablageschritt::AmZiel);
+    EXPECT_TRUE(s.verweise.empty());
 
     erster->erledigt(n);
     EXPECT_TRUE(zweiter->lies(n).leer());
     erster.reset();
-    EXPECT_TRUE(dateiJournal(datei())->lies(n).leer());
+    s = dateiJournal(datei())->lies(n);
+    EXPECT_TRUE(s.leer());
+    EXPECT_TRUE(s.merkmale.kennung.empty());
 }
 
 TEST_F(JournalDatei, AFileThatCannotBeMadeIsAJournalError) {
@@ -171,7 +197,7 @@ TEST_F(JournalDatei, ADamagedFileIsMovedAsideToldAndMadeAnew) {
         {"a trigger that never ends",
          [&](const fs::path& o) {
              fuelle(o / "ablage.db", 1);
-             sql(o / "ablage.db", "CREATE TRIGGER endlos BEFORE INSERT ON dokumente BEGIN " + endlos + "; END");
+             sql(o / "ablage.db", "CREATE TRIGGER endlos BEFORE INSERT ON dokument BEGIN " + endlos + "; END");
          },
          "fremde Trigger"},
         {"a view", [](const fs::path& o) { sql(o / "ablage.db", "CREATE VIEW alles AS SELECT 1"); }, "fremde Trigger"},
@@ -238,23 +264,28 @@ TEST_F(JournalDatei, ASoundFileIsTakenAsItIs) {
     };
     const std::vector<Fall> faelle = {
         {"empty", [](const fs::path& db) { zt::test::writeFile(db, ""); }, false},
-        // The first journals kept no version.
-        {"without a version",
+        // The first journals kept no version, and rows that tell neither the
+        // steps nor the message: taken over without those rows.
+        {"of the first layout",
          [](const fs::path& db) {
-             dateiJournal(db)->beginne(Nachricht, 0, "a.pdf");
-             sql(db, "UPDATE dokumente SET id = 7; PRAGMA user_version = 0");
+             sql(db,
+                 "CREATE TABLE dokumente (nachricht BLOB NOT NULL, stelle INTEGER NOT NULL, name BLOB NOT NULL,"
+                 " id INTEGER, verknuepft INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (nachricht, stelle)) WITHOUT ROWID;"
+                 "CREATE TABLE verweise (nachricht BLOB PRIMARY KEY) WITHOUT ROWID;"
+                 "INSERT INTO dokumente VALUES (x'" + hex(Nachricht) + "', 0, 'a.pdf', 7, 0);"
+                 "PRAGMA user_version = 0");
          },
-         true},
+         false},
         {"left by a killed program",
          [](const fs::path& db) {
-             dateiJournal(db)->beginne(Nachricht, 0, "a.pdf");
-             sql(db, "UPDATE dokumente SET id = 7");
+             dateiJournal(db)->notiere(Nachricht, Merkmale, 0, JournalDokument{"a.pdf", Ablageschritt::Fertig, 7, 5},
+                                       true);
              const pid_t kind = fork();
              if (kind == 0) {
                  // Killed in the middle of a write.
                  sqlite3* d = nullptr;
                  sqlite3_open(db.c_str(), &d);
-                 sqlite3_exec(d, "BEGIN IMMEDIATE; DELETE FROM dokumente;", nullptr, nullptr, nullptr);
+                 sqlite3_exec(d, "BEGIN IMMEDIATE; DELETE FROM dokument;", nullptr, nullptr, nullptr);
                  raise(SIGKILL);
              }
              int status = 0;
@@ -321,25 +352,26 @@ TEST_F(JournalDatei, AFileOfANewerProgramIsLeftAlone) {
 // once; the next run waits once more; a lock let go is taken.
 TEST_F(JournalDatei, ALockHeldByAnotherProgramCostsOneWaitPerRun) {
     auto j = dateiJournal(datei(), optionen());
-    j->beginne(Nachricht, 0, "a.pdf");
-    j->abgelegt(Nachricht, 0, 12);
+    const JournalDokument a{"a.pdf", Ablageschritt::Gespeichert, 12};
+    const JournalDokument b{"b.pdf", Ablageschritt::Gespeichert, 13};
+    j->notiere(Nachricht, Merkmale, 0, a, true);
     {
         FremdeSperre sperre(datei());
         EXPECT_EQ(j->lies(Nachricht).dokumente.size(), 1u);
-        EXPECT_THROW(j->beginne(Nachricht, 1, "b.pdf"), JournalGesperrt);
+        EXPECT_THROW(j->notiere(Nachricht, Merkmale, 1, b, true), JournalGesperrt);
         EXPECT_EQ(gewartet, milliseconds(200));
-        EXPECT_THROW(j->abgelegt(Nachricht, 1, 13), JournalGesperrt);
-        EXPECT_THROW(j->verknuepft(Nachricht, {0}, true), JournalGesperrt);
+        EXPECT_THROW(j->notiere(Nachricht, Merkmale, 1, b, false), JournalGesperrt);
+        EXPECT_THROW(j->verknuepft(Nachricht, 0), JournalGesperrt);
+        EXPECT_THROW(j->verwiesen(Nachricht, "To:a@example.org"), JournalGesperrt);
         EXPECT_THROW(j->erledigt(Nachricht), JournalGesperrt);
         EXPECT_EQ(gewartet, milliseconds(200));
 
         j->neuerLauf();
-        EXPECT_THROW(j->beginne(Nachricht, 1, "b.pdf"), JournalGesperrt);
+        EXPECT_THROW(j->notiere(Nachricht, Merkmale, 1, b, true), JournalGesperrt);
         EXPECT_EQ(gewartet, milliseconds(400));
     }
     j->neuerLauf();
-    j->beginne(Nachricht, 1, "b.pdf");
-    j->abgelegt(Nachricht, 1, 13);
+    j->notiere(Nachricht, Merkmale, 1, b, true);
     EXPECT_EQ(j->lies(Nachricht).dokumente.size(), 2u);
     EXPECT_EQ(gewartet, milliseconds(400));
 

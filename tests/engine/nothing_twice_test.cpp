@@ -6,11 +6,13 @@
 #include <map>
 #include <set>
 
+#include "fehlerhaftes_journal.h"
 #include "filing_checks.h"
 #include "foreign_lock.h"
 #include "transfer_fixture.h"
 #include "zettory/engine/command_line.h"
 #include "zettory/engine/filing_journal.h"
+#include "zettory/engine/filing_state.h"
 #include "zettory/engine/journal_database.h"
 #include "zettory/engine/run_lock.h"
 #include "zettory/engine/structure_transfer.h"
@@ -25,7 +27,8 @@ namespace fs = std::filesystem;
 
 // A small world: an e-mail with two attachments that are linked to it, a
 // sent e-mail with a further recipient (a reference) and a fax in the
-// exchange archive and the sent items. Every document has a title of its own.
+// exchange archive and the sent items. Every document has a title of its own;
+// the e-mail and the fax carry a comment (a note), the folder an access list.
 class NieDoppelt : public TransferWelt {
 protected:
     void SetUp() override {
@@ -34,14 +37,18 @@ protected:
         setzeZahl("email", "stdMethod", zt::common::anhangModus::AlsLinks);
         setzeSchalter("email", "HTML", false);
         setzeSchalter("outbox", "HTML", false);
+        eloStore->db().run("UPDATE objects SET acl = ? WHERE id = ?", std::string("R9,KY0"), ablage);
         TimerMode = true;
     }
 
     void fuelleWelt() {
         auto m = mail("Angebot");
         m.attachments = {anhang("a.pdf", "A"), anhang("b.pdf", "B")};
+        m.comment = "Bitte anrufen";
         angebot = liefere(m, exchange);
-        fax = liefere(medien(standin::kFax, "Fax"), exchange);
+        auto f = medien(standin::kFax, "Fax");
+        f.comment = "Eilt";
+        fax = liefere(f, exchange);
         auto g = mail("Antwort");
         g.srFrom = "benutzer@example.org";
         g.srTo = "kunde@example.org";
@@ -69,6 +76,12 @@ protected:
             if (d.shortName == titel) return d.id;
         return 0;
     }
+    // A user deletes the document with that title from the archive.
+    void entferne(const std::string& titel) {
+        const std::int32_t dokument = dokumentId(titel);
+        ASSERT_GT(dokument, 0) << titel;
+        eloStore->db().run("DELETE FROM objects WHERE id = ?", std::int64_t{dokument});
+    }
     int eloAufrufe(const std::string& teil) {
         int n = 0;
         for (const auto& c : standin::readCallLog(eloStore->db())) n += c.find(teil) != std::string::npos;
@@ -93,6 +106,14 @@ protected:
         }
         for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item;
         EXPECT_TRUE(tempInhalt().empty());
+    }
+    // After a fault, the documents of a clean world: each once, nothing left
+    // in the postbox, every message marked, the journal empty.
+    void wieEineSaubereWelt() {
+        EXPECT_EQ(proTitel(), erwartet());
+        EXPECT_TRUE(eloStore->postbox().empty());
+        for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+        for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item;
     }
     void neueWelt() {
         TearDown();
@@ -161,8 +182,7 @@ TEST_F(NieDoppelt, ARefusedMarkFilesNothingAgainAndKeepsTheMessageOutOfTheTrash)
 // message reuse old documents: the mark tells.
 TEST_F(NieDoppelt, WhatTheJournalKeptOfAMarkedMessageIsNotReused) {
     const auto f = liefere(medien(standin::kFax, "wieder"));
-    journal().beginne(id(f), Hauptdokument, "");
-    journal().abgelegt(id(f), Hauptdokument, 4711);
+    journal().notiere(id(f), {}, Hauptdokument, JournalDokument{"", elo::Ablageschritt::Fertig, 4711, ablage}, true);
     server->saveFields(f, {}, {{"symnumber", 16}});
     EXPECT_TRUE(verteile(f, true, ablage).ok);
     ASSERT_TRUE(hatTitel("wieder"));
@@ -178,9 +198,7 @@ TEST_F(NieDoppelt, WhatTheJournalKeptOfAMarkedMessageIsNotReused) {
 TEST_F(NieDoppelt, AJournalThatFailsLeavesFilingAsItWas) {
     fuelleWelt();
     auto kaputt = std::make_shared<FehlerhaftesJournal>(keinJournal());
-    for (auto op : {FehlerhaftesJournal::Op::Lies, FehlerhaftesJournal::Op::Beginne, FehlerhaftesJournal::Op::Abgelegt,
-                    FehlerhaftesJournal::Op::Verknuepft, FehlerhaftesJournal::Op::Erledigt})
-        kaputt->brich(op);
+    for (auto op : FehlerhaftesJournal::AlleOps) kaputt->brich(op);
     setzeJournal(kaputt);
     uebernehmeNachrichten();
     setzeJournal({});
@@ -533,6 +551,156 @@ TEST_F(NieDoppelt, TheJournalAddsNoCall) {
 }
 
 
+// A fault at one call after the store, lasting or striking the first such
+// call of every run: three runs meet it, then a clean run follows. Each
+// document goes on from the step that failed and is never filed again.
+TEST_F(NieDoppelt, AFaultAfterTheStoreNeverFilesADocumentTwice) {
+    struct Aufruf {
+        bool elo;
+        const char* klasse;
+        const char* member;
+    };
+    const Aufruf aufrufe[] = {
+        {true, "ELO", "GetEntryId"},  {true, "ELO", "MoveToArchive"}, {true, "ELO", "AddNote"},
+        {true, "ELO", "UpdateObject"}, {true, "ELO", "AddLink"},      {true, "ELO", "InsertRef"},
+        {false, "Entry", "Save"},
+    };
+    for (const Aufruf& a : aufrufe)
+        for (const bool bleibend : {true, false}) {
+            SCOPED_TRACE(std::string(a.klasse) + "." + a.member + (bleibend ? " lasting" : " once per run"));
+            neueWelt();
+            auto& db = a.elo ? eloStore->db() : server->db();
+            for (int lauf = 0; lauf < 3; ++lauf) {
+                standin::clearFaultRules(db);
+                automation::FaultRule r;
+                r.className = a.klasse;
+                r.member = a.member;
+                r.times = bleibend ? -1 : 1;
+                r.message = "gestört";
+                standin::addFaultRule(db, r);
+                uebernehmeNachrichten();
+            }
+            standin::clearFaultRules(db);
+            uebernehmeNachrichten();
+            wieEineSaubereWelt();
+            // A link or reference that fails is passed over, and its message marked.
+            const std::string m = a.member;
+            if (m != "AddLink" && m != "InsertRef") allesEinmal();
+        }
+}
+
+// The journal is asked before it is trusted: documents removed from the
+// archive between two attempts, or a row whose id the archive never gave,
+// are filed again, and links and references go to the new main document.
+TEST_F(NieDoppelt, ADocumentGoneFromTheArchiveIsFiledAgain) {
+    struct Fall {
+        const char* name;
+        std::function<void()> zwischen;
+    };
+    const Fall faelle[] = {
+        {"documents removed",
+         [this] {
+             for (const char* titel : {"Angebot", "a.pdf", "Fax", "Antwort"}) entferne(titel);
+         }},
+        {"an id made up",
+         [this] {
+             entferne("Fax");
+             journal().notiere(id(fax), {nachrichtKennung("Fax", "14.12.2026", "09:30:00"), "Archiv"}, Hauptdokument,
+                               JournalDokument{"", elo::Ablageschritt::Fertig, 999999, ablage}, false);
+         }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neueWelt();
+        brich("Entry", "Save");
+        uebernehmeNachrichten();
+        for (auto item : nachrichten()) ASSERT_FALSE(markiert(item));
+        f.zwischen();
+        standin::clearFaultRules(server->db());
+        uebernehmeNachrichten();
+        wieEineSaubereWelt();
+        allesEinmal();
+    }
+}
+
+// Rows under a message's path that another message wrote (the server gave a
+// new message the path of a deleted one) or that went into another archive
+// are dropped, even where their document exists: the message is filed on
+// its own. The message's own rows in its own archive are trusted.
+TEST_F(NieDoppelt, RowsOfAnotherMessageOrArchiveAreDropped) {
+    struct Fall {
+        const char* name;
+        const char* betreff;
+        const char* archiv;
+        bool neuAbgelegt;
+    };
+    const Fall faelle[] = {
+        {"another message under the same path", "Alte Rechnung", "Archiv", true},
+        {"another archive", "Fax", "Anderes Archiv", true},
+        {"the message itself", "Fax", "Archiv", false},
+    };
+    for (const Fall& c : faelle) {
+        SCOPED_TRACE(c.name);
+        neueWelt();
+        const auto alt = liefere(medien(standin::kFax, "Vorher"), exchange);
+        uebernehmeNachrichten();
+        const std::int32_t vorhanden = dokumentId("Vorher");
+        ASSERT_GT(vorhanden, 0);
+        const auto neu = liefere(medien(standin::kFax, "Fax"), exchange);
+        journal().notiere(id(neu), {nachrichtKennung(c.betreff, "14.12.2026", "09:30:00"), c.archiv}, Hauptdokument,
+                          JournalDokument{"", elo::Ablageschritt::Fertig, vorhanden, ablage}, false);
+        uebernehmeNachrichten();
+        EXPECT_TRUE(markiert(neu));
+        EXPECT_TRUE(markiert(alt));
+        // The world's own fax, and the new one unless the rows were trusted.
+        EXPECT_EQ(proTitel().at("Fax"), c.neuAbgelegt ? 2 : 1);
+        EXPECT_TRUE(journal().lies(id(neu)).leer());
+    }
+}
+
+// A link and a reference that fail are not taken as made: when the mark
+// fails too, the next attempt makes them, and only them.
+TEST_F(NieDoppelt, AFailedLinkAndReferenceAreMadeWhenTheMarkFailedToo) {
+    fuelleWelt();
+    brichElo("AddLink", 0, 1);
+    brichElo("InsertRef", 0, 1);
+    brich("Entry", "Save");
+    uebernehmeNachrichten();
+    EXPECT_EQ(eloStore->links(dokumentId("Angebot")).size(), 1u);
+    EXPECT_TRUE(eloStore->referencesOf(dokumentId("Antwort")).empty());
+
+    standin::clearFaultRules(server->db());
+    standin::clearFaultRules(eloStore->db());
+    uebernehmeNachrichten();
+    wieEineSaubereWelt();
+    allesEinmal();
+    EXPECT_EQ(eloStore->links(dokumentId("Angebot")).size(), 2u) << "each attachment linked once";
+    EXPECT_EQ(eloStore->referencesOf(dokumentId("Antwort")).size(), 1u);
+}
+
+// Attachments filed without a folder, whose ids the archive never tells for
+// three runs, cannot be looked up: each is stored once more when the archive
+// tells ids again, and never more than once.
+TEST_F(NieDoppelt, ADocumentWithoutFolderAndIdIsStoredOnceMoreAtMost) {
+    setzeZahl("email", "stdMethod", zt::common::anhangModus::MitStempel);
+    fuelleWelt();
+    brichElo("GetEntryId");
+    for (int lauf = 0; lauf < 3; ++lauf) uebernehmeNachrichten();
+    EXPECT_EQ(proTitel().at("a.pdf"), 1);
+    standin::clearFaultRules(eloStore->db());
+    uebernehmeNachrichten();
+    for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+    auto titel = proTitel();
+    EXPECT_EQ(titel.at("a.pdf"), 2);
+    EXPECT_EQ(titel.at("b.pdf"), 2);
+    titel.erase("a.pdf");
+    titel.erase("b.pdf");
+    EXPECT_EQ(titel, (std::map<std::string, int>{{"Angebot", 1}, {"Fax", 1}, {"Antwort", 1}}));
+    EXPECT_TRUE(eloStore->postbox().empty());
+    uebernehmeNachrichten();
+    EXPECT_EQ(proTitel().at("a.pdf"), 2);
+}
+
 // --- a fault at every automation call ----------------------------------------
 
 // Where the fault strikes: the nth call (from 1) of a member, as the call log
@@ -635,6 +803,7 @@ const Fehlerstelle Fehlerstellen[] = {
     {true, "ELO.AddPostboxFile", 3},   // the main document stored
     {true, "ELO.AddLink", 1},          // its first link
     {true, "ELO.AddPostboxFile", 4},   // the fax stored
+    {true, "ELO.GetEntryId", 7},       // the fax's id asked after its store
     {true, "ELO.CreateStructure", 2},  // a folder of the sent item's recipient
     {true, "ELO.InsertRef", 1},        // the further recipient's reference
 };

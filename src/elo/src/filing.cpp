@@ -1,11 +1,13 @@
 // Filing one document: prepare it with mask, flags, index fields, date and
 // additional text, let the user key it when asked, store the file in the
 // postbox, resolve the target, move it there, add the notes, give it its
-// folder's access list and run the script.
+// folder's access list and run the script. Each step is reported as it is
+// done, so that a filing broken off goes on where it stopped.
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 
+#include "zettory/common/integers.h"
 #include "zettory/elo/elo.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
@@ -47,6 +49,12 @@ bool istKonfiguriert(std::int32_t feld, const zt::common::TExportRec& rec) {
     return std::ranges::find(felder, feld) != felder.end();
 }
 
+// The message's own values for those fields, in the same order.
+std::array<const std::string*, 7> eigeneWerte(const Dokument& dok, const Nachrichtenangaben& angaben) {
+    return {&dok.dokumentTyp, &angaben.absender, &angaben.empfaenger, &angaben.cc,
+            &angaben.bcc,     &angaben.uhrzeit,  &angaben.marker};
+}
+
 std::string stempelNotiz(std::int32_t methode, std::string_view namen) {
     if (methode == zt::common::anhangModus::AlsEml) return "Diese Mail enthält folgende Anhänge:\r\n\r\n"_w + std::string(namen);
     const std::string nbsp(1, '\xA0');
@@ -77,9 +85,7 @@ void bereiteDokumentVor(const ObjectPtr& elo, const Dokument& dok, const Nachric
 
     if (rec.Mask >= 0) {
         const auto felder = konfigurierteFelder(rec);
-        const std::array<const std::string*, felder.size()> werte = {
-            &dok.dokumentTyp, &angaben.absender, &angaben.empfaenger, &angaben.cc,
-            &angaben.bcc, &angaben.uhrzeit, &angaben.marker};
+        const auto werte = eigeneWerte(dok, angaben);
         for (std::size_t k = 0; k < felder.size(); ++k)
             if (felder[k] >= 0) elo->call("SetObjAttrib", {felder[k], *werte[k]});
         for (std::int32_t i = 0; i < 50; ++i) {
@@ -154,21 +160,6 @@ Zielwahl loeseZielAuf(const ObjectPtr& elo, zt::common::TExportRec& rec, bool an
     return nach(rec.stdDest);
 }
 
-// Moves the stored document to its target; its id once it arrived.
-std::int64_t verschiebe(const ObjectPtr& elo, const std::string& ziel, std::int32_t& neueId) {
-    std::int64_t r = elo->call("MoveToArchive", {ziel}).asInteger();
-    // After a failed move ELO may still name an earlier document; that one
-    // must not receive this filing's notes and rights.
-    if (r > 0) neueId = elo->call("GetEntryId", {-2}).asInt32();
-    return r;
-}
-
-void fuegeNotizenHinzu(const ObjectPtr& elo, const Dokument& dok, const zt::common::TExportRec& rec,
-                       std::int32_t id) {
-    if (rec.withStamp && !dok.anhangNamen.empty()) elo->call("AddNote", {id, 3, stempelNotiz(rec.stdMethod, dok.anhangNamen)});
-    if (!dok.kommentar.empty()) elo->call("AddNote", {id, 1, dok.kommentar});
-}
-
 // Gives the filed document the access list of its folder. Nothing here may
 // fail the filing.
 void kopiereAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t ordner, std::int32_t dokument) {
@@ -188,36 +179,192 @@ void kopiereAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t ordner, std::in
     }
 }
 
+void melde(Dokumentfortschritt& f, Ablageschritt schritt) {
+    f.schritt = schritt;
+    if (f.notiere) f.notiere(f);
+}
+
+// The id the archive names for the document stored or moved last; 0 for none.
+std::int32_t letzteId(const ObjectPtr& elo) {
+    const std::int32_t id = elo->call("GetEntryId", {-2}).asInt32();
+    return id > 0 ? id : 0;
+}
+
+// Stores the document in the postbox, with what the settings write on it.
+// False when nothing was stored; r is the store's result.
+bool speichere(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+               zt::common::TExportRec& rec, const Ablageweise& weise, bool empfaengerOrdner, std::int64_t& r,
+               Dokumentfortschritt& f) {
+    if (empfaengerOrdner && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec)) return false;
+    bereiteDokumentVor(elo, dok, angaben, rec);
+    if (weise.verschlagworten) verschlagworte(elo, rec);
+
+    r = elo->call("AddPostboxFile", {LocalPath{dok.datei}}).asInteger();
+    if (!weise.skript.empty()) rec.stdDest = 0;
+    if (r <= 0) return false;
+    try {
+        f.id = letzteId(elo);
+    } catch (const zt::automation::Failure&) {
+        // The move names it, or a later attempt looks it up in its folder.
+        f.id = 0;
+    }
+    melde(f, Ablageschritt::Gespeichert);
+    return true;
+}
+
+// A document that an earlier attempt left in the postbox: its target is found
+// again as for a new one (a script keeps it in the postbox, a sent item goes
+// to its recipient's folder). False when that folder cannot be had.
+bool zielWieder(const ObjectPtr& elo, const Nachrichtenangaben& angaben, zt::common::TExportRec& rec,
+                const Ablageweise& weise, bool empfaengerOrdner) {
+    if (!weise.skript.empty()) {
+        rec.stdDest = 0;
+        return true;
+    }
+    return !(empfaengerOrdner && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec));
+}
+
+// Moves the stored document to its target. One that an earlier attempt
+// stored is first made the document the move files. Its id is the one ELO
+// names after the move, or else the one it named at the store: a document
+// keeps its id when it leaves the postbox.
+std::int64_t verschiebe(const ObjectPtr& elo, const std::string& ziel, const zt::common::TExportRec& rec,
+                        bool frueherGespeichert, Dokumentfortschritt& f) {
+    if (frueherGespeichert && elo->call("PrepareObjectEx", {f.id, 0, 0}).asInteger() != 2) return 0;
+    const std::int64_t r = elo->call("MoveToArchive", {ziel}).asInteger();
+    // After a failed move ELO may still name an earlier document; that one
+    // must not receive this filing's notes and rights.
+    if (r <= 0) return r;
+    f.ziel = rec.stdDest;
+    std::int32_t genannt = 0;
+    try {
+        genannt = letzteId(elo);
+    } catch (const zt::automation::Failure&) {
+        if (f.id == 0) {
+            // Moved, and no id known: the next attempt looks for it.
+            melde(f, Ablageschritt::AmZiel);
+            throw;
+        }
+    }
+    if (genannt > 0) f.id = genannt;
+    return r;
+}
+
+// What is left to do once the document is at its target, each step once;
+// the last one done is recorded as the end of the filing.
+void vollende(const ObjectPtr& elo, const Dokument& dok, const zt::common::TExportRec& rec,
+              const Ablageweise& weise, bool neueAcl, std::int32_t neueId, Dokumentfortschritt& f) {
+    struct Nachschritt {
+        Ablageschritt schritt;
+        std::function<void()> tue;
+    };
+    std::vector<Nachschritt> offen;
+    if (f.schritt < Ablageschritt::Gestempelt && rec.withStamp && !dok.anhangNamen.empty())
+        offen.push_back({Ablageschritt::Gestempelt,
+                         [&] { elo->call("AddNote", {neueId, 3, stempelNotiz(rec.stdMethod, dok.anhangNamen)}); }});
+    if (f.schritt < Ablageschritt::Kommentiert && !dok.kommentar.empty())
+        offen.push_back({Ablageschritt::Kommentiert, [&] { elo->call("AddNote", {neueId, 1, dok.kommentar}); }});
+    // Only a document that reached its folder takes the folder's rights.
+    if (f.schritt < Ablageschritt::Berechtigt && rec.stdDest != zt::common::ablageziel::Postbox &&
+        rec.stdDest != zt::common::ablageziel::Ablagedialog && neueId > 0)
+        offen.push_back({Ablageschritt::Berechtigt, [&] { kopiereAcl(elo, neueAcl, rec.stdDest, neueId); }});
+    if (f.schritt < Ablageschritt::Fertig && !weise.skript.empty())
+        offen.push_back({Ablageschritt::Fertig, [&] { elo->call("RunEloScript", {weise.skript}); }});
+
+    if (offen.empty()) {
+        if (f.schritt < Ablageschritt::Fertig) melde(f, Ablageschritt::Fertig);
+        return;
+    }
+    if (f.schritt < Ablageschritt::AmZiel) melde(f, Ablageschritt::AmZiel);
+    for (std::size_t i = 0; i < offen.size(); ++i) {
+        offen[i].tue();
+        melde(f, i + 1 == offen.size() ? Ablageschritt::Fertig : offen[i].schritt);
+    }
+}
+
+// Whether the document has the values this filing writes on a document.
+bool traegtAngaben(const ObjectPtr& elo, std::int32_t id, const Dokument& dok, const Nachrichtenangaben& angaben,
+                   const zt::common::TExportRec& rec) {
+    if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() != 2) return false;
+    if (elo->get("ObjTypeEx").asInteger() < DokumentTyp || elo->get("ObjXDate").asText() != angaben.datum)
+        return false;
+    const auto felder = konfigurierteFelder(rec);
+    const auto werte = eigeneWerte(dok, angaben);
+    for (std::size_t k = 0; k < felder.size(); ++k)
+        if (felder[k] >= 0 && elo->call("GetObjAttrib", {felder[k]}).asText() != *werte[k]) return false;
+    return true;
+}
+
+// Until the document is at its target: stored, or taken up in the postbox
+// where an earlier attempt left it, and moved. The filing's result when it
+// ends here; nothing when it goes on.
+std::optional<bool> bringeZumZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+                                  zt::common::TExportRec& rec, const Ablageweise& weise, bool anhangOhneEintrag,
+                                  std::int64_t& r, Dokumentfortschritt& f) {
+    const bool empfaengerOrdner = !anhangOhneEintrag && weise.gesendet;
+    const bool frueherGespeichert = f.schritt == Ablageschritt::Gespeichert;
+    if (frueherGespeichert ? !zielWieder(elo, angaben, rec, weise, empfaengerOrdner)
+                           : !speichere(elo, dok, angaben, rec, weise, empfaengerOrdner, r, f))
+        return false;
+    f.ziel = 0;
+    if (rec.stdDest == 0) return std::nullopt;
+    const Zielwahl ziel = loeseZielAuf(elo, rec, anhangOhneEintrag, weise.automatisch);
+    if (!ziel.verschieben) {
+        // Nothing chosen in the folder dialog: the document stays in the
+        // postbox, without notes.
+        if (ziel.ergebnis) melde(f, Ablageschritt::Fertig);
+        return ziel.ergebnis;
+    }
+    if (frueherGespeichert && f.id == 0) {
+        // Nothing names the document in the postbox for the move.
+        f.unauffindbar = true;
+        return false;
+    }
+    r = verschiebe(elo, ziel.text, rec, frueherGespeichert, f);
+    if (r <= 0) return false;
+    if (f.id == 0) {
+        melde(f, Ablageschritt::AmZiel);
+        return false;
+    }
+    return std::nullopt;
+}
+
+// Back at the target of the earlier attempt, for the steps left. A document
+// moved there without an id is looked up in its folder; false when it cannot
+// be found.
+bool zurueckAmZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+                   zt::common::TExportRec& rec, bool anhangOhneEintrag, Dokumentfortschritt& f) {
+    rec.stdDest = f.ziel;
+    if (f.id != 0 || f.ziel == 0) return true;
+    if (f.ziel > 0 && !anhangOhneEintrag) f.id = findeAbgelegtesDokument(elo, f.ziel, dok, angaben, rec);
+    if (f.id == 0) {
+        f.unauffindbar = true;
+        return false;
+    }
+    melde(f, f.schritt);
+    return true;
+}
+
 }  // namespace
 
 bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
-                 zt::common::TExportRec& rec, const Ablageweise& weise, std::int32_t& neueId) {
+                 zt::common::TExportRec& rec, const Ablageweise& weise, std::int32_t& neueId,
+                 Dokumentfortschritt* fortschritt) {
     ZielWiederherstellung wiederherstellung(rec, weise.automatisch, weise.gesendet);
-    if (weise.verschlagworten) loescheIndexWerte();
+    Dokumentfortschritt einmalig;
+    Dokumentfortschritt& f = fortschritt ? *fortschritt : einmalig;
+    if (weise.verschlagworten && f.schritt == Ablageschritt::Keiner) loescheIndexWerte();
     try {
         const bool neueAcl = neueAclMethode(elo->get("Version").asInteger());
         const bool anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == zt::common::anhangModus::MitStempel;
-        if (!anhangOhneEintrag && weise.gesendet && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec))
+        std::int64_t r = 1;
+        if (f.schritt < Ablageschritt::AmZiel) {
+            if (const auto ende = bringeZumZiel(elo, dok, angaben, rec, weise, anhangOhneEintrag, r, f)) return *ende;
+        } else if (!zurueckAmZiel(elo, dok, angaben, rec, anhangOhneEintrag, f)) {
             return false;
-
-        bereiteDokumentVor(elo, dok, angaben, rec);
-        if (weise.verschlagworten) verschlagworte(elo, rec);
-
-        std::int64_t r = elo->call("AddPostboxFile", {LocalPath{dok.datei}}).asInteger();
-        if (!weise.skript.empty()) rec.stdDest = 0;
-        if (r <= 0) return false;
-
-        if (rec.stdDest != 0) {
-            const Zielwahl ziel = loeseZielAuf(elo, rec, anhangOhneEintrag, weise.automatisch);
-            if (!ziel.verschieben) return ziel.ergebnis;
-            r = verschiebe(elo, ziel.text, neueId);
         }
-
-        fuegeNotizenHinzu(elo, dok, rec, neueId);
-        // Only a document that reached its folder takes the folder's rights.
-        if (rec.stdDest != zt::common::ablageziel::Postbox && rec.stdDest != zt::common::ablageziel::Ablagedialog &&
-            neueId > 0) kopiereAcl(elo, neueAcl, rec.stdDest, neueId);
-        if (!weise.skript.empty()) elo->call("RunEloScript", {weise.skript});
+        if (f.ziel != 0) neueId = f.id;
+        vollende(elo, dok, rec, weise, neueAcl, neueId, f);
         return r > 0;
     } catch (const zt::automation::Failure&) {
         if (!weise.automatisch) zt::platform::ui().message("Der Zugriff auf ELO ist nicht mehr möglich!"_w);
@@ -225,16 +372,56 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenang
     }
 }
 
+std::optional<bool> dokumentVorhanden(const ObjectPtr& elo, std::int32_t id, std::int32_t* ordner) {
+    if (id <= 0) return false;
+    try {
+        if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() != 2) return false;
+        if (ordner) *ordner = elo->get("ObjMainParent").asInt32();
+        return true;
+    } catch (const zt::automation::Failure&) {
+        return std::nullopt;
+    }
+}
+
+std::int32_t findeAbgelegtesDokument(const ObjectPtr& elo, std::int32_t ordner, const Dokument& dok,
+                                     const Nachrichtenangaben& angaben, const zt::common::TExportRec& rec) {
+    const std::string liste = elo->call("CollectChildList", {ordner}).asText();
+    std::int32_t gefunden = 0;
+    for (std::size_t anfang = 0; anfang <= liste.size();) {
+        std::size_t ende = liste.find(':', anfang);
+        if (ende == std::string::npos) ende = liste.size();
+        const auto id = zt::common::alsGanzzahl(std::string_view(liste).substr(anfang, ende - anfang));
+        anfang = ende + 1;
+        if (!id || *id <= 0 || elo->call("GetEntryName", {*id}).asText() != dok.kurzname) continue;
+        if (!traegtAngaben(elo, *id, dok, angaben, rec)) continue;
+        // Two that fit: neither is known to be the one filed.
+        if (gefunden != 0) return 0;
+        gefunden = *id;
+    }
+    return gefunden;
+}
+
+bool nenntDokumentIds(const ObjectPtr& elo) {
+    try {
+        elo->call("GetEntryId", {-2});
+        return true;
+    } catch (const zt::automation::Failure&) {
+        return false;
+    }
+}
+
 void verknuepfeDokumente(const ObjectPtr& elo, std::int32_t hauptId, const std::vector<std::int32_t>& anhangIds,
-                         std::uint32_t anzahl) {
+                         std::uint32_t anzahl, const std::function<void(std::size_t)>& verknuepft) {
     for (std::size_t i = 0; i < anzahl && i < anhangIds.size(); ++i) {
         // An attachment that was not filed has no document to link to.
         if (anhangIds[i] <= 0) continue;
         try {
             elo->call("AddLink", {hauptId, anhangIds[i]});
         } catch (const zt::automation::Failure&) {
-            // The attachment stays filed, only unlinked.
+            // The attachment stays filed, only unlinked; a later attempt may link it.
+            continue;
         }
+        if (verknuepft) verknuepft(i);
     }
 }
 

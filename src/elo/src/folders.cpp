@@ -144,8 +144,9 @@ std::int32_t gibStrukturOrdner(const ObjectPtr& elo, std::string_view benutzer, 
 }
 
 void fuegeVerweiseEin(const ObjectPtr& elo, std::string_view benutzer, std::int32_t basis,
-                      const zt::common::TMsgList* empfaenger, std::int32_t dokumentId) {
+                      const zt::common::TMsgList* empfaenger, std::int32_t dokumentId, const Verweisbuch* buch) {
     for (const zt::common::TMsgList* node = empfaenger; node; node = node->next.get()) {
+        if (buch && buch->gemacht && buch->gemacht(node->value)) continue;
         std::int32_t ziel = basis;
         bool treffer = zt::common::pruefeRegeln("", node->value, "", "", "", "", "", "", ziel);
         if (treffer && ziel == zt::common::ablageziel::NichtUebernehmen) continue;
@@ -159,8 +160,11 @@ void fuegeVerweiseEin(const ObjectPtr& elo, std::string_view benutzer, std::int3
         try {
             elo->call("InsertRef", {dokumentId, -1, ziel, 0});
         } catch (const zt::automation::Failure&) {
-            // A reference is a courtesy: the document itself is filed.
+            // A reference is a courtesy: the document itself is filed. A
+            // later attempt may make it.
+            continue;
         }
+        if (buch && buch->neu) buch->neu(node->value);
     }
 }
 

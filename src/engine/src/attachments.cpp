@@ -132,8 +132,8 @@ bool legeDokumentAb(MailArbeit& m, Ablagestand& stand, std::int32_t stelle, cons
                     std::int32_t& id) {
     m.weise.verschlagworten = EditFirst && m.erstesDokument;
     const std::string_view name = stelle == Hauptdokument ? std::string_view() : std::string_view(dokument.kurzname);
-    return stand.lege(stelle, name, id, [&](std::int32_t& neueId) {
-        return elo::legeInEloAb(m.elo, dokument, m.angaben, m.einstellungen, m.weise, neueId);
+    return stand.lege(stelle, name, id, [&](elo::Dokumentfortschritt& fortschritt, std::int32_t& neueId) {
+        return elo::legeInEloAb(m.elo, dokument, m.angaben, m.einstellungen, m.weise, neueId, &fortschritt);
     });
 }
 

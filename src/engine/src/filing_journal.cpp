@@ -1,5 +1,4 @@
-// The journal the engine uses, the one that keeps nothing, and the one that
-// fails on purpose.
+// The journal the engine uses and the one that keeps nothing.
 #include "zettory/engine/filing_journal.h"
 
 #include <optional>
@@ -18,9 +17,10 @@ namespace {
 class KeinJournal : public Ablagejournal {
 public:
     JournalStand lies(const std::string&) override { return {}; }
-    void beginne(const std::string&, std::int32_t, std::string_view) override {}
-    void abgelegt(const std::string&, std::int32_t, std::int32_t) override {}
-    void verknuepft(const std::string&, const std::vector<std::int32_t>&, bool) override {}
+    void notiere(const std::string&, const Nachrichtmerkmale&, std::int32_t, const JournalDokument&, bool) override {}
+    void verknuepft(const std::string&, std::int32_t) override {}
+    void verwiesen(const std::string&, std::string_view) override {}
+    void vergiss(const std::string&, std::int32_t) override {}
     void erledigt(const std::string&) override {}
 };
 
@@ -36,14 +36,18 @@ public:
     }
 
     JournalStand lies(const std::string& n) override { return mitDatei([&](Ablagejournal& d) { return d.lies(n); }); }
-    void beginne(const std::string& n, std::int32_t s, std::string_view name) override {
-        mitDatei([&](Ablagejournal& d) { d.beginne(n, s, name); });
+    void notiere(const std::string& n, const Nachrichtmerkmale& m, std::int32_t s, const JournalDokument& dok,
+                 bool dauerhaft) override {
+        mitDatei([&](Ablagejournal& d) { d.notiere(n, m, s, dok, dauerhaft); });
     }
-    void abgelegt(const std::string& n, std::int32_t s, std::int32_t id) override {
-        mitDatei([&](Ablagejournal& d) { d.abgelegt(n, s, id); });
+    void verknuepft(const std::string& n, std::int32_t s) override {
+        mitDatei([&](Ablagejournal& d) { d.verknuepft(n, s); });
     }
-    void verknuepft(const std::string& n, const std::vector<std::int32_t>& s, bool v) override {
-        mitDatei([&](Ablagejournal& d) { d.verknuepft(n, s, v); });
+    void verwiesen(const std::string& n, std::string_view e) override {
+        mitDatei([&](Ablagejournal& d) { d.verwiesen(n, e); });
+    }
+    void vergiss(const std::string& n, std::int32_t s) override {
+        mitDatei([&](Ablagejournal& d) { d.vergiss(n, s); });
     }
     void erledigt(const std::string& n) override {
         mitDatei([&](Ablagejournal& d) { d.erledigt(n); });
@@ -134,41 +138,6 @@ Ablagejournal& journal() { return *aktuellesJournal(); }
 
 void setzeJournal(std::shared_ptr<Ablagejournal> j) {
     aktuellesJournal() = j ? std::move(j) : standardJournal();
-}
-
-FehlerhaftesJournal::FehlerhaftesJournal(std::shared_ptr<Ablagejournal> inner) : inner_(std::move(inner)) {}
-
-void FehlerhaftesJournal::brich(Op op, int nach, int mal) { regeln_.push_back({op, nach, mal}); }
-
-void FehlerhaftesJournal::pruefe(Op op) {
-    for (auto& r : regeln_) {
-        if (r.op != op) continue;
-        if (r.gesehen++ < r.nach) continue;
-        if (r.mal >= 0 && r.gefeuert >= r.mal) continue;
-        ++r.gefeuert;
-        throw JournalFehler("Ablagejournal gestört (Test)");
-    }
-}
-
-JournalStand FehlerhaftesJournal::lies(const std::string& n) {
-    pruefe(Op::Lies);
-    return inner_->lies(n);
-}
-void FehlerhaftesJournal::beginne(const std::string& n, std::int32_t s, std::string_view name) {
-    pruefe(Op::Beginne);
-    inner_->beginne(n, s, name);
-}
-void FehlerhaftesJournal::abgelegt(const std::string& n, std::int32_t s, std::int32_t id) {
-    pruefe(Op::Abgelegt);
-    inner_->abgelegt(n, s, id);
-}
-void FehlerhaftesJournal::verknuepft(const std::string& n, const std::vector<std::int32_t>& s, bool v) {
-    pruefe(Op::Verknuepft);
-    inner_->verknuepft(n, s, v);
-}
-void FehlerhaftesJournal::erledigt(const std::string& n) {
-    pruefe(Op::Erledigt);
-    inner_->erledigt(n);
 }
 
 }  // namespace zt::engine

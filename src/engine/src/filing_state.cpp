@@ -1,13 +1,63 @@
 #include "zettory/engine/filing_state.h"
 
+#include <memory>
 #include <utility>
 
 namespace zt::engine {
 
-Ablagestand::Ablagestand(std::string nachricht, bool markiert) : nachricht_(std::move(nachricht)) {
+using elo::Ablageschritt;
+using elo::Dokumentfortschritt;
+
+namespace {
+
+// The archive's name, asked of the client object once per run.
+struct Archivname {
+    std::weak_ptr<automation::Object> elo;
+    std::string name;
+};
+
+Archivname& gemerkterArchivname() {
+    static Archivname a;
+    return a;
+}
+
+std::string archivName(const automation::ObjectPtr& elo) {
+    Archivname& a = gemerkterArchivname();
+    if (!elo) return {};
+    if (!a.elo.expired() && a.elo.lock() == elo) return a.name;
+    try {
+        a.name = elo->get("GetArcName").asText();
+        a.elo = elo;
+        return a.name;
+    } catch (const automation::Failure&) {
+        // Unknown now: the documents are still confirmed one by one.
+        return {};
+    }
+}
+
+// Rows of this message, written for this archive; an archive that either
+// side does not know makes no difference.
+bool selbeNachricht(const Nachrichtmerkmale& journal, const Nachrichtmerkmale& jetzt) {
+    return journal.kennung == jetzt.kennung &&
+           (journal.archiv.empty() || jetzt.archiv.empty() || journal.archiv == jetzt.archiv);
+}
+
+}  // namespace
+
+std::string nachrichtKennung(std::string_view betreff, std::string_view datum, std::string_view uhrzeit) {
+    std::string kennung(betreff);
+    kennung += '\x1F';
+    kennung += datum;
+    kennung += ' ';
+    kennung += uhrzeit;
+    return kennung;
+}
+
+Ablagestand::Ablagestand(automation::ObjectPtr elo, std::string nachricht, bool markiert, std::string kennung)
+    : elo_(std::move(elo)), nachricht_(std::move(nachricht)), merkmale_{std::move(kennung), archivName(elo_)} {
     try {
         stand_ = journal().lies(nachricht_);
-        if (markiert && !stand_.leer()) {
+        if (!stand_.leer() && (markiert || !selbeNachricht(stand_.merkmale, merkmale_))) {
             stand_ = {};
             journal().erledigt(nachricht_);
         }
@@ -17,31 +67,100 @@ Ablagestand::Ablagestand(std::string nachricht, bool markiert) : nachricht_(std:
     }
 }
 
-bool Ablagestand::vorhanden(std::int32_t stelle, std::string_view name) const {
+const std::optional<Dokumentfortschritt>& Ablagestand::bestaetigt(std::int32_t stelle, std::string_view name) {
+    if (auto it = bestaetigt_.find(stelle); it != bestaetigt_.end()) return it->second;
+    std::optional<Dokumentfortschritt>& ergebnis = bestaetigt_[stelle];
+    ergebnis = Dokumentfortschritt{};
     auto it = stand_.dokumente.find(stelle);
-    return it != stand_.dokumente.end() && it->second.name == name;
+    if (it == stand_.dokumente.end() || it->second.name != name) return ergebnis;
+    JournalDokument& d = it->second;
+    if (d.schritt >= Ablageschritt::Gespeichert && d.id > 0) {
+        std::int32_t ordner = 0;
+        const auto da = elo::dokumentVorhanden(elo_, d.id, d.schritt == Ablageschritt::Gespeichert ? &ordner : nullptr);
+        if (!da) {
+            ergebnis.reset();
+            return ergebnis;
+        }
+        if (!*da) {
+            // Removed from the archive since: filed again.
+            vergiss(stelle);
+            return ergebnis;
+        }
+        if (d.schritt == Ablageschritt::Gespeichert && ordner > 0) {
+            // Filed from the postbox meanwhile, by the user or by a move whose
+            // record a power failure took: it goes on from its folder.
+            d.schritt = Ablageschritt::AmZiel;
+            d.ziel = ordner;
+            schreibe(stelle, false);
+        }
+    }
+    ergebnis->schritt = d.schritt;
+    ergebnis->id = d.id;
+    ergebnis->ziel = d.ziel;
+    return ergebnis;
+}
+
+bool Ablagestand::gespeichert(std::int32_t stelle, std::string_view name) {
+    const auto& bekannt = bestaetigt(stelle, name);
+    // A stored document whose id the archive never told may have to be
+    // stored once more.
+    return !bekannt || (bekannt->schritt >= Ablageschritt::Gespeichert && bekannt->id > 0);
 }
 
 bool Ablagestand::lege(std::int32_t stelle, std::string_view name, std::int32_t& id,
-                       const std::function<bool(std::int32_t&)>& ablegen) {
-    if (vorhanden(stelle, name)) {
-        id = stand_.dokumente[stelle].id;
+                       const std::function<bool(Dokumentfortschritt&, std::int32_t&)>& ablegen) {
+    const auto& bekannt = bestaetigt(stelle, name);
+    // An archive that cannot be asked confirms nothing, and nothing is filed
+    // beside what it may hold.
+    if (!bekannt) return false;
+    if (bekannt->schritt == Ablageschritt::Fertig) {
+        id = bekannt->ziel != 0 ? bekannt->id : 0;
         return true;
     }
+    Dokumentfortschritt f = *bekannt;
+    JournalDokument& d = stand_.dokumente[stelle];
+    if (f.schritt == Ablageschritt::Keiner && d.name != name) d = JournalDokument{std::string(name)};
+    f.notiere = [this, stelle, &d](const Dokumentfortschritt& s) {
+        d.schritt = s.schritt;
+        d.id = s.id;
+        d.ziel = s.ziel;
+        // A stored document is on disk before anything could store another.
+        schreibe(stelle, s.schritt == Ablageschritt::Gespeichert);
+    };
+    if (ablegen(f, id)) return true;
+    if (!f.unauffindbar || d.ersetzt || !elo::nenntDokumentIds(elo_)) return false;
+
+    // The archive holds a copy whose id it never told, and the copy is not
+    // found where it was filed: one more copy takes its place, once, and only
+    // while the archive tells ids again.
+    d = JournalDokument{std::string(name)};
+    d.ersetzt = true;
+    schreibe(stelle, true);
+    Dokumentfortschritt neu;
+    neu.notiere = f.notiere;
+    return ablegen(neu, id);
+}
+
+void Ablagestand::vergiss(std::int32_t stelle) {
+    stand_.dokumente.erase(stelle);
+    if (stelle == Hauptdokument) {
+        for (auto& [s, d] : stand_.dokumente) d.verknuepft = false;
+        stand_.verweise.clear();
+    }
     try {
-        journal().beginne(nachricht_, stelle, name);
+        journal().vergiss(nachricht_, stelle);
+    } catch (const JournalFehler&) {
+        // This attempt files it again all the same.
+    }
+}
+
+void Ablagestand::schreibe(std::int32_t stelle, bool dauerhaft) {
+    try {
+        journal().notiere(nachricht_, merkmale_, stelle, stand_.dokumente.at(stelle), dauerhaft);
     } catch (const JournalFehler&) {
         // Without the journal the document is filed all the same; only a
-        // second filing after a crash is no longer guarded against.
+        // later attempt may no longer know how far it got.
     }
-    if (!ablegen(id)) return false;
-    try {
-        journal().abgelegt(nachricht_, stelle, id);
-    } catch (const JournalFehler&) {
-        // As above: the document is filed, this run still knows it.
-    }
-    stand_.dokumente[stelle] = JournalDokument{std::string(name), id, false};
-    return true;
 }
 
 bool Ablagestand::verknuepft(std::int32_t stelle) const {
@@ -49,16 +168,29 @@ bool Ablagestand::verknuepft(std::int32_t stelle) const {
     return it != stand_.dokumente.end() && it->second.verknuepft;
 }
 
-void Ablagestand::notiereVerknuepft(const std::vector<std::int32_t>& stellen, bool verwiesen) {
-    if (stellen.empty() && !verwiesen) return;
-    for (std::int32_t s : stellen) stand_.dokumente[s].verknuepft = true;
-    if (verwiesen) stand_.verwiesen = true;
+void Ablagestand::notiereVerknuepft(std::int32_t stelle) {
+    stand_.dokumente[stelle].verknuepft = true;
     try {
-        journal().verknuepft(nachricht_, stellen, verwiesen);
+        journal().verknuepft(nachricht_, stelle);
     } catch (const JournalFehler&) {
-        // The links are made; this run still knows it.
+        // The link is made; this run still knows it.
     }
 }
+
+bool Ablagestand::verwiesen(std::string_view empfaenger) const {
+    return stand_.verweise.contains(std::string(empfaenger));
+}
+
+void Ablagestand::notiereVerwiesen(std::string_view empfaenger) {
+    stand_.verweise.emplace(empfaenger);
+    try {
+        journal().verwiesen(nachricht_, empfaenger);
+    } catch (const JournalFehler&) {
+        // The reference is made; this run still knows it.
+    }
+}
+
+void vergesseArchivname() { gemerkterArchivname() = {}; }
 
 void vergesseNachricht(const std::string& nachricht) noexcept {
     try {

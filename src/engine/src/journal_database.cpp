@@ -269,6 +269,12 @@ void Journaldatenbank::legeAn() {
         if (jetzt != objekteDes(schema_.text)) throw Beschaedigt{"unbekannter Aufbau"_w};
         return;
     }
+    legeSchemaAn();
+    setzeVersion();
+    w.fertig();
+}
+
+void Journaldatenbank::legeSchemaAn() {
     starte();
     char* meldung = nullptr;
     const int rc = sqlite3_exec(db_, schema_.text.c_str(), nullptr, nullptr, &meldung);
@@ -277,14 +283,15 @@ void Journaldatenbank::legeAn() {
         sqlite3_free(meldung);
         fehler(rc, m);
     }
-    setzeVersion();
-    w.fertig();
 }
 
 void Journaldatenbank::hebeAn(int version) {
     Schreibvorgang w(*this, true);
     if (!schema_.aufwerten || !schema_.aufwerten(*this, version))
         throw Beschaedigt{"ältere Version "_w + std::to_string(version)};
+    // What the upgrade left out of the schema is made now; a text that
+    // makes only what is missing changes nothing else.
+    legeSchemaAn();
     if (objekte(*this) != objekteDes(schema_.text)) throw Beschaedigt{"unbekannter Aufbau"_w};
     setzeVersion();
     w.fertig();

@@ -59,7 +59,7 @@ private:
     MailArbeit& m_;
 };
 
-// 1. The user, for the per-recipient folders and references.
+// The user names the per-recipient folders and references.
 bool leseBenutzer(MailArbeit& m) {
     try {
         m.weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
@@ -70,8 +70,8 @@ bool leseBenutzer(MailArbeit& m) {
     }
 }
 
-// 2.-4. The type's settings (a sent item's those of "outbox") and the
-// overrides of the caller. Its "MoveToTrash".
+// The type's settings (a sent item's those of "outbox") and the overrides
+// of the caller. Its "MoveToTrash".
 bool leseEinstellungen(MailArbeit& m, const Ablageauftrag& auftrag) {
     if (m.ziel == ZielGesendet) {
         m.einstellungen = common::leseTyp(common::OutboxSchluessel);
@@ -85,9 +85,9 @@ bool leseEinstellungen(MailArbeit& m, const Ablageauftrag& auftrag) {
     return m.einstellungen.MoveToTrash;
 }
 
-// 5.-6. What the type allows. The mail item of an e-mail serves only the
-// content ids of its inline pictures and is looked up there, when a picture
-// needs it (kopiereAnhaenge).
+// What the type allows. The mail item of an e-mail serves only the content
+// ids of its inline pictures and is looked up there, when a picture needs it
+// (kopiereAnhaenge).
 void passeAnTyp(MailArbeit& m) {
     if (m.typ != TypEmail) {
         // SMS and SarvoMail have no web page and no attachments.
@@ -98,7 +98,7 @@ void passeAnTyp(MailArbeit& m) {
     m.dokumentTyp = m.typ == TypEmail ? "eMail" : m.typ == TypSarvoMail ? "SarvoMail" : m.typ == TypSms ? "SMS" : "";
 }
 
-// 7. The fields, as one block: any failure gives up the message.
+// The fields, as one block: any failure gives up the message.
 bool leseFelder(MailArbeit& m, const common::TBCCsList* bccListe) {
     auto& a = m.angaben;
     try {
@@ -133,7 +133,7 @@ bool leseFelder(MailArbeit& m, const common::TBCCsList* bccListe) {
     }
 }
 
-// 9, automatic: the first matching rule decides. False when it holds the
+// Automatic: the first matching rule decides. False when it holds the
 // message back.
 bool entscheideNachRegeln(MailArbeit& m) {
     if (StructMode && F_StructOpt && !F_StructOpt->useRules()) return true;
@@ -156,7 +156,7 @@ bool entscheideNachRegeln(MailArbeit& m) {
     return true;
 }
 
-// 9, interactive: the user decides in the filing-options dialog. False when
+// Interactive: the user decides in the filing-options dialog. False when
 // they give the message up.
 bool entscheideImDialog(MailArbeit& m, bool gewaehlterOrdner) {
     OptionenAnfrage anfrage;
@@ -180,8 +180,8 @@ bool entscheideImDialog(MailArbeit& m, bool gewaehlterOrdner) {
     return true;
 }
 
-// 10. The index fields take 128 characters; the rules saw the whole texts,
-// and so do the headers of the web archive.
+// The index fields take 128 characters; the rules saw the whole texts, and
+// so do the headers of the web archive.
 void kuerzeIndexTexte(MailArbeit& m) {
     auto& a = m.angaben;
     m.kopfAn = a.hauptEmpfaenger;
@@ -193,8 +193,8 @@ void kuerzeIndexTexte(MailArbeit& m) {
     common::kuerzeAuf128(a.hauptEmpfaenger);
 }
 
-// 14.-17. The file that stands for the message: the .eml, the web archive or
-// the message text. Empty after the failure was reported.
+// The file that stands for the message: the .eml, the web archive or the
+// message text. Empty after the failure was reported.
 std::filesystem::path erstelleHauptdokument(MailArbeit& m, std::unique_ptr<WebArchiv>& web) {
     if (m.einstellungen.stdMethod == anhangModus::AlsEml) return exportiereEml(m);
     std::filesystem::path datei;
@@ -209,8 +209,8 @@ std::filesystem::path erstelleHauptdokument(MailArbeit& m, std::unique_ptr<WebAr
     return datei;
 }
 
-// 11.-17. Everything that is made on this machine, before anything is filed:
-// a message that fails here leaves nothing in the archive.
+// Everything that is made on this machine, before anything is filed: a
+// message that fails here leaves nothing in the archive.
 bool bereiteVor(MailArbeit& m, std::unique_ptr<WebArchiv>& web) {
     if (m.einstellungen.stdMethod == anhangModus::AlsEml) {
         m.einstellungen.HTML = false;
@@ -230,7 +230,7 @@ bool bereiteVor(MailArbeit& m, std::unique_ptr<WebArchiv>& web) {
     return !m.hauptDatei.empty();
 }
 
-// 18.-19. The main document, then its files go.
+// The main document, then its files go.
 void legeHauptdokumentAb(MailArbeit& m, Ablagestand& stand) {
     if (m.hauptDatei.empty()) return;
     const elo::Dokument dokument{m.hauptDatei, m.betreff,      m.dokumentTyp,
@@ -240,32 +240,39 @@ void legeHauptdokumentAb(MailArbeit& m, Ablagestand& stand) {
     for (const auto& bild : m.inlineBilder) loescheTempDatei(m, bild);
 }
 
-// 19. The attachments linked to the main document and, for a sent e-mail,
-// references in the folders of the further recipients; what an earlier
-// attempt made of these is not made again.
+// The key of the reference for one recipient of one address list: the same
+// address in two lists gets two references, as in a filing without breaks.
+std::string verweisSchluessel(std::string_view liste, std::string_view empfaenger) {
+    std::string schluessel(liste);
+    schluessel += ':';
+    schluessel += empfaenger;
+    return schluessel;
+}
+
+// The attachments linked to the main document and, for a sent e-mail,
+// references in the folders of the further recipients. Each link and
+// reference is recorded once its call succeeded: a later attempt makes only
+// the missing ones.
 void verknuepfeUndVerweise(MailArbeit& m, Ablagestand& stand) {
     if (m.hauptId <= 0) return;
-    std::vector<std::int32_t> verknuepft;
     if (m.anhangAnzahl > 0 && m.einstellungen.stdMethod != anhangModus::OhneLinks) {
         std::vector<std::int32_t> ids = m.anhangIds;
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (ids[i] <= 0) continue;
-            if (stand.verknuepft(static_cast<std::int32_t>(i)))
-                ids[i] = 0;
-            else
-                verknuepft.push_back(static_cast<std::int32_t>(i));
-        }
-        elo::verknuepfeDokumente(m.elo, m.hauptId, ids, m.anhangAnzahl);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (stand.verknuepft(static_cast<std::int32_t>(i))) ids[i] = 0;
+        elo::verknuepfeDokumente(m.elo, m.hauptId, ids, m.anhangAnzahl,
+                                 [&](std::size_t i) { stand.notiereVerknuepft(static_cast<std::int32_t>(i)); });
     }
-    bool verwiesen = false;
-    if (m.ziel == ZielGesendet && m.typ == TypEmail && !stand.verwiesen()) {
-        // The first recipient's folder holds the document itself.
-        if (m.toListe) elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.toListe->next.get(), m.hauptId);
-        elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.ccListe.get(), m.hauptId);
-        elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, m.bccAdressen, m.hauptId);
-        verwiesen = true;
-    }
-    stand.notiereVerknuepft(verknuepft, verwiesen);
+    if (m.ziel != ZielGesendet || m.typ != TypEmail) return;
+    const auto verweise = [&](std::string_view liste, const common::TMsgList* empfaenger) {
+        const elo::Verweisbuch buch{
+            [&](std::string_view e) { return stand.verwiesen(verweisSchluessel(liste, e)); },
+            [&](std::string_view e) { stand.notiereVerwiesen(verweisSchluessel(liste, e)); }};
+        elo::fuegeVerweiseEin(m.elo, m.weise.benutzer, m.outboxBasis, empfaenger, m.hauptId, &buch);
+    };
+    // The first recipient's folder holds the document itself.
+    if (m.toListe) verweise("An", m.toListe->next.get());
+    verweise("Cc", m.ccListe.get());
+    verweise("Bcc", m.bccAdressen);
 }
 
 }  // namespace
@@ -349,13 +356,13 @@ bool uebernehmeMail(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablagea
     passeAnTyp(m);
     if (!leseFelder(m, auftrag.bccListe)) return false;
 
-    // 8. Nothing to handle without attachments, except in the .eml mode,
-    // which files the message as it is.
+    // Nothing to handle without attachments, except in the .eml mode, which
+    // files the message as it is.
     m.anhangIds.assign(m.anhangAnzahl, 0);
     if (m.anhangAnzahl == 0 && m.einstellungen.stdMethod != anhangModus::AlsEml)
         m.einstellungen.stdMethod = anhangModus::KeineAnhaenge;
 
-    // 9. The rules decide, or the user.
+    // The rules decide, or the user.
     if (!(auftrag.automatisch ? entscheideNachRegeln(m) : entscheideImDialog(m, auftrag.gewaehlterOrdner))) {
         folgen.skipped = true;
         return true;
@@ -364,12 +371,12 @@ bool uebernehmeMail(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablagea
     kuerzeIndexTexte(m);
 
     if (!bereiteVor(m, web)) return false;
-    Ablagestand stand(m.msgId, m.markiert);
+    Ablagestand stand(m.elo, m.msgId, m.markiert, nachrichtKennung(m.betreff, m.angaben.datum, m.angaben.uhrzeit));
     legeAnhaengeAb(m, stand);
     legeHauptdokumentAb(m, stand);
     verknuepfeUndVerweise(m, stand);
 
-    // 20. What the user filed into the postbox shows there at once.
+    // What the user filed into the postbox shows there at once.
     if (!TimerMode && m.ziel == ZielEinzelnachricht && m.einstellungen.stdDest == ablageziel::Postbox) elo::aktualisierePostbox(m.elo);
     return m.ergebnis;
 }

@@ -55,31 +55,158 @@ struct MedienFelder {
     std::string betreff, empfaenger, absender, datum, uhrzeit, marker, kommentar;
 };
 
-MedienFelder leseFelder(const ObjectPtr& fields, bool gesendet, bool& markiert) {
-    MedienFelder f;
-    f.betreff = feld(fields, "Subject");
-    f.empfaenger = feld(fields, "SRTo");
-    f.absender = feld(fields, "SRFrom");
-    // The routing id names the other party when the server left it out.
-    if (gesendet) {
-        if (f.absender.empty()) f.absender = feld(fields, "RoutingID");
-    } else if (f.empfaenger.empty()) {
-        f.empfaenger = feld(fields, "RoutingID");
+// The working values of one media message while it is filed.
+struct MedienArbeit {
+    MedienArbeit(const MedienArt& a, const OffenerEintrag& eintrag, const Ablageauftrag& auftrag)
+        : art(a), msgId(eintrag.msgId), ziel(auftrag.ziel) {
+        weise.automatisch = auftrag.automatisch;
+        weise.verschlagworten = EditFirst;
+        weise.skript = auftrag.skript;
     }
-    if (f.betreff.empty()) f.betreff = gesendet ? f.empfaenger : f.absender;
-    const std::string zeit = feld(fields, "StatusTime");
-    f.datum = zt::common::gibDatumsteil(zeit);
-    f.uhrzeit = zt::common::gibZeitteil(zeit);
-    const std::int32_t symNumber =
-        fields->call("Item", {automation::Value("SymNumber")}).asObject()->get("Value").asInt32();
-    markiert = symNumber == zt::server::ArchiviertMarker;
-    f.marker = zt::common::gibMarkerName(symNumber);
-    f.kommentar = feld(fields, "Comment");
-    return f;
+
+    const MedienArt& art;
+    std::string msgId;
+    // The target code: ZielGesendet for a sent item, ZielEinzelnachricht for
+    // the single message, 0 once a rule has chosen the target.
+    std::int32_t ziel;
+    zt::elo::Ablageweise weise;
+    zt::common::TExportRec einstellungen;
+    MedienFelder felder;
+    bool markiert = false;  // the entry carries the archived mark
+};
+
+// The user names the per-recipient folders of sent items.
+bool leseBenutzer(MedienArbeit& m) {
+    try {
+        m.weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
+        return true;
+    } catch (const automation::Failure&) {
+        meldeUebernahmeFehler(Uebernahmefehler::Lesen, m.msgId);
+        return false;
+    }
 }
 
-// In a structure transfer the options window may switch the rules off.
-bool regelnAnwenden() { return !(StructMode && F_StructOpt && !F_StructOpt->useRules()); }
+// The type's settings (a sent item's those of "outbox"), the overrides of
+// the caller and what a media file allows. Its "MoveToTrash".
+bool leseEinstellungen(MedienArbeit& m, const Ablageauftrag& auftrag, std::uint8_t typ) {
+    m.einstellungen = zt::common::leseTyp(m.ziel == ZielGesendet ? std::string(zt::common::OutboxSchluessel)
+                                                                 : zt::common::gibTypSchluessel(typ));
+    if (ersetztZiel(m.ziel)) m.einstellungen.stdDest = m.ziel;
+    if (auftrag.gewaehlterOrdner) m.einstellungen.stdDest = zt::common::ablageziel::InEloGewaehlt;
+    if (ersetztStatus(auftrag.status)) m.einstellungen.Status = auftrag.status;
+    // A media file is the document itself: no web page, no attachment note,
+    // no message text as additional text, nothing to attach.
+    m.einstellungen.HTML = false;
+    m.einstellungen.withStamp = false;
+    m.einstellungen.addMemo = false;
+    m.einstellungen.stdMethod = zt::common::anhangModus::KeineAnhaenge;
+    return m.einstellungen.MoveToTrash;
+}
+
+// The fields, as one block: any failure gives up the message.
+bool leseFelder(MedienArbeit& m, const ObjectPtr& fields) {
+    const bool gesendet = m.ziel == ZielGesendet;
+    MedienFelder& f = m.felder;
+    try {
+        f.betreff = feld(fields, "Subject");
+        f.empfaenger = feld(fields, "SRTo");
+        f.absender = feld(fields, "SRFrom");
+        // The routing id names the other party when the server left it out.
+        if (gesendet) {
+            if (f.absender.empty()) f.absender = feld(fields, "RoutingID");
+        } else if (f.empfaenger.empty()) {
+            f.empfaenger = feld(fields, "RoutingID");
+        }
+        if (f.betreff.empty()) f.betreff = gesendet ? f.empfaenger : f.absender;
+        const std::string zeit = feld(fields, "StatusTime");
+        f.datum = zt::common::gibDatumsteil(zeit);
+        f.uhrzeit = zt::common::gibZeitteil(zeit);
+        const std::int32_t symNumber =
+            fields->call("Item", {automation::Value("SymNumber")}).asObject()->get("Value").asInt32();
+        m.markiert = symNumber == zt::server::ArchiviertMarker;
+        f.marker = zt::common::gibMarkerName(symNumber);
+        f.kommentar = feld(fields, "Comment");
+        return true;
+    } catch (const automation::Failure&) {
+        meldeUebernahmeFehler(Uebernahmefehler::Lesen, m.msgId);
+        return false;
+    }
+}
+
+// Interactive: the user decides in the filing-options dialog. False when
+// they give the message up.
+bool entscheideImDialog(MedienArbeit& m, bool gewaehlterOrdner) {
+    OptionenAnfrage anfrage;
+    anfrage.attCount = 0;
+    anfrage.rec = m.einstellungen;
+    anfrage.htmlEnabled = false;
+    anfrage.stampEnabled = false;
+    anfrage.memoEnabled = false;
+    anfrage.fixedTarget = gewaehlterOrdner;
+    OptionenAntwort antwort = dialoge().zeigeOptionen(anfrage);
+    if (antwort.ergebnis == ModalErgebnis::Abort) return false;
+    // The close box files with the values shown, like OK.
+    m.einstellungen = antwort.rec;
+    if (gewaehlterOrdner) m.einstellungen.stdDest = zt::common::ablageziel::InEloGewaehlt;
+    return true;
+}
+
+// Automatic: the first matching rule decides, unless the options of a
+// structure transfer switched the rules off. False when it holds the
+// message back.
+bool entscheideNachRegeln(MedienArbeit& m) {
+    if (StructMode && F_StructOpt && !F_StructOpt->useRules()) return true;
+    const MedienFelder& f = m.felder;
+    if (!zt::common::pruefeRegeln(f.absender, f.empfaenger, f.betreff, "", "", f.marker, "", f.kommentar,
+                                  m.einstellungen.stdDest))
+        return true;
+    if (m.einstellungen.stdDest == zt::common::ablageziel::NichtUebernehmen) return false;
+    // The rule decided the target: neither the sent-item folders nor the
+    // postbox refresh of the single message apply any more.
+    m.ziel = 0;
+    return true;
+}
+
+// The additional text of video and audio messages: their converted text.
+std::string leseZusatztext(const MedienArbeit& m, const ObjectPtr& fields) {
+    if (!m.art.mitZusatztext) return {};
+    try {
+        return zt::common::wandleDosZeichen(feld(fields, "Content"));
+    } catch (const automation::Failure&) {
+        // The additional text is a courtesy; the document is filed without it.
+        return {};
+    }
+}
+
+// The copy of the stored file as the message's one document, going on where
+// an earlier attempt left it; a document the archive holds already needs no
+// copy. False after the failure was reported.
+bool legeMedienDokumentAb(const ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageauftrag& auftrag,
+                          MedienArbeit& m) {
+    const MedienFelder& f = m.felder;
+    Ablagestand stand(elo, m.msgId, m.markiert, nachrichtKennung(f.betreff, f.datum, f.uhrzeit));
+    const bool braucheKopie = !stand.gespeichert(Hauptdokument, "");
+    TempKopie kopie(braucheKopie ? zt::common::kopiereInTemp(m.msgId, zt::common::alsUncPfad(m.msgId),
+                                                             m.art.quellEndung, m.art.zielEndung, auftrag.tempFolder)
+                                 : std::filesystem::path());
+    const std::string zusatztext = braucheKopie ? leseZusatztext(m, eintrag.fields) : std::string();
+    if (braucheKopie && kopie.pfad().empty()) {
+        meldeUebernahmeFehler(Uebernahmefehler::Export, m.msgId);
+        return false;
+    }
+    const zt::elo::Dokument dokument{kopie.pfad(), f.betreff, std::string(m.art.dokumentTyp),
+                                     f.kommentar,  "",        zusatztext};
+    const zt::elo::Nachrichtenangaben angaben{f.absender, f.empfaenger, f.empfaenger, "",
+                                              "",         f.datum,      f.uhrzeit,    f.marker};
+    std::int32_t neueId = 0;
+    if (!stand.lege(Hauptdokument, "", neueId, [&](zt::elo::Dokumentfortschritt& fortschritt, std::int32_t& id) {
+            return zt::elo::legeInEloAb(elo, dokument, angaben, m.einstellungen, m.weise, id, &fortschritt);
+        })) {
+        meldeUebernahmeFehler(Uebernahmefehler::Elo, m.msgId);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -97,111 +224,21 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
                    Ablagefolgen& folgen) {
     const MedienArt* art = gibMedienArt(eintrag.typ);
     if (!art) return false;
-    const std::string& msgId = eintrag.msgId;
-    std::int32_t target = auftrag.ziel;
-    bool ergebnis = true;
+    MedienArbeit m(*art, eintrag, auftrag);
     folgen.skipped = false;
-    const std::string uncPfad = zt::common::alsUncPfad(msgId);
+    if (!leseBenutzer(m)) return false;
+    folgen.moveToTrash = leseEinstellungen(m, auftrag, eintrag.typ);
+    if (!leseFelder(m, eintrag.fields)) return false;
 
-    zt::elo::Ablageweise weise;
-    weise.automatisch = auftrag.automatisch;
-    weise.verschlagworten = EditFirst;
-    weise.skript = auftrag.skript;
-    try {
-        weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
-    } catch (const automation::Failure&) {
-        meldeUebernahmeFehler(Uebernahmefehler::Lesen, msgId);
-        return false;
+    if (!(auftrag.automatisch ? entscheideNachRegeln(m) : entscheideImDialog(m, auftrag.gewaehlterOrdner))) {
+        folgen.skipped = true;
+        return true;
     }
+    m.weise.gesendet = m.ziel == ZielGesendet;
+    const bool ergebnis = legeMedienDokumentAb(elo, eintrag, auftrag, m);
 
-    const bool gesendet = target == ZielGesendet;
-    zt::common::TExportRec einstellungen =
-        zt::common::leseTyp(gesendet ? zt::common::OutboxSchluessel : zt::common::gibTypSchluessel(eintrag.typ));
-    folgen.moveToTrash = einstellungen.MoveToTrash;
-    if (ersetztZiel(target)) einstellungen.stdDest = target;
-    if (auftrag.gewaehlterOrdner) einstellungen.stdDest = zt::common::ablageziel::InEloGewaehlt;
-    if (ersetztStatus(auftrag.status)) einstellungen.Status = auftrag.status;
-    // A media file is the document itself: no web page, no attachment note,
-    // no message text as additional text, nothing to attach.
-    einstellungen.HTML = false;
-    einstellungen.withStamp = false;
-    einstellungen.addMemo = false;
-    einstellungen.stdMethod = zt::common::anhangModus::KeineAnhaenge;
-
-    MedienFelder f;
-    bool markiert = false;
-    try {
-        f = leseFelder(eintrag.fields, gesendet, markiert);
-    } catch (const automation::Failure&) {
-        meldeUebernahmeFehler(Uebernahmefehler::Lesen, msgId);
-        return false;
-    }
-
-    if (!auftrag.automatisch) {
-        OptionenAnfrage anfrage;
-        anfrage.attCount = 0;
-        anfrage.rec = einstellungen;
-        anfrage.htmlEnabled = false;
-        anfrage.stampEnabled = false;
-        anfrage.memoEnabled = false;
-        anfrage.fixedTarget = auftrag.gewaehlterOrdner;
-        OptionenAntwort antwort = dialoge().zeigeOptionen(anfrage);
-        if (antwort.ergebnis == ModalErgebnis::Abort) {
-            folgen.skipped = true;
-            return true;
-        }
-        // The close box files with the values shown, like OK.
-        einstellungen = antwort.rec;
-        if (auftrag.gewaehlterOrdner) einstellungen.stdDest = zt::common::ablageziel::InEloGewaehlt;
-    } else if (regelnAnwenden()) {
-        if (zt::common::pruefeRegeln(f.absender, f.empfaenger, f.betreff, "", "", f.marker, "", f.kommentar,
-                                     einstellungen.stdDest)) {
-            if (einstellungen.stdDest == zt::common::ablageziel::NichtUebernehmen) {
-                folgen.skipped = true;
-                return true;
-            }
-            // The rule decided the target: neither the sent-item folders nor
-            // the postbox refresh of the single message apply any more.
-            target = 0;
-        }
-    }
-    weise.gesendet = target == ZielGesendet;
-
-    // An earlier attempt that filed the document leaves only the mark to do.
-    Ablagestand stand(msgId, markiert);
-    if (!stand.vorhanden(Hauptdokument, "")) {
-        TempKopie kopie(
-            zt::common::kopiereInTemp(msgId, uncPfad, art->quellEndung, art->zielEndung, auftrag.tempFolder));
-
-        std::string zusatztext;
-        if (art->mitZusatztext) {
-            try {
-                zusatztext = zt::common::wandleDosZeichen(feld(eintrag.fields, "Content"));
-            } catch (const automation::Failure&) {
-                // The additional text is a courtesy; the document is filed without it.
-                zusatztext.clear();
-            }
-        }
-
-        if (!kopie.pfad().empty()) {
-            const zt::elo::Dokument dokument{kopie.pfad(), f.betreff, std::string(art->dokumentTyp),
-                                             f.kommentar,  "",        zusatztext};
-            const zt::elo::Nachrichtenangaben angaben{f.absender, f.empfaenger, f.empfaenger, "",
-                                                      "",         f.datum,      f.uhrzeit,    f.marker};
-            std::int32_t neueId = 0;
-            if (!stand.lege(Hauptdokument, "", neueId, [&](std::int32_t& id) {
-                    return zt::elo::legeInEloAb(elo, dokument, angaben, einstellungen, weise, id);
-                })) {
-                ergebnis = false;
-                meldeUebernahmeFehler(Uebernahmefehler::Elo, msgId);
-            }
-        } else {
-            ergebnis = false;
-            meldeUebernahmeFehler(Uebernahmefehler::Export, msgId);
-        }
-    }
-
-    if (!TimerMode && target == ZielEinzelnachricht && einstellungen.stdDest == zt::common::ablageziel::Postbox)
+    // What the user filed into the postbox shows there at once, also after a failure.
+    if (!TimerMode && m.ziel == ZielEinzelnachricht && m.einstellungen.stdDest == zt::common::ablageziel::Postbox)
         zt::elo::aktualisierePostbox(elo);
     return ergebnis;
 }

@@ -8,6 +8,7 @@
 #include "zettory/elo/elo.h"
 #include "zettory/engine/dispatch.h"
 #include "zettory/engine/filing_journal.h"
+#include "zettory/engine/filing_state.h"
 #include "zettory/engine/run_lock.h"
 #include "zettory/engine/state.h"
 #include "zettory/engine/structure_transfer.h"
@@ -168,8 +169,10 @@ void uebernehmeNachrichten() {
     // told to end after its message).
     Uebernahmesperre sperre(StructMode ? Uebernahmesperre::Art::Warten : Uebernahmesperre::Art::Versuchen);
     if (!sperre.gehalten()) return;
-    // A journal that failed in the last run is tried again.
+    // A journal that failed in the last run is tried again, and the archive
+    // is asked its name anew.
     journal().neuerLauf();
+    vergesseArchivname();
     auto& ta = TimerAttr;
 
     // Every run after the first logs on anew: each run ends with a logoff.

@@ -160,6 +160,35 @@ TEST_F(EloStandin, SharedStateAndStateOfOneObject) {
     EXPECT_EQ(two->get("EditDlgActive").asInteger(), 0);
 }
 
+// What a later program needs to go on with a document that an earlier one
+// left in the postbox: the id of the document stored last, and a move of a
+// document it names.
+TEST_F(EloStandin, ALaterObjectMovesWhatAnEarlierOneLeftInThePostbox) {
+    const std::int32_t ordner = store->addFolder(RootId, "Ablage");
+    const std::string ziel = "#" + std::to_string(ordner);
+    auto frueher = client();
+    const std::int32_t brief = addToPostbox(frueher, "Brief");
+    EXPECT_EQ(frueher->call("GetEntryId", {-2}).asInt32(), brief) << "the document stored last is named";
+
+    auto spaeter = client();
+    EXPECT_LE(spaeter->call("MoveToArchive", {ziel}).asInteger(), 0) << "nothing waits for this object";
+    EXPECT_EQ(spaeter->call("PrepareObjectEx", {brief, 0, 0}).asInteger(), 2);
+    EXPECT_EQ(spaeter->call("MoveToArchive", {ziel}).asInteger(), 1);
+    EXPECT_EQ(spaeter->call("GetEntryId", {-2}).asInt32(), brief) << "it keeps its id";
+    EXPECT_EQ(store->object(brief)->parent, ordner);
+    EXPECT_TRUE(store->postbox().empty());
+    // A filed document is not filed again by preparing it.
+    spaeter->call("PrepareObjectEx", {brief, 0, 0});
+    EXPECT_LE(spaeter->call("MoveToArchive", {ziel}).asInteger(), 0);
+
+    // A folder prepared between the store and the move (the target's check)
+    // leaves the stored document the one the move files.
+    const std::int32_t notiz = addToPostbox(spaeter, "Notiz");
+    EXPECT_EQ(spaeter->call("PrepareObjectEx", {ordner, 0, 0}).asInteger(), 2);
+    EXPECT_EQ(spaeter->call("MoveToArchive", {ziel}).asInteger(), 1);
+    EXPECT_EQ(store->object(notiz)->parent, ordner);
+}
+
 TEST_F(EloStandin, FiledFileIsCopiedAndSurvivesARestart) {
     auto elo = client();
     std::int32_t id = addToPostbox(elo, "Rechnung");

@@ -1,6 +1,6 @@
 // The automation object of the stand-in client. Members are those the system
 // calls; everything the running client shares lives in the store, what one
-// object keeps for itself (the prepared object, the documents added and moved
+// object keeps for itself (the prepared object, the documents stored and moved
 // last, the mask read last, the loaded follow-up, the collected list) lives
 // here.
 #include <fcntl.h>
@@ -136,7 +136,7 @@ private:
             bool loggedOn = store_->activeUser() >= 0;
             if (n == -1) return loggedOn ? store_->currentObject() : -1;
             if (!loggedOn) return -1;
-            if (n == -2) return lastMoved_;
+            if (n == -2) return lastNamed_;
             if (n == -12) return store_->selectedObject();
             if (n >= 0) {
                 auto kids = store_->children(store_->currentFolder());
@@ -210,6 +210,7 @@ private:
             if (!o) return 0;
             prepared_.active = true;
             prepared_.obj = *o;
+            if (!o->folder && o->inPostbox) lastAdded_ = id;
             return 2;
         });
         textMember("ObjShort", &EloObjectRecord::shortName);
@@ -320,6 +321,7 @@ private:
         legeNachCommitAb(db, vorlaeufig, store_->documentPath(doc));
         t.commit();
         lastAdded_ = id;
+        lastNamed_ = id;
         prepared_.active = true;
         prepared_.draft = false;
         prepared_.obj = doc;
@@ -327,7 +329,7 @@ private:
     }
 
     Value moveToArchive(const std::string& target) {
-        lastMoved_ = 0;
+        lastNamed_ = 0;
         if (lastAdded_ <= 0) return -1;
         WriteTransaction t(store_->db());
         auto wartet = store_->inPostbox(lastAdded_);
@@ -345,7 +347,7 @@ private:
         }
         store_->moveObject(lastAdded_, parent);
         t.commit();
-        lastMoved_ = lastAdded_;
+        lastNamed_ = lastAdded_;
         lastAdded_ = 0;
         return 1;
     }
@@ -479,8 +481,8 @@ private:
 
     std::shared_ptr<EloStore> store_;
     Prepared prepared_;
-    std::int32_t lastAdded_ = 0;
-    std::int32_t lastMoved_ = 0;
+    std::int32_t lastAdded_ = 0;  // the document the next MoveToArchive files
+    std::int32_t lastNamed_ = 0;  // GetEntryId(-2): stored or moved last
     std::int32_t lastMask_ = 0;
     std::optional<FollowUpRecord> loadedWv_;
     std::vector<std::string> collected_;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,26 +90,90 @@ struct Ablageweise {
     std::string skript;           // ELO script run at the end; '' for none
 };
 
+// The steps of filing one document, in their order; each is done once. A
+// filing that was broken off goes on after the last step done, so that the
+// archive never receives the document a second time. The filing journal
+// keeps their numbers.
+enum class Ablageschritt : std::uint8_t {
+    Keiner = 0,   // nothing of it in the archive
+    Gespeichert,  // its file waits in the postbox
+    AmZiel,       // moved to its target, or kept in the postbox as the target says
+    Gestempelt,   // the stamp note added
+    Kommentiert,  // the comment note added
+    Berechtigt,   // the folder's access list given, or tried: a failure there is passed over
+    Fertig,       // nothing left to do, the script included
+};
+
+// Where the filing of one document stands, for a filing that goes on from an
+// earlier attempt, and who hears of each step right after it was done.
+struct Dokumentfortschritt {
+    Ablageschritt schritt = Ablageschritt::Keiner;  // the last step done
+    // The document's id from the store on; 0 while the archive has not told it.
+    std::int32_t id = 0;
+    // From AmZiel on: the target it went to (the settings' stdDest after the
+    // move; 0 when it stays in the postbox).
+    std::int32_t ziel = 0;
+    // Set by a filing that ends because the archive holds the document but
+    // never told its id, and it cannot be found where it was filed.
+    bool unauffindbar = false;
+    std::function<void(const Dokumentfortschritt&)> notiere;
+};
+
 // Files one file as an ELO document; true when it was filed. The settings are
 // read and written back (mask, target actually used); neueId receives the id
 // of the filed document and keeps its value when the document stays in the
 // postbox or was not moved.
+//
+// With fortschritt, the filing goes on after the step it names and reports
+// every step it does; a document that waits in the postbox is moved, one at
+// its target gets what it lacks. A document at its target whose id the
+// archive never told is looked up in its folder (findeAbgelegtesDokument);
+// when it cannot be found there the filing ends false and the id stays 0. A
+// move that fails (not above 0) ends the filing false before the notes: the
+// document waits in the postbox for the next attempt.
 bool legeInEloAb(const ObjectPtr& elo, const Dokument& dokument, const Nachrichtenangaben& angaben,
-                 zt::common::TExportRec& einstellungen, const Ablageweise& weise, std::int32_t& neueId);
+                 zt::common::TExportRec& einstellungen, const Ablageweise& weise, std::int32_t& neueId,
+                 Dokumentfortschritt* fortschritt = nullptr);
+
+// Whether the archive holds the object with this id (one call); nullopt when
+// the client cannot be asked. With ordner, also the folder it lies in (0 in
+// the postbox or without a folder).
+std::optional<bool> dokumentVorhanden(const ObjectPtr& elo, std::int32_t id, std::int32_t* ordner = nullptr);
+
+// The document that a filing moved into ordner, found by what it wrote on it:
+// short name, document type, date and the index fields of the message; 0
+// when no document there fits, or more than one does.
+std::int32_t findeAbgelegtesDokument(const ObjectPtr& elo, std::int32_t ordner, const Dokument& dokument,
+                                     const Nachrichtenangaben& angaben, const zt::common::TExportRec& einstellungen);
+
+// Whether the archive tells the id of the document stored last at all now:
+// before a document is stored once more in place of one whose id it never
+// told.
+bool nenntDokumentIds(const ObjectPtr& elo);
 
 // Links the first anzahl attachments to the main document; a failing link is
-// passed over, and so is an attachment that has no document (id 0).
+// passed over, and so is an attachment that has no document (id 0). After
+// each link made, verknuepft hears the attachment's index.
 void verknuepfeDokumente(const ObjectPtr& elo, std::int32_t hauptId, const std::vector<std::int32_t>& anhangIds,
-                         std::uint32_t anzahl);
+                         std::uint32_t anzahl, const std::function<void(std::size_t)>& verknuepft = {});
 
 // --- folders and references ----------------------------------------------------------
 
 // The folder of a recipient below base / user [/ initial letter]; -1 on failure.
 std::int32_t gibStrukturOrdner(const ObjectPtr& elo, std::string_view benutzer, std::string_view empfaenger,
                                std::int32_t basis);
-// References to the document in the folders of the further recipients.
+// The references an earlier attempt made, and those made now, by recipient.
+struct Verweisbuch {
+    std::function<bool(std::string_view empfaenger)> gemacht;
+    std::function<void(std::string_view empfaenger)> neu;
+};
+
+// References to the document in the folders of the further recipients. With
+// buch, a recipient whose reference is made already is passed over, and
+// each reference made is told.
 void fuegeVerweiseEin(const ObjectPtr& elo, std::string_view benutzer, std::int32_t basis,
-                      const zt::common::TMsgList* empfaenger, std::int32_t dokumentId);
+                      const zt::common::TMsgList* empfaenger, std::int32_t dokumentId,
+                      const Verweisbuch* buch = nullptr);
 // The folder of that name below parent, made when missing; 0 on error, a
 // negative number that ELO reports (-1: the archive is too deep).
 std::int32_t gibOrdner(const ObjectPtr& elo, std::int32_t parent, std::string_view name);

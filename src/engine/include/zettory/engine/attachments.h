@@ -99,13 +99,14 @@ std::unique_ptr<WebArchiv> beginneWebArchiv(const MailArbeit& m);
 // nothing of the message may be filed.
 bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web);
 
-// Files each copied attachment that is not embedded (not in mode 3), unless
-// an earlier attempt filed it, and deletes its copy. A failed filing is
+// Files each copied attachment that is not embedded (not in mode 3), going
+// on where an earlier attempt left it, and deletes its copy. A failed filing is
 // reported and the next attachment follows.
 void legeAnhaengeAb(MailArbeit& m, Ablagestand& stand);
 
-// Files one document of the message at its place, unless an earlier attempt
-// filed it; the keywording dialog opens on the message's first document.
+// Files one document of the message at its place, going on where an earlier
+// attempt left it; the keywording dialog opens on the message's first
+// document.
 bool legeDokumentAb(MailArbeit& m, Ablagestand& stand, std::int32_t stelle, const zt::elo::Dokument& dokument,
                     std::int32_t& id);
 

@@ -1,10 +1,10 @@
 #pragma once
 // The filing journal: what the program has put into the archive for a
-// message that is not marked archived yet. A message can be left filed in
-// part (an attachment that could not be filed, a server that refused the
-// archived mark, a program ended in the middle of a message); its next
-// attempt takes the documents that are in the archive already and files
-// only what is missing, instead of filing all of them a second time.
+// message that is not marked archived yet, step by step. A message can be
+// left filed in part (an attachment that could not be filed, a note or a
+// move the archive refused, a server that refused the archived mark, a
+// program ended in the middle of a message); its next attempt goes on from
+// the step that failed, instead of filing its documents a second time.
 //
 // The journal is the program's own SQLite database beside the registry file
 // ("$ZETTORY_HOME/registry/ablage.db"), shared by every program of the user
@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "zettory/elo/elo.h"
 
 namespace zt::engine {
 
@@ -24,18 +26,32 @@ namespace zt::engine {
 // from 0, the main document apart.
 inline constexpr std::int32_t Hauptdokument = -1;
 
-// One document that an earlier attempt filed.
+// What earlier attempts did with one document of a message.
 struct JournalDokument {
-    std::string name;          // the attachment's name; '' for the main document
-    std::int32_t id = 0;       // its archive id; 0 when it stayed in the postbox
-    bool verknuepft = false;   // linked to the main document
+    std::string name;  // the attachment's name; '' for the main document
+    // The last step done: from Gespeichert on, the archive holds it.
+    zt::elo::Ablageschritt schritt = zt::elo::Ablageschritt::Keiner;
+    std::int32_t id = 0;      // its archive id; 0 while the archive has not told it
+    std::int32_t ziel = 0;    // from AmZiel on: the target it went to (0: the postbox)
+    // A copy was stored in place of one whose id the archive never told: no
+    // further one is.
+    bool ersetzt = false;
+    bool verknuepft = false;  // linked to the main document
+};
+
+// What tells a message from another one under the same path, and the archive
+// its documents went to.
+struct Nachrichtmerkmale {
+    std::string kennung;  // subject and time stamp of the message
+    std::string archiv;   // the archive's name; '' when the client did not tell it
 };
 
 // What earlier attempts filed of one message.
 struct JournalStand {
-    std::map<std::int32_t, JournalDokument> dokumente;  // by place; filed ones only
-    bool verwiesen = false;  // the references for the further recipients are made
-    bool leer() const { return dokumente.empty() && !verwiesen; }
+    Nachrichtmerkmale merkmale;
+    std::map<std::int32_t, JournalDokument> dokumente;  // by place
+    std::set<std::string> verweise;  // the references made for further recipients, by recipient
+    bool leer() const { return dokumente.empty() && verweise.empty(); }
 };
 
 // A journal that cannot be read or written.
@@ -49,16 +65,20 @@ class Ablagejournal {
 public:
     virtual ~Ablagejournal() = default;
     virtual JournalStand lies(const std::string& nachricht) = 0;
-    // Before a filing call: the document at this place is on its way.
-    virtual void beginne(const std::string& nachricht, std::int32_t stelle, std::string_view name) = 0;
-    // After it: the document at this place is filed under id. Kept on disk
-    // before this returns, also across a power failure.
-    virtual void abgelegt(const std::string& nachricht, std::int32_t stelle, std::int32_t id) = 0;
-    // The attachments at these places are linked to the main document and,
-    // with verwiesen, the references are made.
-    virtual void verknuepft(const std::string& nachricht, const std::vector<std::int32_t>& stellen,
-                            bool verwiesen) = 0;
-    // The message is marked archived: what the journal held of it goes.
+    // A step of the document at this place was done: its row as it stands
+    // now, with the message's features. With dauerhaft, kept on disk before
+    // this returns, also across a power failure.
+    virtual void notiere(const std::string& nachricht, const Nachrichtmerkmale& merkmale, std::int32_t stelle,
+                         const JournalDokument& dokument, bool dauerhaft) = 0;
+    // The attachment at this place was linked to the main document.
+    virtual void verknuepft(const std::string& nachricht, std::int32_t stelle) = 0;
+    // The reference for this recipient was made.
+    virtual void verwiesen(const std::string& nachricht, std::string_view empfaenger) = 0;
+    // The document at this place is gone from the archive: its row goes, and
+    // for the main document the links and references made to it.
+    virtual void vergiss(const std::string& nachricht, std::int32_t stelle) = 0;
+    // The message is marked archived, or what the journal held of it belongs
+    // to another message: all of it goes.
     virtual void erledigt(const std::string& nachricht) = 0;
     // A transfer run begins: a journal that failed in the last run is tried
     // again, and a lock held by another program is waited for again.
@@ -79,35 +99,5 @@ std::shared_ptr<Ablagejournal> keinJournal();
 // the user is told (standardJournal in zettory/engine/journal_database.h).
 Ablagejournal& journal();
 void setzeJournal(std::shared_ptr<Ablagejournal> journal);
-
-// Fault injection for tests: wraps another journal and fails chosen calls.
-class FehlerhaftesJournal : public Ablagejournal {
-public:
-    enum class Op { Lies, Beginne, Abgelegt, Verknuepft, Erledigt };
-    explicit FehlerhaftesJournal(std::shared_ptr<Ablagejournal> inner);
-
-    // Fails the calls of op after `nach` calls were let through, `mal` times (-1: always).
-    void brich(Op op, int nach = 0, int mal = -1);
-
-    JournalStand lies(const std::string& nachricht) override;
-    void beginne(const std::string& nachricht, std::int32_t stelle, std::string_view name) override;
-    void abgelegt(const std::string& nachricht, std::int32_t stelle, std::int32_t id) override;
-    void verknuepft(const std::string& nachricht, const std::vector<std::int32_t>& stellen, bool verwiesen) override;
-    void erledigt(const std::string& nachricht) override;
-    void neuerLauf() override { inner_->neuerLauf(); }
-
-private:
-    struct Regel {
-        Op op;
-        int nach;
-        int mal;
-        int gesehen = 0;
-        int gefeuert = 0;
-    };
-    void pruefe(Op op);
-
-    std::shared_ptr<Ablagejournal> inner_;
-    std::vector<Regel> regeln_;
-};
 
 }  // namespace zt::engine

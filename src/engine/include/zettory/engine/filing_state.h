@@ -1,17 +1,25 @@
 #pragma once
-// The journal as one step of filing a message: what earlier attempts filed
-// of it is taken from the journal, and what this attempt files goes into it
-// before and after each filing call. A journal that fails is passed over:
-// the message is then filed as it would be without one.
+// The journal as one step of filing a message: what earlier attempts did
+// with it is taken from the journal, confirmed with the archive, and the
+// filing goes on from there; each step of this attempt goes into the journal
+// as it is done. A journal that fails is passed over: the message is then
+// filed as it would be without one.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "zettory/elo/elo.h"
 #include "zettory/engine/filing_journal.h"
+#include "zettory/platform/automation.h"
 
 namespace zt::engine {
+
+// What tells a message from another one that the server later gives the same
+// path: its subject and its time stamp.
+std::string nachrichtKennung(std::string_view betreff, std::string_view datum, std::string_view uhrzeit);
 
 class Ablagestand {
 public:
@@ -19,29 +27,49 @@ public:
     // transfer that takes marked messages again, a single message filed once
     // more). Whatever the journal still holds of it belongs to a filing that
     // was completed and marked; it is dropped and the message filed afresh.
-    Ablagestand(std::string nachricht, bool markiert);
+    // So are rows written for another message under the same path (another
+    // kennung) or into another archive than the one the client shows now.
+    Ablagestand(zt::automation::ObjectPtr elo, std::string nachricht, bool markiert, std::string kennung);
 
-    // Whether an earlier attempt filed the document at this place under this name.
-    bool vorhanden(std::int32_t stelle, std::string_view name) const;
+    // Whether the archive holds the document at this place under this name
+    // already and has told its id, so that its file is not needed any more;
+    // also when the archive cannot be asked now (lege then fails).
+    bool gespeichert(std::int32_t stelle, std::string_view name);
 
-    // The document at this place: filed through ablegen (the filing call,
-    // which sets id and tells whether the document was filed) unless an
-    // earlier attempt filed it. True when the document is in the archive;
-    // id is then its id (0 for a document in the postbox).
+    // The document at this place, under this name: filed through ablegen
+    // (the filing call, told where to go on from, which sets id and tells
+    // whether every step was done), going on where an earlier attempt left
+    // it; a document the archive confirms as done is not touched. True when
+    // it is in the archive with every step done; id is then its id (0 for a
+    // document in the postbox).
     bool lege(std::int32_t stelle, std::string_view name, std::int32_t& id,
-              const std::function<bool(std::int32_t&)>& ablegen);
+              const std::function<bool(zt::elo::Dokumentfortschritt&, std::int32_t&)>& ablegen);
 
     // Whether the attachment at this place is linked to the main document.
     bool verknuepft(std::int32_t stelle) const;
-    // Whether the references for the further recipients are made.
-    bool verwiesen() const { return stand_.verwiesen; }
-    // The links of these places and, with verwiesen, the references were made now.
-    void notiereVerknuepft(const std::vector<std::int32_t>& stellen, bool verwiesen);
+    void notiereVerknuepft(std::int32_t stelle);
+    // Whether the reference for this recipient is made.
+    bool verwiesen(std::string_view empfaenger) const;
+    void notiereVerwiesen(std::string_view empfaenger);
 
 private:
+    // The document at this place as the archive confirms it: the step to go
+    // on from (Keiner when it was never stored, or is gone); nothing when the
+    // archive cannot be asked.
+    const std::optional<zt::elo::Dokumentfortschritt>& bestaetigt(std::int32_t stelle, std::string_view name);
+    void vergiss(std::int32_t stelle);
+    void schreibe(std::int32_t stelle, bool dauerhaft);
+
+    zt::automation::ObjectPtr elo_;
     std::string nachricht_;
+    Nachrichtmerkmale merkmale_;
     JournalStand stand_;
+    std::map<std::int32_t, std::optional<zt::elo::Dokumentfortschritt>> bestaetigt_;
 };
+
+// A new run asks the client for its archive's name again: the user may have
+// switched it to another archive since.
+void vergesseArchivname();
 
 // The message is marked archived: the journal drops what it kept of it.
 void vergesseNachricht(const std::string& nachricht) noexcept;

@@ -52,8 +52,9 @@ struct JournalSchema {
     std::string text;
     // Brings a file of an older version (0: written before versions were
     // kept) to this one, inside the opening's write transaction; false when
-    // it cannot. The file must then hold exactly what text makes; otherwise
-    // it is moved aside as damaged.
+    // it cannot. Then text runs (its statements must make only what is
+    // missing), and the file must hold exactly what text makes; otherwise it
+    // is moved aside as damaged.
     std::function<bool(Journaldatenbank&, int alteVersion)> aufwerten;
 };
 
@@ -154,6 +155,7 @@ private:
     void richteEin(bool trigger, bool sichten);
     void pruefe();
     void legeAn();
+    void legeSchemaAn();
     void hebeAn(int version);
     void setzeVersion();
     std::filesystem::path legeBeiseite(const std::string& grund);

@@ -25,8 +25,8 @@ namespace zt::engine {
 // Each failure is reported here (message box, line of the structure-transfer
 // log, or nothing in timer mode). Nothing is filed when the message cannot
 // be read or its attachments, web archive or .eml cannot be made. What an
-// earlier attempt filed of the message (the filing journal) is taken as it
-// is, and only the rest is filed. Failures of the settings reader, the rule
+// earlier attempt filed of the message (the filing journal) is confirmed
+// with the archive and taken as it is; the filing goes on from there. Failures of the settings reader, the rule
 // matching, the dialog and the web archive leave as exceptions, after the
 // temporary files were deleted.
 bool uebernehmeMail(zt::automation::ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageauftrag& auftrag,

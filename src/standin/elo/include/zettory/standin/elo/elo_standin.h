@@ -4,8 +4,19 @@
 // running client shares with every program (archive, users, masks, view,
 // selection, postbox, edit-dialog state, follow-ups) lives in an SQLite
 // database below the stand-in home; what belongs to one automation object
-// (the prepared object, the document added and the id moved last, the mask
-// read last, the follow-up loaded last) lives in that object.
+// (the prepared object, the document stored or moved last, the mask read
+// last, the follow-up loaded last) lives in that object.
+//
+// Storing and moving, as this client answers them:
+// - "AddPostboxFile" stores a new document in the postbox; "MoveToArchive"
+//   files the document that waits for it: the one this object stored last,
+//   or the one it prepared last with "PrepareObjectEx"(id, ...) while that
+//   one waits in the postbox. So a later program moves a document that an
+//   earlier one left in the postbox, instead of storing it again.
+// - "GetEntryId"(-2) names the document this object stored or moved last;
+//   a move that fails leaves none named (0), so a failed move never points
+//   at an earlier document.
+// - A document keeps its id when it is moved out of the postbox.
 //
 // Texts are Windows-1252 bytes throughout.
 #include <array>
