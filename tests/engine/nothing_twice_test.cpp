@@ -82,6 +82,12 @@ protected:
         ASSERT_GT(dokument, 0) << titel;
         eloStore->db().run("DELETE FROM objects WHERE id = ?", std::int64_t{dokument});
     }
+    // The texts of the notes on the document with that title.
+    std::vector<std::string> notizen(const std::string& titel) {
+        std::vector<std::string> texte;
+        for (const auto& n : eloStore->notes(dokumentId(titel))) texte.push_back(n.text);
+        return texte;
+    }
     int eloAufrufe(const std::string& teil) {
         int n = 0;
         for (const auto& c : standin::readCallLog(eloStore->db())) n += c.find(teil) != std::string::npos;
@@ -112,6 +118,10 @@ protected:
     void wieEineSaubereWelt() {
         EXPECT_EQ(proTitel(), erwartet());
         EXPECT_TRUE(eloStore->postbox().empty());
+        // Each comment once, on its document, and no note beside a document.
+        EXPECT_EQ(notizen("Angebot"), std::vector<std::string>{"Bitte anrufen"});
+        EXPECT_EQ(notizen("Fax"), std::vector<std::string>{"Eilt"});
+        EXPECT_TRUE(eloStore->notes(0).empty());
         for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
         for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item;
     }
@@ -137,6 +147,26 @@ TEST_F(NieDoppelt, AnAttachmentThatFailedIsFiledAloneAtTheNextRunAndLinked) {
     allesEinmal();
     uebernehmeNachrichten();
     allesEinmal();
+}
+
+// The note that names the attachments waits until all of them are filed:
+// written at once it would name only some, and never be written again.
+TEST_F(NieDoppelt, TheAttachmentNoteWaitsForEveryAttachment) {
+    setzeZahl("email", "stdMethod", zt::common::anhangModus::MitStempel);
+    setzeSchalter("email", "withStamp", true);
+    fuelleWelt();
+    brichElo("AddPostboxFile", 1, 1);
+    uebernehmeNachrichten();
+    EXPECT_FALSE(markiert(angebot));
+    EXPECT_TRUE(notizen("Angebot").empty());
+
+    uebernehmeNachrichten();
+    EXPECT_TRUE(markiert(angebot));
+    EXPECT_EQ(proTitel(), erwartet());
+    const auto texte = notizen("Angebot");
+    ASSERT_EQ(texte.size(), 2u);
+    EXPECT_NE(texte[0].find("a.pdf\rb.pdf\r"), std::string::npos) << texte[0];
+    EXPECT_EQ(texte[1], "Bitte anrufen");
 }
 
 TEST_F(NieDoppelt, AnAttachmentThatCannotBeCopiedLeavesTheMessageWholeForTheNextRun) {

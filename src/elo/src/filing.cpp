@@ -259,6 +259,11 @@ void vollende(const ObjectPtr& elo, const Dokument& dok, const zt::common::TExpo
         std::function<void()> tue;
     };
     std::vector<Nachschritt> offen;
+    if (f.schritt < Ablageschritt::Gestempelt && rec.withStamp && !dok.stempelVollstaendig) {
+        // At its target; the rest follows once the note can name everything.
+        if (f.schritt < Ablageschritt::AmZiel) melde(f, Ablageschritt::AmZiel);
+        return;
+    }
     if (f.schritt < Ablageschritt::Gestempelt && rec.withStamp && !dok.anhangNamen.empty())
         offen.push_back({Ablageschritt::Gestempelt,
                          [&] { elo->call("AddNote", {neueId, 3, stempelNotiz(rec.stdMethod, dok.anhangNamen)}); }});

@@ -151,6 +151,7 @@ void legeAnhaengeAb(MailArbeit& m, Ablagestand& stand) {
                 }
             } else {
                 meldeMailFehler(Uebernahmefehler::AnhangElo, m);
+                if (m.einstellungen.stdMethod == anhangModus::MitStempel) m.stempelVollstaendig = false;
             }
         }
         m.erstesDokument = false;

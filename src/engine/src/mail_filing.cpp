@@ -233,8 +233,9 @@ bool bereiteVor(MailArbeit& m, std::unique_ptr<WebArchiv>& web) {
 // The main document, then its files go.
 void legeHauptdokumentAb(MailArbeit& m, Ablagestand& stand) {
     if (m.hauptDatei.empty()) return;
-    const elo::Dokument dokument{m.hauptDatei, m.betreff,      m.dokumentTyp,
-                                 m.kommentar,  m.anhangNamen,  m.einstellungen.addMemo ? m.text : std::string()};
+    elo::Dokument dokument{m.hauptDatei, m.betreff,      m.dokumentTyp,
+                           m.kommentar,  m.anhangNamen,  m.einstellungen.addMemo ? m.text : std::string()};
+    dokument.stempelVollstaendig = m.stempelVollstaendig;
     if (!legeDokumentAb(m, stand, Hauptdokument, dokument, m.hauptId)) meldeMailFehler(Uebernahmefehler::Elo, m);
     loescheTempDatei(m, m.hauptDatei);
     for (const auto& bild : m.inlineBilder) loescheTempDatei(m, bild);

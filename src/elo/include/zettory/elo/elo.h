@@ -67,6 +67,10 @@ struct Dokument {
     std::string kommentar;        // comment note; '' for none
     std::string anhangNamen;      // stamp note: names, each followed by CR; '' for none
     std::string zusatztext;       // ObjMemo; '' for none
+    // False while an attachment that the stamp note would name is not in the
+    // archive: the note, and what follows it, wait for a later attempt, so
+    // that it names every attachment once they are all filed.
+    bool stempelVollstaendig = true;
 };
 
 // The values of the message that every document of it carries.

@@ -58,6 +58,8 @@ struct MailArbeit {
     zt::elo::Ablageweise weise;                           // automatic, sent item, user, script
     // Names of the attachments for the attachment note, each followed by CR.
     std::string anhangNamen;
+    // False once an attachment that the note would name could not be filed.
+    bool stempelVollstaendig = true;
 
     zt::common::TExportRec einstellungen;
     std::int32_t outboxBasis = 0;                      // a sent item's base folder, before any override
