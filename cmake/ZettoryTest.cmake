@@ -9,14 +9,9 @@
 # tests never touch the user's real data nor each other's.
 include(GoogleTest)
 
-# Real e-mail from other mail software, kept beside the project (optional:
-# the tests that read it are reported as skipped, with the path, when it is
-# missing), and the project's own hostile messages.
-set(zt_corpus_default "${PROJECT_SOURCE_DIR}/../shared/corpus/eml")
-if(NOT EXISTS "${zt_corpus_default}" AND EXISTS "/work/shared/corpus/eml")
-  set(zt_corpus_default "/work/shared/corpus/eml")
-endif()
-set(ZETTORY_CORPUS_DIR "${zt_corpus_default}" CACHE PATH "Folder of the shared e-mail corpus")
+# Real e-mail from other mail software (tests/fixtures/corpus, with its
+# licences and README as it came) and the project's own hostile messages.
+set(ZETTORY_CORPUS_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures/corpus/eml")
 set(ZETTORY_MAIL_FIXTURES "${PROJECT_SOURCE_DIR}/tests/fixtures/mail")
 
 function(zettory_add_test)

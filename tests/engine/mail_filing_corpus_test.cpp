@@ -1,5 +1,5 @@
-// Real and broken e-mail from other mail software (the shared corpus beside
-// the project), and the project's own hostile messages (tests/fixtures/mail),
+// Real and broken e-mail from other mail software (tests/fixtures/corpus),
+// and the project's own hostile messages (tests/fixtures/mail),
 // delivered to the server stand-in and filed: no message may crash the
 // filing, leave a file behind or write anywhere but the temporary folder and
 // the archive.
@@ -17,7 +17,7 @@ std::filesystem::path corpus() {
     return env && *env ? std::filesystem::path(env) : std::filesystem::path(ZETTORY_CORPUS_DIR);
 }
 
-// The project's own messages, or a folder of the shared corpus.
+// The project's own messages, or a folder of the corpus.
 std::filesystem::path quelle(const std::string& unter) {
     return unter == "fixtures" ? std::filesystem::path(ZETTORY_MAIL_FIXTURES) : corpus() / unter;
 }
@@ -60,8 +60,7 @@ protected:
 
 TEST_P(MailCorpus, EveryMessageIsFiledOrRefusedWithoutTrace) {
     auto dateien = emls(GetParam().unter);
-    ASSERT_FALSE(dateien.empty() && std::string(GetParam().unter) == "fixtures") << quelle(GetParam().unter);
-    if (dateien.empty()) GTEST_SKIP() << "the shared mail corpus is missing: " << quelle(GetParam().unter);
+    ASSERT_FALSE(dateien.empty()) << "no messages in " << quelle(GetParam().unter);
     setzeZahl("email", "stdMethod", GetParam().modus);
     setzeSchalter("email", "HTML", true);
     TimerMode = true;

@@ -383,7 +383,7 @@ int liefereAlle(ServerStore& store, const std::string& archiv, const fs::path& o
 }
 
 TEST_F(ServerStandin, EveryCorpusMailIsDeliveredOrRefusedWithAReason) {
-    if (!fs::is_directory(ZETTORY_CORPUS_DIR)) GTEST_SKIP() << "the shared mail corpus is missing: " << ZETTORY_CORPUS_DIR;
+    ASSERT_TRUE(fs::is_directory(ZETTORY_CORPUS_DIR)) << ZETTORY_CORPUS_DIR;
     const int delivered = liefereAlle(*store, inbox, ZETTORY_CORPUS_DIR);
     EXPECT_GT(delivered, 50);
     EXPECT_EQ(store->itemCount(store->specialArchive(kInbox)->key), delivered);
