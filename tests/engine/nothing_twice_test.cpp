@@ -3,8 +3,11 @@
 // nothing again, a message that throws ends only itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "fehlerhaftes_journal.h"
 #include "filing_checks.h"
@@ -852,13 +855,27 @@ INSTANTIATE_TEST_SUITE_P(Klein, Fehlerpunkt,
                                             ::testing::Values(Fehlerart::Einmal, Fehlerart::AbDa)),
                          fallName);
 
+// The cases of one slice of the sweep: slice i of n (ZT_FEHLER_SCHEIBE="i/n")
+// takes the cases from i*gesamt/n up to (i+1)*gesamt/n, so the slices cover
+// the sweep whatever number of calls the run makes; without the variable,
+// all cases.
+std::pair<int, int> scheibe(int gesamt) {
+    const char* wert = std::getenv("ZT_FEHLER_SCHEIBE");
+    if (!wert) return {0, gesamt};
+    const std::string text = wert;
+    const auto strich = text.find('/');
+    const int i = std::stoi(text.substr(0, strich)), n = std::stoi(text.substr(strich + 1));
+    return {gesamt * i / n, gesamt * (i + 1) / n};
+}
+
 // Every call of both stand-ins, both ways: some 650 cases. CTest runs them in
 // slices side by side in the normal build (tests/engine/CMakeLists.txt); by
 // hand:
-//   ZT_FEHLER_VON=0 ZT_FEHLER_BIS=100 engine_tests --gtest_also_run_disabled_tests
+//   ZT_FEHLER_SCHEIBE=3/26 engine_tests --gtest_also_run_disabled_tests
 //     --gtest_filter='*DISABLED_JederAufruf*'
-// The slice numbers count the cases: server calls first, then archive-client
-// calls, each once and then for good.
+// The cases count server calls first, then archive-client calls, each once
+// and then for good. A slice without a case fails: it would pass having
+// tried nothing.
 TEST_F(Fehlerpunkte, DISABLED_JederAufruf) {
     neueWelt();
     standin::clearCallLog(server->db());
@@ -866,12 +883,9 @@ TEST_F(Fehlerpunkte, DISABLED_JederAufruf) {
     uebernehmeNachrichten();
     const int serverAufrufe = static_cast<int>(standin::readCallLog(server->db()).size());
     const int archivAufrufe = static_cast<int>(standin::readCallLog(eloStore->db()).size());
-    auto zahl = [](const char* name, int vorgabe) {
-        const char* v = std::getenv(name);
-        return v ? std::atoi(v) : vorgabe;
-    };
     const int gesamt = 2 * (serverAufrufe + archivAufrufe);
-    const int von = zahl("ZT_FEHLER_VON", 0), bis = std::min(zahl("ZT_FEHLER_BIS", gesamt), gesamt);
+    const auto [von, bis] = scheibe(gesamt);
+    ASSERT_LT(von, bis) << "the slice holds no case of the " << gesamt;
     for (int fall = von; fall < bis; ++fall) {
         const bool eloSeite = fall / 2 >= serverAufrufe;
         const int k = eloSeite ? fall / 2 - serverAufrufe : fall / 2;
