@@ -1,7 +1,6 @@
 # Install rules of the programs live beside their targets (apps/, the
 # stand-in tool, data/); this file turns an install into one Debian package
 # with CPack (scripts/package.sh: cpack -G DEB in a built tree).
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zettory)
@@ -25,10 +24,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries' packages (Qt 6, GMime, SQLite, libjpeg-turbo) come
 # from dpkg-shlibdeps; what the programs only load at run time is named
-# here: Qt's platform plug-ins (without them no window opens), the desktop's
-# opener for the help pages (recommended), Qt's German texts.
+# here: Qt's platform plug-ins (without them no window opens) are needed;
+# the desktop's opener for the help pages and Qt's German texts are
+# recommended (without the texts Qt's own buttons and dialogs speak
+# English, nothing else changes).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
 
 include(CPack)
