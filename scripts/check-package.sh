@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Tries a built package out the way a user's machine would see it, without
-# installing anything here: unpacks it into a scratch root (dpkg -x), checks
-# its control data and desktop entries, and runs the unpacked programs from
-# there, away from the build tree: --version, --help (whose last line names
-# the help pages the program found beside itself), and zettory /T filing a
-# small stand-in world.
+# installing anything here: lintian must find neither error nor warning;
+# then it unpacks the package into a scratch root (dpkg -x), checks its
+# control data, changelog, desktop entries and the programs' hardening, and
+# runs the unpacked programs from there, away from the build tree:
+# --version, --help (whose last line names the help pages the program found
+# beside itself), and zettory /T filing a small stand-in world.
 #
 #   scripts/check-package.sh build/release/zettory_<version>_<arch>.deb
 set -euo pipefail
@@ -16,14 +17,24 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
 
+echo "== lintian"
+# No tag is overridden. lintian warns when it runs as root; that says
+# nothing about the package.
+lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2) || fail "lintian"
+echo "no error, no warning"
+
 echo "== The package's control data"
 version=$(dpkg-deb --field "$deb" Version)
 depends=$(dpkg-deb --field "$deb" Depends)
+recommends=$(dpkg-deb --field "$deb" Recommends)
 [ "$(dpkg-deb --field "$deb" Package)" = zettory ] || fail "package name"
 [ -n "$(dpkg-deb --field "$deb" Maintainer)" ] || fail "no maintainer"
 for lib in libqt6widgets6 libqt6gui6 libqt6core6 libgmime-3.0 libsqlite3 libjpeg62-turbo; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
+# Without Qt's German texts only Qt's own buttons speak English.
+[[ "$depends" != *qt6-translations-l10n* && "$recommends" == *qt6-translations-l10n* ]] \
+  || fail "Qt's German texts are not a Recommends: Depends: $depends; Recommends: $recommends"
 echo "zettory $version"
 
 echo "== Unpacked into a scratch root"
@@ -37,13 +48,38 @@ for f in bin/zettory bin/zettorycfg bin/ztend bin/ztstandin \
   [ -e "$usr/$f" ] || fail "missing /usr/$f"
 done
 echo "$root"
+changelog=$root/changelog
+zcat "$usr/share/doc/zettory/changelog.gz" > "$changelog"
+[ "$(dpkg-parsechangelog -l "$changelog" -S Version)" = "$version" ] \
+  || fail "the changelog's latest entry is not $version"
 
 echo "== Desktop entries"
 # The validator passes warnings and hints with exit code 0: any output fails.
 out=$(desktop-file-validate "$usr"/share/applications/*.desktop "$usr"/share/zettory/autostart/*.desktop 2>&1) \
   || fail "$out"
 [ -z "$out" ] || fail "$out"
+# A copy of an entry that outlives the package (an autostart entry after a
+# purge) is passed over rather than failing at every login.
+for entry in "$usr"/share/applications/*.desktop "$usr"/share/zettory/autostart/*.desktop; do
+  tryexec=$(sed -n 's/^TryExec=//p' "$entry")
+  [ -n "$tryexec" ] && [ -x "$usr/bin/$tryexec" ] || fail "$entry: TryExec names no program of the package"
+done
 echo "valid"
+
+echo "== Hardening"
+# Built as Debian builds its packages (dpkg-buildflags): position-independent,
+# full RELRO with immediate binding, stack protector and FORTIFY_SOURCE.
+for p in zettory zettorycfg ztend ztstandin; do
+  elf=$usr/bin/$p
+  headers=$(readelf --file-header --program-headers --dynamic --wide "$elf")
+  imports=$(readelf --dyn-syms --wide "$elf")
+  grep -q 'Type: *DYN' <<<"$headers" || fail "$p is not position-independent"
+  grep -q 'GNU_RELRO' <<<"$headers" || fail "$p has no RELRO"
+  grep -qE 'BIND_NOW|FLAGS_1.*NOW' <<<"$headers" || fail "$p does not bind immediately"
+  grep -q '__stack_chk_fail' <<<"$imports" || fail "$p has no stack protector"
+  grep -qE '__[a-z0-9_]+_chk\b' <<<"$imports" || fail "$p has no FORTIFY_SOURCE"
+done
+echo "PIE, RELRO, BIND_NOW, stack protector, FORTIFY_SOURCE"
 
 echo "== The unpacked programs"
 # Run from the scratch root, so nothing is found through the working folder.

@@ -11,7 +11,7 @@ scripts/install-deps.sh
 jobs=$(nproc)
 for variant in release sanitize; do
   dir=build/$variant
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZETTORY_WERROR=ON)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZETTORY_WERROR=ON -DZETTORY_HARDENING=ON)
   [ "$variant" = sanitize ] &&
     flags=(-DCMAKE_BUILD_TYPE=Debug -DZETTORY_SANITIZE=ON -DZETTORY_WERROR=ON -DCMAKE_CXX_COMPILER=clang++)
   cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null

@@ -275,7 +275,8 @@ TEST_F(RegistryFile, ConcurrentWritersInSeveralProcessesLoseNothing) {
         children.push_back(inChild([&] {
             ::close(gate[1]);
             char c;
-            (void)::read(gate[0], &c, 1);  // all start together when the gate closes
+            // All start together when the gate closes (end of file).
+            if (::read(gate[0], &c, 1) < 0) return false;
             auto registry = fileRegistry();
             for (int v = 0; v < kValues; ++v) {
                 // Half the writers share one key, the others each have their own.
