@@ -46,7 +46,7 @@ protected:
     std::shared_ptr<zt::platform::RecordingUi> ui;
 };
 
-struct Fall {
+struct Tabellenzeile {
     const char* name;
     std::vector<std::string> woerter;  // UTF-8, as received
     std::string nachricht;             // Windows-1252
@@ -56,7 +56,7 @@ struct Fall {
 };
 
 TEST_F(CommandLine, SwitchesAndArgumentsAsTheTableSays) {
-    const Fall faelle[] = {
+    const Tabellenzeile faelle[] = {
         // name, words, message, script, auto, selFolder, /T, /S, /M, "no file" shown
         {"nothing", {}, "", "", false, false, false, false, false, true},
         {"message only", {"C:\\Arc\\m1"}, "C:\\Arc\\m1", "", false, false, false, false, false, false},

@@ -33,7 +33,7 @@
 using namespace zt::platform;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -65,12 +65,12 @@ public:
     // The next report, or nullopt when none comes within the time.
     std::optional<std::string> next(std::chrono::milliseconds within = 10s) {
         std::string line;
-        auto deadline = Clock::now() + within;
+        auto deadline = SteadyClock::now() + within;
         for (;;) {
             pollfd p{read_, POLLIN, 0};
             // What has arrived is read even when the time is up: a line is
             // never cut in two.
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
             if (::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return std::nullopt;
             char c;
             if (::read(read_, &c, 1) != 1) return std::nullopt;
@@ -109,8 +109,8 @@ std::function<void(int)> listening(std::chrono::milliseconds life = 10s, std::ch
         InstanceListener listener;
         report(out, std::to_string(listener.id()));
         std::this_thread::sleep_for(lag);
-        auto end = Clock::now() + life;
-        while (Clock::now() < end) {
+        auto end = SteadyClock::now() + life;
+        while (SteadyClock::now() < end) {
             pollfd p{listener.fileDescriptor(), POLLIN, 0};
             ::poll(&p, 1, 50);
             listener.poll([&](const InstanceMessage& m) {
@@ -166,8 +166,8 @@ int rawListener(const std::string& name, int backlog) {
 // `genug` says so or the time is up.
 void serve(InstanceListener& listener, const std::function<void(const InstanceMessage&)>& handler,
            const std::function<bool()>& genug, std::chrono::milliseconds within = 20s) {
-    const auto end = Clock::now() + within;
-    while (!genug() && Clock::now() < end) {
+    const auto end = SteadyClock::now() + within;
+    while (!genug() && SteadyClock::now() < end) {
         int wait = 50;
         if (auto t = listener.nextTimeout()) wait = std::min<int>(wait, static_cast<int>(t->count()) + 1);
         pollfd p{listener.fileDescriptor(), POLLIN, 0};
@@ -266,9 +266,9 @@ TEST_F(Instance, AFrameIsSeenOnArrivalWhileItsOwnerIsHeldUp) {
 TEST_F(Instance, AHungPeerCostsTheTimeOutAndStillGetsTheFrameLater) {
     Peer hung(listening(10s, 4s)), awake(listening());
     ASSERT_TRUE(hung.next() && awake.next());
-    auto start = Clock::now();
+    auto start = SteadyClock::now();
     BroadcastResult r = broadcastMessage(number, 42, 0);
-    auto took = Clock::now() - start;
+    auto took = SteadyClock::now() - start;
     EXPECT_EQ(r.delivered, 1);
     EXPECT_EQ(r.hung, 1);
     EXPECT_GE(took, BroadcastTimeout - 50ms);
@@ -566,8 +566,8 @@ TEST_F(Instance, ARuntimeFolderTooDeepForASocketAddressStillWorks) {
     InstanceListener listener;
     Peer sender([&](int out) { report(out, std::to_string(broadcastMessage(number, 5, 0).delivered)); });
     std::vector<std::uint64_t> heard;
-    auto bis = Clock::now() + 5s;
-    while (heard.empty() && Clock::now() < bis) {
+    auto bis = SteadyClock::now() + 5s;
+    while (heard.empty() && SteadyClock::now() < bis) {
         pollfd p{listener.fileDescriptor(), POLLIN, 0};
         ::poll(&p, 1, 50);
         listener.poll([&](const InstanceMessage& m) { heard.push_back(m.wParam); });

@@ -11,12 +11,12 @@
 #include "zettory/test/scratch.h"
 
 using namespace zt::platform;
+using zt::test::writeFile;
 using namespace zt::text::literals;
 namespace fs = std::filesystem;
 
 namespace {
 
-void spit(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 class ProfileFile : public zt::test::Scratch {
 protected:
@@ -53,7 +53,7 @@ TEST_F(ProfileFile, AWriteTouchesNothingButItsOwnLine) {
         "; Regeln folgen\n"
         "[RULES]\r\n"
         "Name1=a";  // no line end at the end of the file
-    spit(file(), original);
+    writeFile(file(), original);
     profile->writeString(file(), "COMMON", "useoutbox", "0");
     profile->writeString(file(), "COMMON", "useWv", "1");
     profile->writeString(file(), "RULES", "Name2", "b");
@@ -74,7 +74,7 @@ TEST_F(ProfileFile, AWriteTouchesNothingButItsOwnLine) {
 }
 
 TEST_F(ProfileFile, ReadsFollowTheProfileRules) {
-    spit(file(),
+    writeFile(file(),
          "top=before any section\r\n"
          "[Common]\r\n"
          "  useOutbox =  1  \r\n"
@@ -136,7 +136,7 @@ TEST_F(ProfileFile, RefusedWritesRaiseAndLeaveNoTrace) {
     }
 
     // Texts with line breaks would become sections and keys of their own.
-    spit(file(), "[RULES]\r\nName1=a\r\n");
+    writeFile(file(), "[RULES]\r\nName1=a\r\n");
     const struct { const char* section; const char* key; std::string value; } unfit[] = {
         {"RULES", "Name1", "x\r\n[COMMON]\r\nuseOutbox=1"}, {"RULES", "Name1", "x\ny"},
         {"RULES", "Name1", std::string("x\0y", 3)},          {"RULES", "Na=me", "x"},
@@ -158,7 +158,7 @@ TEST_F(ProfileFile, RefusedWritesRaiseAndLeaveNoTrace) {
 }
 
 TEST_F(ProfileFile, AWriteReplacesTheFileSafelyAndKeepsItsModeAndLink) {
-    spit(dir() / "real.zt", "[A]\r\nk=1\r\n");
+    writeFile(dir() / "real.zt", "[A]\r\nk=1\r\n");
     ::chmod((dir() / "real.zt").c_str(), 0640);
     fs::create_symlink("real.zt", file());
     profile->writeString(file(), "A", "k", "2");
@@ -171,7 +171,7 @@ TEST_F(ProfileFile, AWriteReplacesTheFileSafelyAndKeepsItsModeAndLink) {
 }
 
 TEST_F(ProfileFile, DeletingKeys) {
-    spit(file(), "[RULES]\nName1=a\nText1=b\n[OTHER]\nName1=c\n");
+    writeFile(file(), "[RULES]\nName1=a\nText1=b\n[OTHER]\nName1=c\n");
     profile->deleteKey(file(), "rules", "NAME1");
     profile->deleteKey(file(), "rules", "Name9");
     profile->deleteKey(file(), "missing", "Name1");
@@ -209,8 +209,8 @@ TEST_F(ProfileFile, ABatchWritesWhatSingleWritesWouldAndOnlyAtItsEnd) {
         {true, "RULES", "Name1", "a"},
     };
     const fs::path single = dir() / "single.zt";
-    spit(single, original);
-    spit(file(), original);
+    writeFile(single, original);
+    writeFile(file(), original);
     for (const Step& st : steps) {
         if (st.write) profile->writeString(single, st.section, st.key, st.value);
         else profile->deleteKey(single, st.section, st.key);
@@ -231,7 +231,7 @@ TEST_F(ProfileFile, ABatchWritesWhatSingleWritesWouldAndOnlyAtItsEnd) {
 }
 
 TEST_F(ProfileFile, ABatchKeepsWhatWasWrittenBeforeARefusal) {
-    spit(file(), "[A]\r\nk=1\r\n");
+    writeFile(file(), "[A]\r\nk=1\r\n");
     EXPECT_THROW(profile->batch(file(), [&](Profile& inBatch) {
         inBatch.writeString(file(), "A", "k", "2");
         inBatch.writeString(file(), "A", "bad\nkey", "3");
@@ -252,9 +252,9 @@ TEST_F(ProfileFile, ABatchKeepsWhatWasWrittenBeforeARefusal) {
 }
 
 TEST_F(ProfileFile, AReaderReadsTheFileOnce) {
-    spit(file(), "[MarkFlags]\r\nFlag01=(Ohne)\r\nflag02= Wichtig \r\nFlag02=zweimal\r\n");
+    writeFile(file(), "[MarkFlags]\r\nFlag01=(Ohne)\r\nflag02= Wichtig \r\nFlag02=zweimal\r\n");
     auto reader = profile->reader(file());
-    spit(file(), "[MarkFlags]\r\nFlag01=anders\r\n");
+    writeFile(file(), "[MarkFlags]\r\nFlag01=anders\r\n");
     EXPECT_EQ(reader->readString("markflags", "FLAG01", "-"), "(Ohne)");
     EXPECT_EQ(reader->readString("MarkFlags", "Flag02", "-"), "Wichtig");
     EXPECT_EQ(reader->readString("MarkFlags", "Flag03", "-"), "-");
@@ -266,7 +266,7 @@ TEST_F(ProfileFile, AReaderReadsTheFileOnce) {
 }
 
 TEST_F(ProfileFile, TheFailingWrapperRefusesWritesOnly) {
-    spit(file(), "[A]\r\nk=1\r\n");
+    writeFile(file(), "[A]\r\nk=1\r\n");
     auto onlyThis = failingProfile(profile, file());
     EXPECT_THROW(onlyThis->writeString(file(), "A", "k", "2"), ProfileWriteError);
     EXPECT_THROW(onlyThis->deleteKey(file(), "A", "k"), ProfileWriteError);

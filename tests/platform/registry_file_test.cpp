@@ -13,15 +13,12 @@
 #include "zettory/test/scratch.h"
 
 using namespace zt::platform;
+using zt::test::writeFile;
 using namespace zt::text::literals;
 namespace fs = std::filesystem;
 
 namespace {
 
-void spit(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 class RegistryFile : public zt::test::Scratch {
 protected:
@@ -71,7 +68,7 @@ TEST_F(RegistryFile, EveryByteSurvivesInNamesAndData) {
 }
 
 TEST_F(RegistryFile, ReadsWhatWineWritesToo) {
-    spit(file(),
+    writeFile(file(),
          "WINE REGISTRY Version 2\r\n"
          ";; All keys relative to \\\\User\\\\S-1-5-21-0\r\n"
          "\r\n#arch=win32\r\n"
@@ -127,7 +124,7 @@ TEST_F(RegistryFile, ACorruptFileIsReportedAndLeftAlone) {
         valid + "[Software\\\\\\\\x]\n",          // an empty key name
     };
     for (const auto& text : cases) {
-        spit(file(), text);
+        writeFile(file(), text);
         auto registry = fileRegistry();
         EXPECT_THROW(registry->openKey("Software", true), RegistryError) << text;
         EXPECT_THROW(registry->openKey("Software\\New", true), RegistryError) << text;
@@ -139,7 +136,7 @@ TEST_F(RegistryFile, AKeyNestedTooDeepIsRefusedAndTheFileLeftAlone) {
     std::string path = "Software";
     for (int level = 2; level <= 64; ++level) path += "\\\\k";
     const std::string deepest = "WINE REGISTRY Version 2\n[" + path + "]\n\"a\"=\"b\"\n";
-    spit(file(), deepest);
+    writeFile(file(), deepest);
     EXPECT_EQ(fileRegistry()->openKey("Software", false)->subKeyNames(), std::vector<std::string>{"k"});
 
     // Far deeper than the stack could walk key by key.
@@ -147,7 +144,7 @@ TEST_F(RegistryFile, AKeyNestedTooDeepIsRefusedAndTheFileLeftAlone) {
     for (int level = 0; level < 50000; ++level) hostile += "\\\\k";
     hostile += "]\n";
     for (const std::string& text : {deepest.substr(0, deepest.find(']')) + "\\\\k]\n", hostile}) {
-        spit(file(), text);
+        writeFile(file(), text);
         auto registry = fileRegistry();
         try {
             registry->openKey("Software", false);
@@ -206,14 +203,14 @@ TEST_F(RegistryFile, AFileChangedInPlaceIsReadAgain) {
     // Same size, same inode, within the same second: only a fresh read tells.
     auto registry = fileRegistry();
     for (const char* value : {"1", "2", "3"}) {
-        spit(file(), std::string("WINE REGISTRY Version 2\n[Software]\n\"useOutbox\"=\"") + value + "\"\n");
+        writeFile(file(), std::string("WINE REGISTRY Version 2\n[Software]\n\"useOutbox\"=\"") + value + "\"\n");
         EXPECT_EQ(registry->openKey("Software", false)->readString("useOutbox"), value);
     }
 }
 
 TEST_F(RegistryFile, AnEmptyOrMissingFileIsAnEmptyRegistry) {
     EXPECT_FALSE(fileRegistry()->keyExists("Software"));
-    spit(file(), "");
+    writeFile(file(), "");
     EXPECT_FALSE(fileRegistry()->keyExists("Software"));
     EXPECT_NE(fileRegistry()->openKey("Software", true), nullptr);
     EXPECT_TRUE(fileRegistry()->keyExists("Software"));

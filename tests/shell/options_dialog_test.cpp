@@ -33,6 +33,7 @@ using zt::engine::ModalErgebnis;
 using zt::engine::OptionenAnfrage;
 using zt::engine::OptionenAntwort;
 using zt::test::kind;
+using zt::test::klicke;
 
 // What the dialog showed when it came up.
 struct Ansicht {
@@ -66,12 +67,6 @@ Ansicht lies(QWidget* f) {
     a.memo = kind<QCheckBox>(f, "CBMemo")->isChecked();
     a.okHatFokus = f->focusWidget() == kind<QPushButton>(f, "BBOK");
     return a;
-}
-
-void klicke(QWidget* fenster, const char* name) {
-    auto* knopf = kind<QAbstractButton>(fenster, name);
-    ASSERT_NE(knopf, nullptr) << name;
-    QTest::mouseClick(knopf, Qt::LeftButton);
 }
 
 class OptionsDialog : public ::testing::Test {

@@ -25,12 +25,7 @@ using namespace zt::text::literals;
 using zt::engine::ModalErgebnis;
 using zt::engine::StrukturOptionen;
 using zt::test::kind;
-
-void klicke(QWidget* fenster, const char* name) {
-    auto* knopf = kind<QAbstractButton>(fenster, name);
-    ASSERT_NE(knopf, nullptr) << name;
-    QTest::mouseClick(knopf, Qt::LeftButton);
-}
+using zt::test::klicke;
 
 StrukturOptionen boxen(QWidget* f) {
     return {kind<QCheckBox>(f, "CB_inclSubs")->isChecked(), kind<QCheckBox>(f, "CB_useRules")->isChecked(),

@@ -15,7 +15,7 @@
 #include "zettory/test/files.h"
 #include "zettory/test/scratch.h"
 
-namespace {
+namespace einstellungsdatei {
 
 using namespace zt::config;
 using zt::common::TExportRec;
@@ -414,4 +414,4 @@ TEST_F(SettingsFile, WithoutAFileNothingIsReadOrWritten) {
     EXPECT_EQ(w.typen, beispiel().typen);
 }
 
-}  // namespace
+}  // namespace einstellungsdatei

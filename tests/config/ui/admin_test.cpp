@@ -31,8 +31,6 @@ T* c(const TFAdmin& f, const char* name) {
     return f.ctl<T>(QString::fromLatin1(name));
 }
 
-std::string text(const QString& s) { return zt::gui::ausQString(s).value_or("?"); }
-
 QTabWidget* seiten(const TFAdmin& f) { return c<QTabWidget>(f, "PC_Seiten"); }
 
 class Fenster : public KonfigTest {

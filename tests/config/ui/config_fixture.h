@@ -89,5 +89,7 @@ protected:
 };
 
 QString q(std::string_view w1252);
+// A widget's text as Windows-1252, "?" when it has no such form.
+inline std::string text(const QString& s) { return zt::gui::ausQString(s).value_or("?"); }
 
 }  // namespace zt::config::test

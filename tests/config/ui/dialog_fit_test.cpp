@@ -43,7 +43,7 @@
 #include "zettory/test/modal.h"
 
 namespace zt::config::test {
-namespace {
+namespace fenstergroesse {
 
 std::string text(const QString& s) { return s.toStdString(); }
 
@@ -414,5 +414,5 @@ TEST_F(Schriftbreite, TheFirstShowingFitsTheWindowToItsScreenAndCentresIt) {
     EXPECT_LE((mitRahmen.center() - frei.center()).manhattanLength(), 2);
 }
 
-}  // namespace
+}  // namespace fenstergroesse
 }  // namespace zt::config::test

@@ -15,8 +15,6 @@ namespace {
 
 using zt::common::TRegel;
 
-std::string text(const QString& s) { return zt::gui::ausQString(s).value_or("?"); }
-
 class Regelliste : public KonfigTest {
 protected:
     std::unique_ptr<TFAdmin> mitRegeln(std::vector<TRegel> regeln) {

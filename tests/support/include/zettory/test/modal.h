@@ -4,7 +4,11 @@
 #include <functional>
 #include <utility>
 
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,6 +30,13 @@ inline void beiModalemFenster(std::function<void(QWidget*)> aktion) {
 template <class T>
 T* kind(QWidget* fenster, const char* name) {
     return fenster->findChild<T*>(QString::fromLatin1(name));
+}
+
+// Clicks the window's button of that name; a window without it fails the test.
+inline void klicke(QWidget* fenster, const char* name) {
+    auto* knopf = kind<QAbstractButton>(fenster, name);
+    ASSERT_NE(knopf, nullptr) << name;
+    QTest::mouseClick(knopf, Qt::LeftButton);
 }
 
 }  // namespace zt::test
