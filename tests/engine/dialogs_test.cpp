@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scripted_dialogs.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 

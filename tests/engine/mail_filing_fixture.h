@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "scripted_dialogs.h"
 #include "zettory/common/paths.h"
 #include "zettory/common/settings.h"
 #include "zettory/common/temp_files.h"
