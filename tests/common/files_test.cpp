@@ -18,6 +18,7 @@
 #include "zettory/platform/ui.h"
 #include "zettory/test/files.h"
 #include "zettory/test/pictures.h"
+#include "zettory/test/recording_ui.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::common {

@@ -2,6 +2,7 @@
 
 #include "elo_fixture.h"
 #include "zettory/common/settings.h"
+#include "zettory/test/recording_ui.h"
 
 using namespace zt::text::literals;
 

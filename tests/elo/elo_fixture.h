@@ -15,6 +15,7 @@
 #include "zettory/platform/ui.h"
 #include "zettory/standin/elo/elo_standin.h"
 #include "zettory/standin/faults.h"
+#include "zettory/test/recording_ui.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::elo::test {

@@ -10,6 +10,7 @@
 #include "zettory/platform/automation.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
+#include "zettory/test/recording_ui.h"
 
 namespace {
 

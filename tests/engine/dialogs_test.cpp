@@ -11,6 +11,7 @@
 #include "scripted_dialogs.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
+#include "zettory/test/recording_ui.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/test/files.h"
+#include "zettory/test/recording_ui.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::engine::test {

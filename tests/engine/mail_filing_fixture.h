@@ -39,6 +39,7 @@
 #include "zettory/standin/server_mime.h"
 #include "zettory/standin/server_store.h"
 #include "zettory/test/pictures.h"
+#include "zettory/test/recording_ui.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::engine::test {

@@ -22,6 +22,7 @@
 #include "zettory/platform/clock.h"
 #include "zettory/platform/home.h"
 #include "zettory/test/files.h"
+#include "zettory/test/recording_ui.h"
 
 namespace zt::engine::test {
 namespace {

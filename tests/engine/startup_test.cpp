@@ -4,6 +4,7 @@
 #include "transfer_fixture.h"
 #include "zettory/engine/command_line.h"
 #include "zettory/platform/instance.h"
+#include "zettory/test/recording_ui.h"
 
 namespace zt::engine::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/gui/archive_dialogs.h"
+#include "zettory/test/recording_ui.h"
 
 namespace {
 

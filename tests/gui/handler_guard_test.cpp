@@ -7,6 +7,7 @@
 
 #include "zettory/platform/automation.h"
 #include "zettory/platform/ui.h"
+#include "zettory/test/recording_ui.h"
 
 namespace {
 

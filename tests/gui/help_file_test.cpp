@@ -16,6 +16,7 @@
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/test/link_opener.h"
+#include "zettory/test/recording_ui.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "zettory/platform/ui.h"
 #include "zettory/gui/qt_ui.h"
 #include "zettory/gui/widget_text.h"
+#include "zettory/test/recording_ui.h"
 #include "zettory/test/scratch.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/text.h"
+#include "zettory/test/recording_ui.h"
 
 namespace zt::platform {
 namespace {

@@ -1,6 +1,7 @@
 #include "server_fixture.h"
 
 #include "zettory/platform/clock.h"
+#include "zettory/test/recording_ui.h"
 
 namespace zt::server::test {
 

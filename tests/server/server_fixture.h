@@ -12,6 +12,7 @@
 #include "zettory/standin/faults.h"
 #include "zettory/standin/server.h"
 #include "zettory/standin/server_store.h"
+#include "zettory/test/recording_ui.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::server::test {

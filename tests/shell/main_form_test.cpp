@@ -30,6 +30,7 @@
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/gui/widget_text.h"
+#include "zettory/test/recording_ui.h"
 #include "zettory/test/scratch.h"
 
 using namespace zt::text::literals;

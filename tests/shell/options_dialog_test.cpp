@@ -25,6 +25,7 @@
 #include "zettory/gui/info_dialog.h"
 #include "zettory/shell/qt_dialoge.h"
 #include "zettory/gui/widget_text.h"
+#include "zettory/test/recording_ui.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "zettory/shell/qt_dialoge.h"
 #include "zettory/shell/struct_options_dialog.h"
 #include "zettory/shell/transfer_dialog.h"
+#include "zettory/test/recording_ui.h"
 
 namespace {
 

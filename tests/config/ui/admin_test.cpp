@@ -22,6 +22,7 @@
 #include "zettory/config/ui/radio_group.h"
 #include "zettory/config/ui/single_instance.h"
 #include "zettory/config/ui/timer_field.h"
+#include "zettory/test/recording_ui.h"
 
 namespace zt::config::test {
 namespace {
