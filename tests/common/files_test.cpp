@@ -16,6 +16,7 @@
 #include "zettory/platform/files.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
+#include "zettory/test/failing_files.h"
 #include "zettory/test/files.h"
 #include "zettory/test/pictures.h"
 #include "zettory/test/recording_ui.h"

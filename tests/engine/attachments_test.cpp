@@ -1,4 +1,5 @@
 #include "mail_filing_fixture.h"
+#include "zettory/test/failing_files.h"
 
 using namespace zt::text::literals;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zettory/common/rules.h"
+#include "zettory/test/failing_files.h"
 #include "zettory/test/recording_ui.h"
 
 using namespace zt::text::literals;

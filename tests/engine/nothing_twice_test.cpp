@@ -21,6 +21,7 @@
 #include "zettory/engine/structure_transfer.h"
 #include "zettory/platform/clock.h"
 #include "zettory/platform/home.h"
+#include "zettory/test/failing_files.h"
 #include "zettory/test/files.h"
 #include "zettory/test/recording_ui.h"
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "zettory/platform/text.h"
+#include "zettory/test/failing_files.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::platform {

@@ -12,7 +12,7 @@
 //
 // Every operation reports through a std::error_code (empty on success) and
 // never throws. All operations go through the Files interface, so a test can
-// put a FailingFiles in front of the real backend and break any of them.
+// put a failing wrapper in front of the real backend and break any of them.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -71,49 +71,6 @@ std::shared_ptr<Files> localFiles();
 // The Files the program uses: localFiles() unless replaced (tests).
 Files& files();
 void setFiles(std::shared_ptr<Files> files);
-
-// Fault injection for tests: wraps another Files and fails chosen calls.
-enum class FileOp { Create, Write, Read, Copy, Rename, Remove, CreateFolders };
-
-struct FileFault {
-    FileOp op = FileOp::Create;
-    // Fail the nth call of op, counted from 1 over the wrapper's life; 0: any.
-    int nth = 0;
-    // Fail only calls one of whose paths contains this text (UTF-8); empty: any.
-    std::string pathContains;
-    // How often the fault fires; -1: every time it matches.
-    int times = 1;
-    std::errc error = std::errc::io_error;
-};
-
-class FailingFiles : public Files {
-public:
-    explicit FailingFiles(std::shared_ptr<Files> inner = localFiles());
-
-    void addFault(FileFault fault);
-    void clearFaults();
-    // How many calls of op the wrapper has seen (failed ones included).
-    int calls(FileOp op) const;
-
-    std::error_code createNew(const std::filesystem::path& file, std::string_view content = {}) override;
-    std::error_code writeFile(const std::filesystem::path& file, std::string_view content) override;
-    std::error_code writeFileInPieces(const std::filesystem::path& file, const Pieces& pieces) override;
-    std::error_code readFile(const std::filesystem::path& file, std::string& content) override;
-    std::error_code copy(const std::filesystem::path& from, const std::filesystem::path& to) override;
-    std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
-    std::error_code remove(const std::filesystem::path& file) override;
-    std::error_code createFolders(const std::filesystem::path& folder) override;
-    bool exists(const std::filesystem::path& path) override;
-    bool isFile(const std::filesystem::path& path) override;
-
-private:
-    std::optional<std::error_code> fault(FileOp op, const std::filesystem::path& a,
-                                         const std::filesystem::path& b = {});
-
-    std::shared_ptr<Files> inner_;
-    std::vector<FileFault> faults_;
-    int calls_[7] = {};
-};
 
 // A folder of this program's own, made with mkdtemp (mode 0700) below a
 // given folder ("zettory-<pid>-XXXXXX"), marked as this program's by a lock

@@ -1,5 +1,6 @@
-// A Files that fails on purpose, so that every file error path can be tried.
-#include "zettory/platform/files.h"
+#include "zettory/test/failing_files.h"
+
+#include <utility>
 
 namespace zt::platform {
 namespace fs = std::filesystem;
