@@ -8,6 +8,7 @@
 #include <deque>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <fstream>
 #include <optional>
@@ -143,10 +144,22 @@ protected:
     std::uint32_t number = 0;
 };
 
+// The address of the socket at path. A path longer than an address holds is
+// reached through a descriptor of its folder, as the bus itself reaches it:
+// where the build tree lies must not change what a test can reach.
 sockaddr_un addressOf(const std::string& path) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    std::string full = path;
+    if (full.size() >= sizeof addr.sun_path) {
+        const fs::path p(path);
+        // Kept open for the test program's life; its children inherit them.
+        static std::map<std::string, int> ordner;
+        auto [it, neu] = ordner.try_emplace(p.parent_path().string(), -1);
+        if (neu) it->second = ::open(it->first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        full = "/proc/self/fd/" + std::to_string(it->second) + "/" + p.filename().string();
+    }
+    std::strncpy(addr.sun_path, full.c_str(), sizeof addr.sun_path - 1);
     return addr;
 }
 
