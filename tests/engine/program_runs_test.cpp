@@ -206,10 +206,13 @@ protected:
         Scratch::SetUp();
         if (!fs::exists(binDir() / "zettory")) GTEST_SKIP() << "zettory is not built";
     }
+    // How long a run may take before it counts as stuck: a guard against a
+    // hang, generous for a loaded machine, never a measure of speed.
+    static constexpr std::chrono::seconds Haengt{180};
     // "zettory /T", its output in a file.
     static Programm zettory(const fs::path& ausgabe) { return {binDir() / "zettory", {"/T"}, ausgabe}; }
     // Waits until `fertig` holds; false when the time ran out first.
-    static bool bisDann(const std::function<bool()>& fertig, std::chrono::seconds binnen = 60s) {
+    static bool bisDann(const std::function<bool()>& fertig, std::chrono::seconds binnen = Haengt) {
         const auto bis = std::chrono::steady_clock::now() + binnen;
         while (!fertig()) {
             if (std::chrono::steady_clock::now() >= bis) return false;
@@ -221,7 +224,7 @@ protected:
     void laufe(Welt& w, const std::string& name) {
         Programm z = zettory(w.ausgabe(name));
         ASSERT_TRUE(z.gestartet());
-        EXPECT_EQ(z.ende(60s), 0) << name;
+        EXPECT_EQ(z.ende(Haengt), 0) << name;
     }
 };
 
@@ -248,7 +251,7 @@ TEST_F(Programmlauf, AKillAtAnyPointOfARunLosesNothingAndFilesNothingTwice) {
             ASSERT_TRUE(z.gestartet());
             while (w.aufrufe() < k && !z.ende(0ms)) std::this_thread::sleep_for(1ms);
             z.signal(SIGKILL);
-            z.ende(60s);
+            z.ende(Haengt);
         }
         w.keinesOhneHauptdokument();
         laufe(w, "danach");
@@ -289,7 +292,7 @@ TEST_F(Programmlauf, OfTwoProgramsStartedAtOnceOneSurvivesAndFilesEverything) {
         for (const auto& [titel, anzahl] : w.proTitel()) EXPECT_EQ(anzahl, 1) << titel;
 
         ASSERT_EQ(zt::test::laufe(binDir() / "ztend", {}, w.ausgabe("ztend")), 0);
-        EXPECT_EQ(zwillinge[ueberlebt]->ende(60s), 0) << zwillinge[ueberlebt]->ausgabe();
+        EXPECT_EQ(zwillinge[ueberlebt]->ende(Haengt), 0) << zwillinge[ueberlebt]->ausgabe();
         w.allesEinmal(0);
     }
 }
@@ -312,7 +315,7 @@ TEST_F(Programmlauf, AStopEndsAProgramHeldUpInACallThatNeverReturns) {
                 z.signal(SIGTERM);
             else
                 EXPECT_EQ(zt::test::laufe(binDir() / "ztend", {}, w.ausgabe("ztend")), 0);
-            EXPECT_EQ(z.ende(60s), platform::ForcedEndExitCode) << z.ausgabe();
+            EXPECT_EQ(z.ende(Haengt), platform::ForcedEndExitCode) << z.ausgabe();
             EXPECT_NE(z.ausgabe().find("nicht selbst geendet und wird jetzt beendet."), std::string::npos)
                 << z.ausgabe();
         }
