@@ -175,7 +175,7 @@ TEST_F(ServerStandin, ADeliveryKilledWhileItStoresLeavesTheServerBeforeOrAfterIt
         const char* schritt;
         bool zugestellt;
     };
-    for (const Fall& f : {Fall{"gespeichert", false}, Fall{"festgeschrieben", true}}) {
+    for (const Fall& f : {Fall{"stored", false}, Fall{"committed", true}}) {
         SCOPED_TRACE(f.schritt);
         MessageIn fax;
         fax.type = kFax;

@@ -17,7 +17,7 @@
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/text.h"
 #include "zettory/standin/elo/elo_standin.h"
-#include "zettory/standin/dauerhaft.h"
+#include "zettory/standin/durable_files.h"
 #include "zettory/standin/faults.h"
 
 using namespace zt::text::literals;
@@ -314,11 +314,11 @@ private:
         store_->insertObject(doc);
         std::filesystem::path vorlaeufig = store_->intake() / doc.file;
         try {
-            kopiereDauerhaft(path, vorlaeufig);
+            copyDurably(path, vorlaeufig);
         } catch (const DatabaseError&) {
             throw AutomationError("Ablagedatei kann nicht geschrieben werden"_w);
         }
-        legeNachCommitAb(db, vorlaeufig, store_->documentPath(doc));
+        placeAfterCommit(db, vorlaeufig, store_->documentPath(doc));
         t.commit();
         lastAdded_ = id;
         lastNamed_ = id;

@@ -4,7 +4,7 @@
 #include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
 #include "zettory/standin/elo/elo_standin.h"
-#include "zettory/standin/dauerhaft.h"
+#include "zettory/standin/durable_files.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/home.h"
 
@@ -389,7 +389,7 @@ std::int32_t EloStore::nextDocumentId(std::string_view extension) {
 }
 
 void EloStore::clearIntake() {
-    bool da = raeumeEingangAuf(*db_, intake(), [this](const std::string& name) -> std::optional<std::filesystem::path> {
+    bool da = clearIntakeFolder(*db_, intake(), [this](const std::string& name) -> std::optional<std::filesystem::path> {
         if (!db_->scalar("SELECT id FROM objects WHERE file = ? AND folder = 0", name)) return std::nullopt;
         return folder_ / "docs" / name;
     });

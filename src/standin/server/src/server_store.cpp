@@ -8,7 +8,7 @@
 #include "zettory/platform/files.h"
 #include "zettory/platform/paths.h"
 #include "zettory/platform/text.h"
-#include "zettory/standin/dauerhaft.h"
+#include "zettory/standin/durable_files.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/home.h"
 
@@ -174,7 +174,7 @@ ServerStore::ServerStore(const std::filesystem::path& dbFile)
 void ServerStore::clearIntake() {
     // "<id><extension>" names the stored file of message <id> when that is
     // the extension of the message's kind.
-    bool da = raeumeEingangAuf(*db_, intake_, [this](const std::string& name) -> std::optional<std::filesystem::path> {
+    bool da = clearIntakeFolder(*db_, intake_, [this](const std::string& name) -> std::optional<std::filesystem::path> {
         auto parsed = intakeName(name);
         if (!parsed) return std::nullopt;
         auto row = item(parsed->first);
@@ -367,8 +367,8 @@ std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn&
     if (ziel) {
         // The stored file waits in the intake until its message is committed.
         std::filesystem::path vorlaeufig = intake_ / (std::to_string(id) + ext);
-        schreibeDauerhaft(vorlaeufig, m.storedFile);
-        legeNachCommitAb(*db_, vorlaeufig, *ziel);
+        writeDurably(vorlaeufig, m.storedFile);
+        placeAfterCommit(*db_, vorlaeufig, *ziel);
     }
     tx.commit();
     return id;
