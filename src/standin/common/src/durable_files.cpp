@@ -92,7 +92,7 @@ void giveFinalName(const fs::path& intakeFile, const fs::path& finalFile) {
 
 void placeAfterCommit(Database& db, const fs::path& intakeFile, const fs::path& finalFile) {
     reportStep("stored");
-    db.nachCommit(
+    db.afterCommit(
         [intakeFile, finalFile] {
             reportStep("committed");
             giveFinalName(intakeFile, finalFile);

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "zettory/platform/text.h"
-#include "zettory/standin/stempel.h"
+#include "zettory/standin/change_stamp.h"
 
 using namespace zt::text::literals;
 
@@ -85,9 +85,9 @@ StoredRule readRule(Statement& s) {
 // program that found no rules asks the database again only after the counter
 // moved, so the common case, a call without any rule, costs no query and no
 // lock.
-class RuleStamp : public Stempel {
+class RuleStamp : public ChangeStamp {
 public:
-    explicit RuleStamp(const std::filesystem::path& dbFile) : Stempel(std::filesystem::path(dbFile) += ".rules") {}
+    explicit RuleStamp(const std::filesystem::path& dbFile) : ChangeStamp(std::filesystem::path(dbFile) += ".rules") {}
 };
 
 namespace {

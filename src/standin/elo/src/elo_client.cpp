@@ -95,7 +95,7 @@ private:
     // The logged-on user, asked of the store again only when the store has
     // changed since (a log-off by the tool or another program shows at once).
     std::int32_t angemeldet() {
-        const std::uint64_t stand = store_->db().stand();
+        const std::uint64_t stand = store_->db().dataVersion();
         if (!benutzerStand_ || *benutzerStand_ != stand) {
             benutzer_ = store_->activeUser();
             benutzerStand_ = stand;

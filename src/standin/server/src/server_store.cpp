@@ -216,7 +216,7 @@ void ServerStore::createSchema() {
 std::string ServerStore::setting(const std::string& name) const {
     // Asked at every call of the account (is the server reachable?): the
     // settings are read again only when some program changed the state.
-    const std::uint64_t stand = db_->stand();
+    const std::uint64_t stand = db_->dataVersion();
     if (!einstellungenStand_ || *einstellungenStand_ != stand) {
         einstellungen_.clear();
         auto s = db_->cached("SELECT name, value FROM setting");
@@ -419,7 +419,7 @@ std::optional<ItemRow> ServerStore::item(std::int64_t id) const {
 std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
     // Filing one message reads its fields one by one: the row is read once
     // while nobody changes the database.
-    const std::uint64_t stand = db_->stand();
+    const std::uint64_t stand = db_->dataVersion();
     if (letztesItem_ && letztesItem_->id == id && letztesItem_->stand == stand) return letztesItem_->row;
     std::shared_ptr<const ItemRow> row;
     {
