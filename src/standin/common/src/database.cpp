@@ -87,6 +87,8 @@ std::string Statement::bytes(int column) const {
     return std::string(static_cast<const char*>(p), static_cast<std::size_t>(n));
 }
 
+// The counter's file keeps the name that stored stand-in worlds already
+// have beside their databases.
 Database::Database(const std::filesystem::path& file)
     : file_(file), changeStamp_(std::make_unique<ChangeStamp>(std::filesystem::path(file) += ".stand")) {
     int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

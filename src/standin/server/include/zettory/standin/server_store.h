@@ -174,7 +174,8 @@ public:
     // The server path of the marker file below the root.
     std::string markerFilePath() const;
 
-    // Where a stored file waits until its message is committed.
+    // Where a stored file waits until its message is committed ("eingang"
+    // beside the database, the name stored stand-in worlds already have).
     const std::filesystem::path& intake() const { return intake_; }
 
 private:
