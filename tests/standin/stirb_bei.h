@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zettory/standin/dauerhaft.h"
+#include "zettory/standin/durable_files.h"
 
 namespace zt::test {
 
@@ -19,7 +19,7 @@ inline bool stirbBei(const std::string& schritt, const std::function<void()>& ar
     pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {
-        standin::setzeSchrittbeobachter([schritt](std::string_view s) {
+        standin::setStepObserver([schritt](std::string_view s) {
             if (s == schritt) ::kill(::getpid(), SIGKILL);
         });
         try {

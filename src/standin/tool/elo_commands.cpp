@@ -108,11 +108,11 @@ void show(se::EloStore& store, Output& out) {
         showDocument(store, *store.object(box[i]), "    ", out);
     }
     // Documents filed without a folder, and notes that belong to no document.
-    bool kopf = false;
+    bool headed = false;
     for (const auto& o : store.children(0)) {
         if (o.folder || o.id == se::RootId) continue;
-        if (!kopf) out.line("Ohne Ordner:");
-        kopf = true;
+        if (!headed) out.line("Ohne Ordner:");
+        headed = true;
         showDocument(store, o, "  ", out);
     }
     for (const auto& n : store.notes(0)) out.line("Notiz ohne Dokument (" + std::to_string(n.type) + "): " + oneLine(n.text));

@@ -14,7 +14,7 @@ namespace zt::standin::tool {
 namespace {
 
 // Bytes that do not compress away, from the message number.
-std::string fuellbytes(std::int64_t seed, std::size_t n) {
+std::string fillerBytes(std::int64_t seed, std::size_t n) {
     std::uint64_t x = static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull + 1;
     std::string out(n, '\0');
     for (auto& c : out) {
@@ -27,19 +27,19 @@ std::string fuellbytes(std::int64_t seed, std::size_t n) {
 }
 
 // A small grey picture, the same for every message.
-const std::string& bild() {
+const std::string& picture() {
     static const std::string jpeg = zt::standin::greyJpeg(32);
     return jpeg;
 }
 
-std::string zeitpunkt(std::int64_t i) {
+std::string sentAt(std::int64_t i) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02d.%02d.2026 %02d:%02d:00", static_cast<int>(i % 28 + 1),
                   static_cast<int>(i / 28 % 12 + 1), static_cast<int>(i % 10 + 8), static_cast<int>(i % 60));
     return buf;
 }
 
-AttachmentIn anhang(std::string name, std::string data, int flags = 0, std::string cid = {}) {
+AttachmentIn attachment(std::string name, std::string data, int flags = 0, std::string cid = {}) {
     AttachmentIn a;
     a.fileName = std::move(name);
     a.data = std::move(data);
@@ -50,10 +50,10 @@ AttachmentIn anhang(std::string name, std::string data, int flags = 0, std::stri
 
 }  // namespace
 
-MessageIn erzeugteNachricht(std::int64_t i) {
+MessageIn generatedMessage(std::int64_t i) {
     const std::string n = std::to_string(i + 1);
     MessageIn m;
-    m.statusTime = zeitpunkt(i);
+    m.statusTime = sentAt(i);
     switch (i % 4) {
         case 0: {
             m.type = kEmail;
@@ -68,8 +68,9 @@ MessageIn erzeugteNachricht(std::int64_t i) {
             m.html = "<html><body><p>Guten Tag,</p><p>anbei unser Angebot " + n +
                      " mit &Uuml;bersicht und Preisliste.</p><p><img src=\"cid:" + cid +
                      "\" alt=\"Logo\"></p><p>Mit freundlichen Gr&uuml;&szlig;en<br>Erika Mustermann</p></body></html>";
-            m.attachments = {anhang("logo.$01", bild(), 8, cid), anhang("Angebot-" + n + ".pdf", fuellbytes(i, 16384)),
-                             anhang("Preisliste.txt", "Tisch 450 EUR\r\nStuhl 120 EUR\r\nSchrank 680 EUR\r\n")};
+            m.attachments = {attachment("logo.$01", picture(), 8, cid),
+                             attachment("Angebot-" + n + ".pdf", fillerBytes(i, 16384)),
+                             attachment("Preisliste.txt", "Tisch 450 EUR\r\nStuhl 120 EUR\r\nSchrank 680 EUR\r\n")};
             m.storedFile = "Subject: " + m.subject + "\r\n\r\n" + m.content;
             break;
         }
@@ -80,7 +81,7 @@ MessageIn erzeugteNachricht(std::int64_t i) {
             m.to = {"benutzer@example.org"};
             m.srTo = m.to.front();
             m.content = "Sehr geehrte Damen und Herren,\r\n\r\nanbei die Rechnung " + n + ".\r\n";
-            m.attachments = {anhang("Rechnung-" + n + ".pdf", fuellbytes(i, 8192))};
+            m.attachments = {attachment("Rechnung-" + n + ".pdf", fillerBytes(i, 8192))};
             m.storedFile = "Subject: " + m.subject + "\r\n\r\n" + m.content;
             break;
         case 2:
@@ -98,7 +99,7 @@ MessageIn erzeugteNachricht(std::int64_t i) {
             m.srFrom = "+49 89 " + std::to_string(100000 + i);
             m.srTo = "Benutzer";
             m.to = {m.srTo};
-            m.storedFile = "II*" + std::string(1, '\0') + fuellbytes(i, 24576);
+            m.storedFile = "II*" + std::string(1, '\0') + fillerBytes(i, 24576);
             break;
     }
     return m;

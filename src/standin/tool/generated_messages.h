@@ -11,6 +11,6 @@ namespace zt::standin::tool {
 // Message number i (from 0) of the round: an HTML e-mail with an inline
 // picture that its HTML shows and two attachments, a plain e-mail with one
 // attachment, an SMS, a fax.
-MessageIn erzeugteNachricht(std::int64_t i);
+MessageIn generatedMessage(std::int64_t i);
 
 }  // namespace zt::standin::tool

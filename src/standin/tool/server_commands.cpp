@@ -31,7 +31,7 @@ using Args = std::vector<std::string>;
 std::filesystem::path localFile(const std::string& w1252) { return std::filesystem::path(text::toUtf8(w1252)); }
 
 // The reason in German for the common cases; the system's own text otherwise.
-std::string grund(const std::error_code& ec) {
+std::string reason(const std::error_code& ec) {
     if (ec == std::errc::no_such_file_or_directory) return "Die Datei gibt es nicht."_w;
     if (ec == std::errc::permission_denied) return "Zugriff verweigert."_w;
     if (ec == std::errc::is_a_directory) return "Das ist ein Ordner."_w;
@@ -42,7 +42,7 @@ std::string grund(const std::error_code& ec) {
 std::string readFileNamed(const std::filesystem::path& file, const std::string& name) {
     std::string bytes;
     if (auto ec = platform::files().readFile(file, bytes))
-        throw CommandError("Die Datei "_w + name + " kann nicht gelesen werden: "_w + grund(ec));
+        throw CommandError("Die Datei "_w + name + " kann nicht gelesen werden: "_w + reason(ec));
     return bytes;
 }
 
@@ -151,14 +151,14 @@ void writeMarkerFile(ServerStore& store, const Args& names) {
 
 // Many messages at once: one transaction for every 500, so a large world
 // costs a commit per batch, not per message.
-constexpr std::size_t kStapel = 500;
+constexpr std::size_t kBatchSize = 500;
 
-template <typename Naechste>
-void liefereStapelweise(ServerStore& store, const ArchiveRow& a, std::size_t anzahl, Naechste naechste) {
-    for (std::size_t start = 0; start < anzahl; start += kStapel) {
+template <typename Next>
+void deliverInBatches(ServerStore& store, const ArchiveRow& a, std::size_t count, Next next) {
+    for (std::size_t start = 0; start < count; start += kBatchSize) {
         WriteTransaction tx(store.db());
-        for (std::size_t i = start; i < anzahl && i < start + kStapel; ++i)
-            storeCall([&] { return store.deliver(a.id, naechste(i)); });
+        for (std::size_t i = start; i < count && i < start + kBatchSize; ++i)
+            storeCall([&] { return store.deliver(a.id, next(i)); });
         tx.commit();
     }
 }
@@ -167,18 +167,18 @@ void deliverFolder(const Args& args, Output& out) {
     if (args.size() != 2) throw CommandError("Aufruf: ztstandin server-mails <Archiv> <Ordner>"_w);
     ServerStore store;
     auto a = archive(store, args[0]);
-    std::vector<std::filesystem::path> dateien;
+    std::vector<std::filesystem::path> emlFiles;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(localFile(args[1]), ec)) {
         if (text::asciiLower(e.path().extension().string()) == ".eml" && e.is_regular_file(ec))
-            dateien.push_back(e.path());
+            emlFiles.push_back(e.path());
     }
-    if (ec) throw CommandError("Der Ordner "_w + args[1] + " kann nicht gelesen werden: "_w + grund(ec));
-    if (dateien.empty()) throw CommandError("Im Ordner "_w + args[1] + " liegen keine .eml-Dateien."_w);
-    std::sort(dateien.begin(), dateien.end());
-    auto lies = [&](const std::filesystem::path& datei) {
-        std::string name = text::fromUtf8Lossy(datei.string());
-        std::string bytes = readFileNamed(datei, name);
+    if (ec) throw CommandError("Der Ordner "_w + args[1] + " kann nicht gelesen werden: "_w + reason(ec));
+    if (emlFiles.empty()) throw CommandError("Im Ordner "_w + args[1] + " liegen keine .eml-Dateien."_w);
+    std::sort(emlFiles.begin(), emlFiles.end());
+    auto readMail = [&](const std::filesystem::path& file) {
+        std::string name = text::fromUtf8Lossy(file.string());
+        std::string bytes = readFileNamed(file, name);
         try {
             return parseEml(bytes);
         } catch (const MailError& e) {
@@ -187,9 +187,9 @@ void deliverFolder(const Args& args, Output& out) {
     };
     // Every file is read once before the first is delivered: a file that is
     // no message leaves the archive as it was.
-    for (const auto& d : dateien) lies(d);
-    liefereStapelweise(store, a, dateien.size(), [&](std::size_t i) { return lies(dateien[i]); });
-    out.line(std::to_string(dateien.size()) + " Nachrichten in " + a.id + " zugestellt.");
+    for (const auto& d : emlFiles) readMail(d);
+    deliverInBatches(store, a, emlFiles.size(), [&](std::size_t i) { return readMail(emlFiles[i]); });
+    out.line(std::to_string(emlFiles.size()) + " Nachrichten in " + a.id + " zugestellt.");
 }
 
 void deliverGenerated(const Args& args, Output& out) {
@@ -198,8 +198,8 @@ void deliverGenerated(const Args& args, Output& out) {
     if (n < 1 || n > 1000000) throw CommandError("Die Anzahl muss zwischen 1 und 1000000 liegen."_w);
     ServerStore store;
     auto a = archive(store, args[0]);
-    liefereStapelweise(store, a, static_cast<std::size_t>(n),
-                       [](std::size_t i) { return erzeugteNachricht(static_cast<std::int64_t>(i)); });
+    deliverInBatches(store, a, static_cast<std::size_t>(n),
+                     [](std::size_t i) { return generatedMessage(static_cast<std::int64_t>(i)); });
     out.line(std::to_string(n) + " Nachrichten in " + a.id + " zugestellt.");
 }
 

@@ -49,7 +49,7 @@ TEST_F(StandinCommon, StepsAfterTheCommitOrInsteadOfIt) {
         {
             WriteTransaction inner(db);
             db.run("INSERT INTO t (v) VALUES (1)");
-            db.nachCommit([&] { schritte.push_back("fertig"); }, [&] { schritte.push_back("verworfen"); });
+            db.afterCommit([&] { schritte.push_back("fertig"); }, [&] { schritte.push_back("verworfen"); });
             inner.commit();
         }
         EXPECT_TRUE(schritte.empty()) << "not before the outermost commit";
@@ -59,27 +59,27 @@ TEST_F(StandinCommon, StepsAfterTheCommitOrInsteadOfIt) {
     schritte.clear();
     {
         WriteTransaction tx(db);
-        db.nachCommit([&] { schritte.push_back("fertig"); }, [&] { schritte.push_back("verworfen"); });
+        db.afterCommit([&] { schritte.push_back("fertig"); }, [&] { schritte.push_back("verworfen"); });
     }
     EXPECT_EQ(schritte, std::vector<std::string>{"verworfen"});
     schritte.clear();
-    db.nachCommit([&] { schritte.push_back("sofort"); });
+    db.afterCommit([&] { schritte.push_back("sofort"); });
     EXPECT_EQ(schritte, std::vector<std::string>{"sofort"});
 }
 
 // What a stand-in keeps of a read stays valid only while nobody writes: the
-// stand moves with its own writes and with another program's.
-TEST_F(StandinCommon, TheStandMovesWithEveryWrite) {
+// data version moves with its own writes and with another program's.
+TEST_F(StandinCommon, TheDataVersionMovesWithEveryWrite) {
     Database one(stateFile("probe"));
     Database two(stateFile("probe"));
     one.exec("CREATE TABLE t (v INTEGER)");
-    auto a = one.stand();
-    EXPECT_EQ(one.stand(), a);
+    auto a = one.dataVersion();
+    EXPECT_EQ(one.dataVersion(), a);
     one.run("INSERT INTO t (v) VALUES (1)");
-    auto b = one.stand();
+    auto b = one.dataVersion();
     EXPECT_NE(b, a);
     two.run("INSERT INTO t (v) VALUES (2)");
-    EXPECT_NE(one.stand(), b);
+    EXPECT_NE(one.dataVersion(), b);
 }
 
 // Counting calls costs no write per call: the number is written when the

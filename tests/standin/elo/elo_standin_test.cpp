@@ -211,7 +211,7 @@ TEST_F(EloStandin, AFilingKilledWhileItStoresLeavesTheClientBeforeOrAfterIt) {
         const char* schritt;
         bool abgelegt;
     };
-    for (const Fall& f : {Fall{"gespeichert", false}, Fall{"festgeschrieben", true}}) {
+    for (const Fall& f : {Fall{"stored", false}, Fall{"committed", true}}) {
         SCOPED_TRACE(f.schritt);
         auto quelle = file(std::string(f.schritt) + ".txt", f.schritt);
         const auto vorher = store->postbox().size();

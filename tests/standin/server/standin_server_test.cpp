@@ -132,7 +132,7 @@ TEST_F(ServerStandin, AttachmentsCopyOutIntoTheGivenFolderOnly) {
 // An attachment is copied out piece by piece: whatever its size, the copy
 // holds its bytes, none lost or doubled at the edges of the pieces.
 TEST_F(ServerStandin, AttachmentsOfAnySizeCopyOutWhole) {
-    const std::size_t stueck = BlobReader::kStueck;
+    const std::size_t stueck = BlobReader::kPieceSize;
     std::string bytes(3 * stueck + 17, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + i / stueck) & 0xFF);
     MessageIn m;
@@ -175,7 +175,7 @@ TEST_F(ServerStandin, ADeliveryKilledWhileItStoresLeavesTheServerBeforeOrAfterIt
         const char* schritt;
         bool zugestellt;
     };
-    for (const Fall& f : {Fall{"gespeichert", false}, Fall{"festgeschrieben", true}}) {
+    for (const Fall& f : {Fall{"stored", false}, Fall{"committed", true}}) {
         SCOPED_TRACE(f.schritt);
         MessageIn fax;
         fax.type = kFax;

@@ -87,8 +87,10 @@ std::string Statement::bytes(int column) const {
     return std::string(static_cast<const char*>(p), static_cast<std::size_t>(n));
 }
 
+// The counter's file keeps the name that stored stand-in worlds already
+// have beside their databases.
 Database::Database(const std::filesystem::path& file)
-    : file_(file), stempel_(std::make_unique<Stempel>(std::filesystem::path(file) += ".stand")) {
+    : file_(file), changeStamp_(std::make_unique<ChangeStamp>(std::filesystem::path(file) += ".stand")) {
     int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -120,14 +122,14 @@ void Database::useWriteAheadLog() {
     // handler: two programs that make the world at the same instant would
     // see one of them fail. So the switch is tried again for as long as a
     // busy wait would last.
-    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         try {
             exec("PRAGMA journal_mode=WAL");
             return;
         } catch (const DatabaseError&) {
             const int rc = sqlite3_errcode(db_);
-            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() > bis) throw;
+            if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() > deadline) throw;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -154,9 +156,9 @@ CachedStatement Database::cached(const std::string& sql) {
 void Database::exec(std::string_view sql) {
     std::string s(sql);
     char* err = nullptr;
-    const std::int64_t vorher = aenderungen();
+    const std::int64_t before = totalChanges();
     int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
-    meldeAenderung(vorher);
+    announceChanges(before);
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
         sqlite3_free(err);
@@ -178,7 +180,7 @@ BlobReader::BlobReader(sqlite3* db, sqlite3_blob* blob) : db_(db), blob_(blob), 
 BlobReader::~BlobReader() { sqlite3_blob_close(blob_); }
 
 std::string_view BlobReader::next() {
-    const int n = std::min(size_ - offset_, static_cast<int>(kStueck));
+    const int n = std::min(size_ - offset_, static_cast<int>(kPieceSize));
     if (n <= 0) return {};
     buffer_.resize(static_cast<std::size_t>(n));
     check(db_, sqlite3_blob_read(blob_, buffer_.data(), n, offset_), "blob read");
@@ -188,31 +190,31 @@ std::string_view BlobReader::next() {
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
-std::int64_t Database::aenderungen() const { return sqlite3_total_changes64(db_); }
+std::int64_t Database::totalChanges() const { return sqlite3_total_changes64(db_); }
 
-void Database::meldeAenderung(std::int64_t vorher) {
+void Database::announceChanges(std::int64_t before) {
     // Inside a transaction the others hear of it once it is committed.
-    if (depth_ == 0 && aenderungen() != vorher && stempel_) stempel_->bump();
+    if (depth_ == 0 && totalChanges() != before && changeStamp_) changeStamp_->bump();
 }
 
-std::uint64_t Database::stand() {
+std::uint64_t Database::dataVersion() {
     // The counter moves with the commits of every program; the total of
     // changed rows with our own, also those not yet committed.
-    const auto eigen = static_cast<std::uint64_t>(aenderungen());
-    if (auto fremd = stempel_ ? stempel_->read() : std::nullopt) return (*fremd << 40) ^ eigen;
+    const auto own = static_cast<std::uint64_t>(totalChanges());
+    if (auto others = changeStamp_ ? changeStamp_->read() : std::nullopt) return (*others << 40) ^ own;
     // Without the counter, SQLite tells whether another connection committed.
     auto s = cached("PRAGMA data_version");
     if (!s->step()) fail(db_, "data_version");
-    return (static_cast<std::uint64_t>(s->integer(0)) << 40) ^ eigen;
+    return (static_cast<std::uint64_t>(s->integer(0)) << 40) ^ own;
 }
 
-void Database::nachCommit(std::function<void()> schritt, std::function<void()> sonst) {
+void Database::afterCommit(std::function<void()> step, std::function<void()> otherwise) {
     if (depth_ == 0) {
-        schritt();
+        step();
         return;
     }
-    nachCommit_.push_back(std::move(schritt));
-    if (sonst) nachRollback_.push_back(std::move(sonst));
+    afterCommit_.push_back(std::move(step));
+    if (otherwise) afterRollback_.push_back(std::move(otherwise));
 }
 
 namespace {
@@ -220,10 +222,10 @@ namespace {
 // Steps after the end of a transaction must not throw: the rows are settled
 // by then, and what a step leaves undone the next program that opens the
 // stand-in finishes.
-void fuehreAus(const std::vector<std::function<void()>>& schritte) {
-    for (const auto& schritt : schritte) {
+void runSteps(const std::vector<std::function<void()>>& steps) {
+    for (const auto& step : steps) {
         try {
-            schritt();
+            step();
         } catch (const std::exception&) {
             // See above: the next program finishes what this step left.
         }
@@ -237,7 +239,7 @@ int Database::changes() const { return sqlite3_changes(db_); }
 WriteTransaction::WriteTransaction(Database& db) : db_(db), outer_(db.depth_ == 0) {
     if (outer_) {
         db_.exec("BEGIN IMMEDIATE");
-        db_.beginn_ = db_.aenderungen();
+        db_.changesAtBegin_ = db_.totalChanges();
     }
     ++db_.depth_;
 }
@@ -248,8 +250,8 @@ WriteTransaction::~WriteTransaction() {
         char* err = nullptr;
         sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, &err);
         sqlite3_free(err);
-        db_.nachCommit_.clear();
-        fuehreAus(std::exchange(db_.nachRollback_, {}));
+        db_.afterCommit_.clear();
+        runSteps(std::exchange(db_.afterRollback_, {}));
     }
 }
 
@@ -259,9 +261,9 @@ void WriteTransaction::commit() {
         db_.exec("COMMIT");
         done_ = true;
         // depth_ still counts this transaction: tell the others now.
-        if (db_.aenderungen() != db_.beginn_ && db_.stempel_) db_.stempel_->bump();
-        db_.nachRollback_.clear();
-        fuehreAus(std::exchange(db_.nachCommit_, {}));
+        if (db_.totalChanges() != db_.changesAtBegin_ && db_.changeStamp_) db_.changeStamp_->bump();
+        db_.afterRollback_.clear();
+        runSteps(std::exchange(db_.afterCommit_, {}));
         return;
     }
     done_ = true;

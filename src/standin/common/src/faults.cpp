@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "zettory/platform/text.h"
-#include "zettory/standin/stempel.h"
+#include "zettory/standin/change_stamp.h"
 
 using namespace zt::text::literals;
 
@@ -85,9 +85,9 @@ StoredRule readRule(Statement& s) {
 // program that found no rules asks the database again only after the counter
 // moved, so the common case, a call without any rule, costs no query and no
 // lock.
-class RuleStamp : public Stempel {
+class RuleStamp : public ChangeStamp {
 public:
-    explicit RuleStamp(const std::filesystem::path& dbFile) : Stempel(std::filesystem::path(dbFile) += ".rules") {}
+    explicit RuleStamp(const std::filesystem::path& dbFile) : ChangeStamp(std::filesystem::path(dbFile) += ".rules") {}
 };
 
 namespace {
@@ -231,22 +231,22 @@ namespace {
 
 // The switches of the call log and the number of calls, as named numbers in
 // one table; one that was never set reads 0.
-std::int64_t wert(Database& db, std::string_view name) {
+std::int64_t namedNumber(Database& db, std::string_view name) {
     return db.scalar("SELECT value FROM switch WHERE name = ?", name).value_or(0);
 }
 
-void setzeWert(Database& db, std::string_view name, std::int64_t value) {
+void setNamedNumber(Database& db, std::string_view name, std::int64_t value) {
     db.run("INSERT INTO switch (name, value) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET value = excluded.value",
            name, value);
 }
 
 }  // namespace
 
-bool callLogEnabled(Database& db) { return wert(db, "calllog") != 0; }
+bool callLogEnabled(Database& db) { return namedNumber(db, "calllog") != 0; }
 
 void setCallLogEnabled(Database& db, bool on) {
     WriteTransaction tx(db);
-    setzeWert(db, "calllog", on ? 1 : 0);
+    setNamedNumber(db, "calllog", on ? 1 : 0);
     tx.commit();
     // Programs that are running already look at the switch again.
     bumpStamp(db);
@@ -257,18 +257,18 @@ StoredCallLog::StoredCallLog(std::shared_ptr<Database> db)
 
 StoredCallLog::~StoredCallLog() {
     try {
-        schreibeZahl();
+        writeCount();
     } catch (const std::exception&) {
         // A lost count spoils a measurement, never the stand-in.
     }
 }
 
-void StoredCallLog::schreibeZahl() {
-    if (gezaehlt_ == 0) return;
+void StoredCallLog::writeCount() {
+    if (counted_ == 0) return;
     WriteTransaction tx(*db_);
-    db_->run("UPDATE switch SET value = value + ? WHERE name = ?", gezaehlt_, std::string("calls"));
+    db_->run("UPDATE switch SET value = value + ? WHERE name = ?", counted_, std::string("calls"));
     tx.commit();
-    gezaehlt_ = 0;
+    counted_ = 0;
 }
 
 void StoredCallLog::record(std::string_view className, std::string_view member, automation::InvokeKind kind,
@@ -278,27 +278,27 @@ void StoredCallLog::record(std::string_view className, std::string_view member, 
     auto stamp = stamp_->read();
     if (!stamp || !readAt_ || *readAt_ != *stamp) {
         enabled_ = callLogEnabled(*db_);
-        bool zaehlen = callCountEnabled(*db_);
-        if (!zaehlen) gezaehlt_ = 0;
-        zaehlen_ = zaehlen;
+        bool counting = callCountEnabled(*db_);
+        if (!counting) counted_ = 0;
+        counting_ = counting;
         readAt_ = stamp;
     }
-    if (zaehlen_ && ++gezaehlt_ >= 100000) schreibeZahl();
+    if (counting_ && ++counted_ >= 100000) writeCount();
     if (!enabled_) return;
     db_->run("INSERT INTO call_log (line) VALUES (?)", automation::formatCall(className, member, kind, args));
 }
 
-bool callCountEnabled(Database& db) { return wert(db, "callcount") != 0; }
+bool callCountEnabled(Database& db) { return namedNumber(db, "callcount") != 0; }
 
 void setCallCountEnabled(Database& db, bool on) {
     WriteTransaction tx(db);
-    setzeWert(db, "callcount", on ? 1 : 0);
-    if (on) setzeWert(db, "calls", 0);
+    setNamedNumber(db, "callcount", on ? 1 : 0);
+    if (on) setNamedNumber(db, "calls", 0);
     tx.commit();
     bumpStamp(db);
 }
 
-std::int64_t callCount(Database& db) { return wert(db, "calls"); }
+std::int64_t callCount(Database& db) { return namedNumber(db, "calls"); }
 
 std::vector<std::string> readCallLog(Database& db) {
     std::vector<std::string> out;

@@ -17,7 +17,7 @@
 #include "zettory/platform/dialog_ports.h"
 #include "zettory/platform/text.h"
 #include "zettory/standin/elo/elo_standin.h"
-#include "zettory/standin/dauerhaft.h"
+#include "zettory/standin/durable_files.h"
 #include "zettory/standin/faults.h"
 
 using namespace zt::text::literals;
@@ -80,7 +80,7 @@ public:
         bool needsUser = std::none_of(std::begin(free), std::end(free),
                                       [&](const char* n) { return zt::text::equalsIgnoreAsciiCase(n, member); });
         try {
-            if (needsUser && angemeldet() < 0) throw AutomationError("Kein Benutzer an ELO angemeldet"_w);
+            if (needsUser && loggedOnUser() < 0) throw AutomationError("Kein Benutzer an ELO angemeldet"_w);
             return DispatchObject::invoke(member, kind, args);
         } catch (const zt::automation::Failure&) {
             throw;
@@ -94,13 +94,13 @@ public:
 private:
     // The logged-on user, asked of the store again only when the store has
     // changed since (a log-off by the tool or another program shows at once).
-    std::int32_t angemeldet() {
-        const std::uint64_t stand = store_->db().stand();
-        if (!benutzerStand_ || *benutzerStand_ != stand) {
-            benutzer_ = store_->activeUser();
-            benutzerStand_ = stand;
+    std::int32_t loggedOnUser() {
+        const std::uint64_t version = store_->db().dataVersion();
+        if (!loggedOnUserAt_ || *loggedOnUserAt_ != version) {
+            loggedOnUser_ = store_->activeUser();
+            loggedOnUserAt_ = version;
         }
-        return benutzer_;
+        return loggedOnUser_;
     }
 
     struct Prepared {
@@ -312,13 +312,13 @@ private:
         doc.id = id;
         doc.file = std::to_string(id) + ext;
         store_->insertObject(doc);
-        std::filesystem::path vorlaeufig = store_->intake() / doc.file;
+        std::filesystem::path intakeFile = store_->intake() / doc.file;
         try {
-            kopiereDauerhaft(path, vorlaeufig);
+            copyDurably(path, intakeFile);
         } catch (const DatabaseError&) {
             throw AutomationError("Ablagedatei kann nicht geschrieben werden"_w);
         }
-        legeNachCommitAb(db, vorlaeufig, store_->documentPath(doc));
+        placeAfterCommit(db, intakeFile, store_->documentPath(doc));
         t.commit();
         lastAdded_ = id;
         lastNamed_ = id;
@@ -332,8 +332,8 @@ private:
         lastNamed_ = 0;
         if (lastAdded_ <= 0) return -1;
         WriteTransaction t(store_->db());
-        auto wartet = store_->inPostbox(lastAdded_);
-        if (!wartet || !*wartet) return -1;
+        auto waiting = store_->inPostbox(lastAdded_);
+        if (!waiting || !*waiting) return -1;
         // Filed without a folder: the document leaves the postbox only.
         std::int32_t parent = 0;
         if (!target.empty()) {
@@ -486,8 +486,8 @@ private:
     std::int32_t lastMask_ = 0;
     std::optional<FollowUpRecord> loadedWv_;
     std::vector<std::string> collected_;
-    std::int32_t benutzer_ = -1;
-    std::optional<std::uint64_t> benutzerStand_;
+    std::int32_t loggedOnUser_ = -1;
+    std::optional<std::uint64_t> loggedOnUserAt_;
 };
 
 zt::automation::ObjectPtr makeProvided(Client wanted) {

@@ -4,7 +4,7 @@
 #include "zettory/platform/registry.h"
 #include "zettory/platform/text.h"
 #include "zettory/standin/elo/elo_standin.h"
-#include "zettory/standin/dauerhaft.h"
+#include "zettory/standin/durable_files.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/home.h"
 
@@ -198,17 +198,17 @@ void EloStore::setEditDialogStates(const std::vector<std::int32_t>& states) {
 }
 
 std::int32_t EloStore::nextEditDialogState() {
-    auto lies = [this] {
+    auto readStates = [this] {
         std::vector<std::pair<std::int64_t, std::int64_t>> rows;
         auto s = db_->cached("SELECT seq, value FROM edit_dialog ORDER BY seq LIMIT 2");
         while (s->step()) rows.emplace_back(s->integer(0), s->integer(1));
         return rows;
     };
     // Asked before every message: the write lock only when a state is used up.
-    auto rows = lies();
+    auto rows = readStates();
     if (rows.size() < 2) return rows.empty() ? 0 : static_cast<std::int32_t>(rows[0].second);
     WriteTransaction t(*db_);
-    rows = lies();
+    rows = readStates();
     std::int32_t result = 0;
     if (!rows.empty()) {
         result = static_cast<std::int32_t>(rows[0].second);
@@ -333,14 +333,14 @@ std::int32_t EloStore::insertObject(const EloObjectRecord& rec) {
 
 bool EloStore::updateObject(const EloObjectRecord& rec) {
     WriteTransaction t(*db_);
-    auto alt = object(rec.id);
-    if (!alt) return false;
+    auto old = object(rec.id);
+    if (!old) return false;
     // Only what changed is written; an object stored as it was costs no commit.
-    bool spalten = alt->folder != rec.folder || alt->parent != rec.parent || alt->shortName != rec.shortName ||
-                   alt->flags != rec.flags || alt->xdate != rec.xdate || alt->memo != rec.memo ||
-                   alt->mask != rec.mask || alt->acl != rec.acl || alt->file != rec.file ||
-                   alt->inPostbox != rec.inPostbox;
-    if (spalten) {
+    bool columnsChanged = old->folder != rec.folder || old->parent != rec.parent ||
+                          old->shortName != rec.shortName || old->flags != rec.flags || old->xdate != rec.xdate ||
+                          old->memo != rec.memo || old->mask != rec.mask || old->acl != rec.acl ||
+                          old->file != rec.file || old->inPostbox != rec.inPostbox;
+    if (columnsChanged) {
         auto s = db_->cached(
             "UPDATE objects SET folder = ?, parent = ?, short = ?, flags = ?, xdate = ?, memo = ?, mask = ?, acl = ?, "
             "file = ?, postbox = ? WHERE id = ?");
@@ -350,12 +350,12 @@ bool EloStore::updateObject(const EloObjectRecord& rec) {
         s->run();
     }
     for (int f = 0; f < FieldCount; ++f) {
-        const auto& neu = rec.attribs[static_cast<std::size_t>(f)];
-        if (neu == alt->attribs[static_cast<std::size_t>(f)]) continue;
-        if (neu.empty())
+        const auto& value = rec.attribs[static_cast<std::size_t>(f)];
+        if (value == old->attribs[static_cast<std::size_t>(f)]) continue;
+        if (value.empty())
             db_->run("DELETE FROM attribs WHERE object = ? AND field = ?", rec.id, f);
         else
-            db_->run("INSERT OR REPLACE INTO attribs (object, field, value) VALUES (?, ?, ?)", rec.id, f, neu);
+            db_->run("INSERT OR REPLACE INTO attribs (object, field, value) VALUES (?, ?, ?)", rec.id, f, value);
     }
     t.commit();
     return true;
@@ -389,11 +389,11 @@ std::int32_t EloStore::nextDocumentId(std::string_view extension) {
 }
 
 void EloStore::clearIntake() {
-    bool da = raeumeEingangAuf(*db_, intake(), [this](const std::string& name) -> std::optional<std::filesystem::path> {
+    auto finalNameOf = [this](const std::string& name) -> std::optional<std::filesystem::path> {
         if (!db_->scalar("SELECT id FROM objects WHERE file = ? AND folder = 0", name)) return std::nullopt;
         return folder_ / "docs" / name;
-    });
-    if (!da) {
+    };
+    if (!clearIntakeFolder(*db_, intake(), finalNameOf)) {
         std::error_code ec;
         std::filesystem::create_directories(intake(), ec);
     }

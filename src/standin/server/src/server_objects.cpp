@@ -96,17 +96,18 @@ private:
         // A listing's row holds the item's own fields; the message's are
         // read when asked for. Rows are shared, never copied: a message's
         // texts can be long.
-        const bool eigenes = key == "srto" || key == "status" || key == "symnumber" || key == "filename";
-        Snapshot row = snap_ && (!snap_->nurListe || eigenes) ? snap_ : guarded([&] { return store_->itemRef(item_); });
+        const bool ownField = key == "srto" || key == "status" || key == "symnumber" || key == "filename";
+        Snapshot row =
+            snap_ && (!snap_->listingOnly || ownField) ? snap_ : guarded([&] { return store_->itemRef(item_); });
         if (!row) refuse("Den Eintrag gibt es nicht mehr."_w);
         const ItemRow& own = *row;
         if (key == "srto") return Value(own.srTo);
         if (key == "status") return Value(own.status);
         if (key == "symnumber") return Value(own.symNumber);
         if (key == "filename") return Value(own.fileName);
-        Snapshot kopierte;
-        if (own.kind == ItemKind::Copy) kopierte = guarded([&] { return store_->itemRef(own.message); });
-        const ItemRow& msg = kopierte ? *kopierte : own;
+        Snapshot original;
+        if (own.kind == ItemKind::Copy) original = guarded([&] { return store_->itemRef(own.message); });
+        const ItemRow& msg = original ? *original : own;
         if (key == "subject") return Value(msg.subject);
         if (key == "srfrom") return Value(msg.srFrom);
         if (key == "routingid") return Value(msg.routingId);
@@ -206,9 +207,9 @@ private:
         std::filesystem::path target = platform::localJoin(folder, name);
         if (target.empty()) refuse("Ungültiger Zielordner für CopyOut."_w);
         // Piece by piece: an attachment of any size costs one piece of memory.
-        auto daten = guarded([&] { return store_->attachmentPieces(row_.id); });
-        if (!daten) refuse("Den Anhang gibt es nicht mehr."_w);
-        auto ec = platform::files().writeFileInPieces(target, [&] { return guarded([&] { return daten->next(); }); });
+        auto pieces = guarded([&] { return store_->attachmentPieces(row_.id); });
+        if (!pieces) refuse("Den Anhang gibt es nicht mehr."_w);
+        auto ec = platform::files().writeFileInPieces(target, [&] { return guarded([&] { return pieces->next(); }); });
         if (ec) refuse("Der Anhang kann nicht geschrieben werden: "_w + text::fromUtf8Lossy(ec.message()));
     }
 
@@ -391,7 +392,7 @@ private:
     }
     ItemRow row() {
         needSaved();
-        if (snap_ && !snap_->nurListe) return *snap_;
+        if (snap_ && !snap_->listingOnly) return *snap_;
         auto r = guarded([&] { return store_->item(id_); });
         if (!r) refuse("Den Eintrag gibt es nicht mehr."_w);
         return *r;
@@ -538,7 +539,7 @@ private:
         return Value(ObjectPtr(std::make_shared<CollectionObject>(
             "Items", std::move(index), [st, shared](std::int64_t i) -> ObjectPtr {
                 const ListRow& r = (*shared)[static_cast<std::size_t>(i)];
-                return std::make_shared<ItemObject>(st, r.id, nullptr, std::make_shared<const ItemRow>(r.alsItem()));
+                return std::make_shared<ItemObject>(st, r.id, nullptr, std::make_shared<const ItemRow>(r.asItem()));
             })));
     }
 

@@ -39,13 +39,13 @@ namespace {
 // its own below it, marked and locked as the program's temporary folders are:
 // a program killed between the export and the caller's move leaves the whole
 // message there, and only such a folder is ever taken for left behind.
-std::filesystem::path exportOrdner() { return platform::homeSubfolderPath("server") / "eml"; }
+std::filesystem::path exportFolder() { return platform::homeSubfolderPath("server") / "eml"; }
 
 }  // namespace
 
 void registerServerStandin() {
     // What killed programs left in the export folder goes at the next start.
-    platform::removeStaleTempFolders(exportOrdner());
+    platform::removeStaleTempFolders(exportFolder());
     automation::registerProvider(kServerProgId, createApi);
     ServerStore store;
     if (store.setting("clientlib") == "1")
@@ -72,9 +72,9 @@ std::optional<std::filesystem::path> emlFromMailItem(const ObjectPtr& mailItem) 
         for (auto& a : store->attachments(row->id)) atts.emplace_back(a, store->attachmentData(a.id).value_or(""));
         std::string eml = writeEml(*row, atts);
         // The library writes below its own folder; the caller moves the file.
-        if (platform::files().createFolders(exportOrdner())) return std::nullopt;
-        std::error_code nichtAngelegt;
-        const auto folder = platform::programTempFolder(exportOrdner(), nichtAngelegt);
+        if (platform::files().createFolders(exportFolder())) return std::nullopt;
+        std::error_code notCreated;
+        const auto folder = platform::programTempFolder(exportFolder(), notCreated);
         if (!folder) return std::nullopt;
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -8,7 +8,7 @@
 #include "zettory/platform/files.h"
 #include "zettory/platform/paths.h"
 #include "zettory/platform/text.h"
-#include "zettory/standin/dauerhaft.h"
+#include "zettory/standin/durable_files.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/home.h"
 
@@ -174,15 +174,15 @@ ServerStore::ServerStore(const std::filesystem::path& dbFile)
 void ServerStore::clearIntake() {
     // "<id><extension>" names the stored file of message <id> when that is
     // the extension of the message's kind.
-    bool da = raeumeEingangAuf(*db_, intake_, [this](const std::string& name) -> std::optional<std::filesystem::path> {
+    auto finalNameOf = [this](const std::string& name) -> std::optional<std::filesystem::path> {
         auto parsed = intakeName(name);
         if (!parsed) return std::nullopt;
         auto row = item(parsed->first);
         if (!row || row->kind != ItemKind::Message || storedExtension(row->type) != parsed->second)
             return std::nullopt;
         return platform::serverPathToLocal(row->fileName + parsed->second);
-    });
-    if (!da) platform::files().createFolders(intake_);
+    };
+    if (!clearIntakeFolder(*db_, intake_, finalNameOf)) platform::files().createFolders(intake_);
 }
 
 void ServerStore::createSchema() {
@@ -216,14 +216,14 @@ void ServerStore::createSchema() {
 std::string ServerStore::setting(const std::string& name) const {
     // Asked at every call of the account (is the server reachable?): the
     // settings are read again only when some program changed the state.
-    const std::uint64_t stand = db_->stand();
-    if (!einstellungenStand_ || *einstellungenStand_ != stand) {
-        einstellungen_.clear();
+    const std::uint64_t version = db_->dataVersion();
+    if (!settingsVersion_ || *settingsVersion_ != version) {
+        settings_.clear();
         auto s = db_->cached("SELECT name, value FROM setting");
-        while (s->step()) einstellungen_[s->bytes(0)] = s->bytes(1);
-        einstellungenStand_ = stand;
+        while (s->step()) settings_[s->bytes(0)] = s->bytes(1);
+        settingsVersion_ = version;
     }
-    if (auto it = einstellungen_.find(name); it != einstellungen_.end()) return it->second;
+    if (auto it = settings_.find(name); it != settings_.end()) return it->second;
     for (const auto& d : kDefaults)
         if (name == d.name) return d.value;
     return {};
@@ -334,12 +334,12 @@ std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn&
     // there already (left by an older program) is passed over.
     const std::string ext = storedExtension(m.type);
     std::int64_t id = db_->scalar("SELECT coalesce(max(id), 0) + 1 FROM item").value_or(1);
-    std::optional<std::filesystem::path> ziel;
+    std::optional<std::filesystem::path> target;
     if (!m.storedFile.empty()) {
         for (;; ++id) {
-            ziel = localOf(serverJoin(archive->id, hex8(id)) + ext);
+            target = localOf(serverJoin(archive->id, hex8(id)) + ext);
             std::error_code ec;
-            if (!std::filesystem::exists(*ziel, ec)) break;
+            if (!std::filesystem::exists(*target, ec)) break;
         }
     }
     std::string fileName = serverJoin(archive->id, hex8(id));
@@ -364,11 +364,11 @@ std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn&
             ++pos;
         }
     }
-    if (ziel) {
+    if (target) {
         // The stored file waits in the intake until its message is committed.
-        std::filesystem::path vorlaeufig = intake_ / (std::to_string(id) + ext);
-        schreibeDauerhaft(vorlaeufig, m.storedFile);
-        legeNachCommitAb(*db_, vorlaeufig, *ziel);
+        std::filesystem::path intakeFile = intake_ / (std::to_string(id) + ext);
+        writeDurably(intakeFile, m.storedFile);
+        placeAfterCommit(*db_, intakeFile, *target);
     }
     tx.commit();
     return id;
@@ -419,8 +419,8 @@ std::optional<ItemRow> ServerStore::item(std::int64_t id) const {
 std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
     // Filing one message reads its fields one by one: the row is read once
     // while nobody changes the database.
-    const std::uint64_t stand = db_->stand();
-    if (letztesItem_ && letztesItem_->id == id && letztesItem_->stand == stand) return letztesItem_->row;
+    const std::uint64_t version = db_->dataVersion();
+    if (lastItem_ && lastItem_->id == id && lastItem_->version == version) return lastItem_->row;
     std::shared_ptr<const ItemRow> row;
     {
         static const std::string sql = std::string(kItemCols) + "WHERE id = ?";
@@ -428,7 +428,7 @@ std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
         s->bind(1, id);
         if (s->step()) row = std::make_shared<const ItemRow>(readItem(*s));
     }
-    letztesItem_ = LetztesItem{stand, id, row};
+    lastItem_ = CachedItem{version, id, row};
     return row;
 }
 
@@ -458,7 +458,7 @@ std::vector<ItemRow> ServerStore::itemRows(std::int64_t archiveKey, bool tasksOn
     return out;
 }
 
-ItemRow ListRow::alsItem() const {
+ItemRow ListRow::asItem() const {
     ItemRow r;
     r.id = id;
     r.archive = archive;
@@ -470,7 +470,7 @@ ItemRow ListRow::alsItem() const {
     r.status = status;
     r.symNumber = symNumber;
     r.validation = validation;
-    r.nurListe = true;
+    r.listingOnly = true;
     return r;
 }
 

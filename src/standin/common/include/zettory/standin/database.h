@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zettory/standin/stempel.h"
+#include "zettory/standin/change_stamp.h"
 
 struct sqlite3;
 struct sqlite3_blob;
@@ -96,14 +96,14 @@ private:
 // opened, and keeps a read of the database open while it lives.
 class BlobReader {
 public:
-    static constexpr std::size_t kStueck = std::size_t{64} * 1024;
+    static constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 
     BlobReader(sqlite3* db, sqlite3_blob* blob);
     ~BlobReader();
     BlobReader(const BlobReader&) = delete;
     BlobReader& operator=(const BlobReader&) = delete;
 
-    // The next piece of at most kStueck bytes; empty at the end. Throws
+    // The next piece of at most kPieceSize bytes; empty at the end. Throws
     // DatabaseError when the database cannot be read.
     std::string_view next();
 
@@ -137,12 +137,12 @@ public:
     // Convenience: binds and runs a statement without rows (prepared once).
     template <typename... Args>
     void run(std::string_view sql, const Args&... args) {
-        const std::int64_t vorher = aenderungen();
+        const std::int64_t before = totalChanges();
         {
             auto s = cached(std::string(sql));
             s->bindAll(args...).run();
         }
-        meldeAenderung(vorher);
+        announceChanges(before);
     }
     // The first column of the first row as integer, or nullopt when no row.
     template <typename... Args>
@@ -160,29 +160,29 @@ public:
     // A number that moves whenever the database may have changed, by this
     // connection or by any other program: what a stand-in read may keep
     // while it stays the same. Asking costs no query: every write made
-    // through this class bumps a counter beside the database (Stempel).
-    std::uint64_t stand();
+    // through this class bumps a counter beside the database (ChangeStamp).
+    std::uint64_t dataVersion();
 
     // Runs after the outermost write transaction has committed: work that
     // must not happen before the rows it belongs to are durable, such as
     // giving a stored file its final name. When the transaction is rolled
-    // back, `sonst` runs instead. Outside a transaction `schritt` runs at once.
-    void nachCommit(std::function<void()> schritt, std::function<void()> sonst = {});
+    // back, `otherwise` runs instead. Outside a transaction `step` runs at once.
+    void afterCommit(std::function<void()> step, std::function<void()> otherwise = {});
 
 private:
     void useWriteAheadLog();
     friend class WriteTransaction;
-    // Tells the others when this connection changed rows since `vorher`.
-    void meldeAenderung(std::int64_t vorher);
-    std::int64_t aenderungen() const;
+    // Tells the others when this connection changed rows since `before`.
+    void announceChanges(std::int64_t before);
+    std::int64_t totalChanges() const;
 
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
-    std::unique_ptr<Stempel> stempel_;
-    std::int64_t beginn_ = 0;  // changes of this connection when the outer transaction began
+    std::unique_ptr<ChangeStamp> changeStamp_;
+    std::int64_t changesAtBegin_ = 0;  // changes of this connection when the outer transaction began
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
     int depth_ = 0;
-    std::vector<std::function<void()>> nachCommit_, nachRollback_;
+    std::vector<std::function<void()>> afterCommit_, afterRollback_;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back when left without commit (an

@@ -62,14 +62,14 @@ public:
                 const std::vector<automation::Value>& args) override;
 
 private:
-    void schreibeZahl();
+    void writeCount();
 
     std::shared_ptr<Database> db_;
     std::shared_ptr<RuleStamp> stamp_;
     std::optional<std::uint64_t> readAt_;  // stamp at which the switches were read
     bool enabled_ = false;
-    bool zaehlen_ = false;
-    std::int64_t gezaehlt_ = 0;  // calls counted and not yet written
+    bool counting_ = false;
+    std::int64_t counted_ = 0;  // calls counted and not yet written
 };
 
 bool callLogEnabled(Database& db);

@@ -75,7 +75,7 @@ struct ItemRow {
     int reminder = 0, priority = 0;
     // Made from a listing's row: only its columns are filled; the others are
     // read when asked for.
-    bool nurListe = false;
+    bool listingOnly = false;
 };
 
 // What a listing of an archive reads of each item: what the message list
@@ -89,7 +89,7 @@ struct ListRow {
     std::string fileName, srTo;
     int status = 0, symNumber = 0;
     std::optional<int> validation;
-    ItemRow alsItem() const;
+    ItemRow asItem() const;
 };
 
 struct AttachmentRow {
@@ -174,7 +174,8 @@ public:
     // The server path of the marker file below the root.
     std::string markerFilePath() const;
 
-    // Where a stored file waits until its message is committed.
+    // Where a stored file waits until its message is committed ("eingang"
+    // beside the database, the name stored stand-in worlds already have).
     const std::filesystem::path& intake() const { return intake_; }
 
 private:
@@ -185,14 +186,14 @@ private:
     void clearIntake();
     std::shared_ptr<Database> db_;
     std::filesystem::path intake_;
-    struct LetztesItem {
-        std::uint64_t stand = 0;
+    struct CachedItem {
+        std::uint64_t version = 0;
         std::int64_t id = 0;
         std::shared_ptr<const ItemRow> row;
     };
-    mutable std::optional<LetztesItem> letztesItem_;
-    mutable std::optional<std::uint64_t> einstellungenStand_;
-    mutable std::map<std::string, std::string> einstellungen_;
+    mutable std::optional<CachedItem> lastItem_;
+    mutable std::optional<std::uint64_t> settingsVersion_;
+    mutable std::map<std::string, std::string> settings_;
 };
 
 // The text of "Content" as the server hands it out: code page 850, made

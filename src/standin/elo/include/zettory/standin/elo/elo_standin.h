@@ -155,7 +155,8 @@ public:
     void moveObject(std::int32_t id, std::int32_t parent);
     // The id for a new document with a stored file of that extension.
     std::int32_t nextDocumentId(std::string_view extension);
-    // Where a document's file waits until its row is committed.
+    // Where a document's file waits until its row is committed. The folder
+    // keeps the name that stored stand-in worlds already have.
     std::filesystem::path intake() const { return folder_ / "eingang"; }
     // The path of an object: delimiter before every name from the root's
     // child down; '' for the root.

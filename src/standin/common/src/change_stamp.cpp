@@ -1,4 +1,4 @@
-#include "zettory/standin/stempel.h"
+#include "zettory/standin/change_stamp.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -6,7 +6,7 @@
 
 namespace zt::standin {
 
-Stempel::Stempel(const std::filesystem::path& file) {
+ChangeStamp::ChangeStamp(const std::filesystem::path& file) {
     fd_.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd_.valid()) return;
     if (::ftruncate(fd_.get(), sizeof(std::uint64_t)) != 0) return;
@@ -14,16 +14,16 @@ Stempel::Stempel(const std::filesystem::path& file) {
     if (p != MAP_FAILED) counter_ = static_cast<std::uint64_t*>(p);
 }
 
-Stempel::~Stempel() {
+ChangeStamp::~ChangeStamp() {
     if (counter_) ::munmap(counter_, sizeof(std::uint64_t));
 }
 
-std::optional<std::uint64_t> Stempel::read() const {
+std::optional<std::uint64_t> ChangeStamp::read() const {
     if (!counter_) return std::nullopt;
     return __atomic_load_n(counter_, __ATOMIC_ACQUIRE);
 }
 
-void Stempel::bump() {
+void ChangeStamp::bump() {
     if (counter_) __atomic_fetch_add(counter_, 1, __ATOMIC_ACQ_REL);
 }
 

@@ -11,13 +11,13 @@
 
 namespace zt::standin {
 
-class Stempel {
+class ChangeStamp {
 public:
     // The counter in the file (created when missing).
-    explicit Stempel(const std::filesystem::path& file);
-    ~Stempel();
-    Stempel(const Stempel&) = delete;
-    Stempel& operator=(const Stempel&) = delete;
+    explicit ChangeStamp(const std::filesystem::path& file);
+    ~ChangeStamp();
+    ChangeStamp(const ChangeStamp&) = delete;
+    ChangeStamp& operator=(const ChangeStamp&) = delete;
     // nullopt when the file cannot be used: then a reader asks every time.
     std::optional<std::uint64_t> read() const;
     void bump();

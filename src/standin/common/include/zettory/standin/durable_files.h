@@ -25,37 +25,36 @@ class Database;
 // Writes the bytes into the file, replacing what a dead program left under
 // that name, and syncs it. Throws DatabaseError (German) and leaves no file
 // on failure.
-void schreibeDauerhaft(const std::filesystem::path& file, std::string_view bytes);
+void writeDurably(const std::filesystem::path& file, std::string_view bytes);
 // The same for a copy of a file.
-void kopiereDauerhaft(const std::filesystem::path& from, const std::filesystem::path& to);
+void copyDurably(const std::filesystem::path& from, const std::filesystem::path& to);
 // Gives a file from the intake folder its final name, replacing a file that
 // no row names, and makes its folder. When the file is gone and the final
 // name is there, another program finished it first: nothing to do. Where the
 // final name lies on another file system the file is copied and synced.
 // Throws DatabaseError (German) on failure.
-void gibEndgueltigenNamen(const std::filesystem::path& vorlaeufig, const std::filesystem::path& endgueltig);
+void giveFinalName(const std::filesystem::path& intakeFile, const std::filesystem::path& finalFile);
 // A file just made durable in the intake folder takes its final name once the
 // write transaction open on db has committed, and goes when it is rolled
-// back. Reports the steps "gespeichert" now and "festgeschrieben" after the
-// commit.
-void legeNachCommitAb(Database& db, const std::filesystem::path& vorlaeufig, const std::filesystem::path& endgueltig);
+// back. Reports the steps "stored" now and "committed" after the commit.
+void placeAfterCommit(Database& db, const std::filesystem::path& intakeFile, const std::filesystem::path& finalFile);
 
 // Clears the intake folder of a stand-in that is opened, under the write
 // lock: no program is between storing a file and committing its row then, so
 // a file that no row names belongs to a dead program and goes, and a file
 // that a row names takes its final name unless that is taken already (then it
-// goes too). endgueltigerName gives the final name of the file of that name
-// in the intake, nullopt when no row names it. Returns false when there is no
+// goes too). finalNameOf gives the final name of the file of that name in
+// the intake, nullopt when no row names it. Returns false when there is no
 // intake folder, which the stand-in then makes.
-bool raeumeEingangAuf(
-    Database& db, const std::filesystem::path& eingang,
-    const std::function<std::optional<std::filesystem::path>(const std::string& name)>& endgueltigerName);
+bool clearIntakeFolder(
+    Database& db, const std::filesystem::path& intake,
+    const std::function<std::optional<std::filesystem::path>(const std::string& name)>& finalNameOf);
 
 // The steps of storing, named for tests that end a program between them:
-// "gespeichert" (the file is durable, its row not yet committed) and
-// "festgeschrieben" (the row is committed, the file still in the intake).
-using Schrittbeobachter = std::function<void(std::string_view schritt)>;
-void setzeSchrittbeobachter(Schrittbeobachter beobachter);
-void meldeSchritt(std::string_view schritt);
+// "stored" (the file is durable, its row not yet committed) and "committed"
+// (the row is committed, the file still in the intake).
+using StepObserver = std::function<void(std::string_view step)>;
+void setStepObserver(StepObserver observer);
+void reportStep(std::string_view step);
 
 }  // namespace zt::standin
