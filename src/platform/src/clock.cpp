@@ -91,12 +91,12 @@ int utcOffsetMinutes(const DateTime& local) {
     // The clock reading taken as if it were UTC: the instant it names lies
     // one offset before, and the offsets of a day earlier and a day later
     // are the ones that can apply.
-    const std::time_t ablesung = timegm(&tm);
-    const long vorher = offsetAt(ablesung - 86400);
-    const long nachher = offsetAt(ablesung + 86400);
-    if (offsetAt(ablesung - vorher) == vorher) return static_cast<int>(vorher / 60);
-    if (offsetAt(ablesung - nachher) == nachher) return static_cast<int>(nachher / 60);
-    return static_cast<int>(vorher / 60);
+    const std::time_t instant = timegm(&tm);
+    const long before = offsetAt(instant - 86400);
+    const long after = offsetAt(instant + 86400);
+    if (offsetAt(instant - before) == before) return static_cast<int>(before / 60);
+    if (offsetAt(instant - after) == after) return static_cast<int>(after / 60);
+    return static_cast<int>(before / 60);
 }
 
 bool isValidDate(int year, int month, int day) {

@@ -38,8 +38,8 @@ public:
     }
 
     std::error_code writeFile(const fs::path& file, std::string_view content) override {
-        bool geschrieben = false;
-        return writeFileInPieces(file, [&] { return std::exchange(geschrieben, true) ? std::string_view() : content; });
+        bool given = false;
+        return writeFileInPieces(file, [&] { return std::exchange(given, true) ? std::string_view() : content; });
     }
 
     std::error_code writeFileInPieces(const fs::path& file, const Pieces& pieces) override {

@@ -31,80 +31,80 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view Vorsilbe = "zettory-";
-constexpr std::size_t Zufallslaenge = 6;  // what mkdtemp puts in place of XXXXXX
-constexpr std::string_view MarkenInhalt = "zettory private temporary folder\n";
+constexpr std::string_view NamePrefix = "zettory-";
+constexpr std::size_t RandomLength = 6;  // what mkdtemp puts in place of XXXXXX
+constexpr std::string_view MarkContent = "zettory private temporary folder\n";
 
-bool sperre(int fd) {
+bool lockNow(int fd) {
     int r;
     do r = ::flock(fd, LOCK_EX | LOCK_NB);
     while (r != 0 && errno == EINTR);
     return r == 0;
 }
 
-int oeffneOrdner(const fs::path& folder) {
+int openFolder(const fs::path& folder) {
     return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Writes the mark into a folder just made and locks it; the descriptor holds
 // the lock. Throws std::system_error when it cannot be written.
-FileDescriptor markiere(const fs::path& folder) {
-    const FileDescriptor ordner(oeffneOrdner(folder));
-    FileDescriptor marke(ordner.valid() ? ::openat(ordner.get(), PrivateTempFolder::Mark,
+FileDescriptor writeMark(const fs::path& folder) {
+    const FileDescriptor folderFd(openFolder(folder));
+    FileDescriptor mark(folderFd.valid() ? ::openat(folderFd.get(), PrivateTempFolder::Mark,
                                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
                                         : -1);
-    if (!marke.valid()) throw std::system_error(errno, std::generic_category(), "mark " + folder.native());
-    if (auto fehler = writeAll(marke.get(), MarkenInhalt))
-        throw std::system_error(fehler, "mark " + folder.native());
+    if (!mark.valid()) throw std::system_error(errno, std::generic_category(), "mark " + folder.native());
+    if (auto error = writeAll(mark.get(), MarkContent))
+        throw std::system_error(error, "mark " + folder.native());
     // Nobody else takes this folder for left behind while its process
     // lives; the lock keeps it for a forked child too, where locks work.
-    sperre(marke.get());
-    return marke;
+    lockNow(mark.get());
+    return mark;
 }
 
 // The mark of a folder of this program, opened and locked; an invalid
 // descriptor when the folder carries none (or another content under its
 // name, or a link), or when its lock is held.
-FileDescriptor freieMarke(int ordner) {
-    FileDescriptor marke(::openat(ordner, PrivateTempFolder::Mark, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+FileDescriptor freeMark(int folderFd) {
+    FileDescriptor mark(::openat(folderFd, PrivateTempFolder::Mark, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (!marke.valid() || ::fstat(marke.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        st.st_size != static_cast<off_t>(MarkenInhalt.size()))
+    if (!mark.valid() || ::fstat(mark.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_size != static_cast<off_t>(MarkContent.size()))
         return {};
-    char inhalt[64] = {};
-    if (::pread(marke.get(), inhalt, sizeof inhalt, 0) != static_cast<ssize_t>(MarkenInhalt.size()) ||
-        std::string_view(inhalt, MarkenInhalt.size()) != MarkenInhalt)
+    char content[64] = {};
+    if (::pread(mark.get(), content, sizeof content, 0) != static_cast<ssize_t>(MarkContent.size()) ||
+        std::string_view(content, MarkContent.size()) != MarkContent)
         return {};
     // Held while the folder goes: a process that still uses it keeps its lock.
-    if (!sperre(marke.get())) return {};
-    return marke;
+    if (!lockNow(mark.get())) return {};
+    return mark;
 }
 
 // The process id in a name "zettory-<pid>-XXXXXX"; nullopt for any other name.
-std::optional<pid_t> prozessImNamen(std::string_view name) {
-    if (!name.starts_with(Vorsilbe)) return std::nullopt;
-    name.remove_prefix(Vorsilbe.size());
-    const auto strich = name.find('-');
-    if (strich == 0 || strich == std::string_view::npos || strich > 9) return std::nullopt;
-    if (name.size() - strich - 1 != Zufallslaenge) return std::nullopt;
+std::optional<pid_t> processInName(std::string_view name) {
+    if (!name.starts_with(NamePrefix)) return std::nullopt;
+    name.remove_prefix(NamePrefix.size());
+    const auto dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9) return std::nullopt;
+    if (name.size() - dash - 1 != RandomLength) return std::nullopt;
     long pid = 0;
-    for (char c : name.substr(0, strich)) {
+    for (char c : name.substr(0, dash)) {
         if (c < '0' || c > '9') return std::nullopt;
         pid = pid * 10 + (c - '0');
     }
-    for (char c : name.substr(strich + 1))
+    for (char c : name.substr(dash + 1))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
     if (pid <= 0) return std::nullopt;
     return static_cast<pid_t>(pid);
 }
 
-bool lebt(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+bool isAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
 PrivateTempFolder::PrivateTempFolder(const fs::path& parent) {
     std::string pattern =
-        (parent / (std::string(Vorsilbe) + std::to_string(::getpid()) + "-" + std::string(Zufallslaenge, 'X')))
+        (parent / (std::string(NamePrefix) + std::to_string(::getpid()) + "-" + std::string(RandomLength, 'X')))
             .native();
     if (parent.empty() || ::mkdtemp(pattern.data()) == nullptr)
         throw std::system_error(parent.empty() ? ENOENT : errno, std::generic_category(),
@@ -112,7 +112,7 @@ PrivateTempFolder::PrivateTempFolder(const fs::path& parent) {
     path_ = pattern;
     owner_ = static_cast<long>(::getpid());
     try {
-        lock_ = markiere(path_);
+        lock_ = writeMark(path_);
     } catch (const std::system_error&) {
         // A folder that cannot hold its mark cannot hold a message either.
         remove();
@@ -153,14 +153,14 @@ void removeStaleTempFolders(const fs::path& parent) noexcept {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return;
         const fs::path folder = it->path();
-        const auto pid = prozessImNamen(folder.filename().native());
-        if (!pid || *pid == ::getpid() || lebt(*pid)) continue;
-        const FileDescriptor fd(oeffneOrdner(folder));
+        const auto pid = processInName(folder.filename().native());
+        if (!pid || *pid == ::getpid() || isAlive(*pid)) continue;
+        const FileDescriptor fd(openFolder(folder));
         struct stat st {};
         if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (const FileDescriptor marke = freieMarke(fd.get()); marke.valid()) {
-            std::error_code weg;
-            fs::remove_all(folder, weg);
+        if (const FileDescriptor mark = freeMark(fd.get()); mark.valid()) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
         }
     }
 }

@@ -52,7 +52,7 @@ fs::path homeWithoutCreating() {
     return userHome() / ".local" / "share" / "zettory";
 }
 
-bool privaterOrdner(const struct stat& st) {
+bool isPrivateFolder(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
@@ -68,13 +68,13 @@ std::optional<fs::path> sessionRuntimeFolder() {
     auto xdg = setPath("XDG_RUNTIME_DIR");
     if (!xdg || !xdg->is_absolute()) return std::nullopt;
     struct stat st {};
-    if (::stat(xdg->c_str(), &st) != 0 || !privaterOrdner(st)) return std::nullopt;
+    if (::stat(xdg->c_str(), &st) != 0 || !isPrivateFolder(st)) return std::nullopt;
     // The home by its canonical path: a link to it is the same home.
     std::error_code ec;
     fs::path home = fs::weakly_canonical(homeWithoutCreating(), ec);
     if (ec) home = homeWithoutCreating();
     const fs::path folder = *xdg / ("zettory-" + detail::shortHash(home.native()));
-    if (::lstat(folder.c_str(), &st) == 0 && !privaterOrdner(st)) return std::nullopt;
+    if (::lstat(folder.c_str(), &st) == 0 && !isPrivateFolder(st)) return std::nullopt;
     return folder;
 }
 

@@ -25,10 +25,10 @@ RuntimeFolder RuntimeFolder::forLocks() { return RuntimeFolder(lockFolder().stri
 RuntimeFolder::RuntimeFolder(std::string path) : path_(std::move(path)) {
     fd_.reset(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd_.valid()) {
-        const std::string meldung =
+        const std::string message =
             "Der Laufzeitordner "_w + text::fromUtf8Lossy(path_) + " kann nicht geöffnet werden."_w;
-        if (errno == ENOENT) throw MissingRuntimeFolder(meldung);
-        throw std::runtime_error(meldung);
+        if (errno == ENOENT) throw MissingRuntimeFolder(message);
+        throw std::runtime_error(message);
     }
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
