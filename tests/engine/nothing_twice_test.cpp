@@ -713,27 +713,39 @@ TEST_F(NieDoppelt, AFailedLinkAndReferenceAreMadeWhenTheMarkFailedToo) {
     EXPECT_EQ(eloStore->referencesOf(dokumentId("Antwort")).size(), 1u);
 }
 
-// Attachments filed without a folder, whose ids the archive never tells for
-// three runs, cannot be looked up: each is stored once more when the archive
-// tells ids again, and never more than once.
-TEST_F(NieDoppelt, ADocumentWithoutFolderAndIdIsStoredOnceMoreAtMost) {
-    setzeZahl("email", "stdMethod", zt::common::anhangModus::MitStempel);
-    fuelleWelt();
-    brichElo("GetEntryId");
-    for (int lauf = 0; lauf < 3; ++lauf) uebernehmeNachrichten();
-    EXPECT_EQ(proTitel().at("a.pdf"), 1);
-    standin::clearFaultRules(eloStore->db());
-    uebernehmeNachrichten();
-    for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
-    auto titel = proTitel();
-    EXPECT_EQ(titel.at("a.pdf"), 2);
-    EXPECT_EQ(titel.at("b.pdf"), 2);
-    titel.erase("a.pdf");
-    titel.erase("b.pdf");
-    EXPECT_EQ(titel, (std::map<std::string, int>{{"Angebot", 1}, {"Fax", 1}, {"Antwort", 1}}));
-    EXPECT_TRUE(eloStore->postbox().empty());
-    uebernehmeNachrichten();
-    EXPECT_EQ(proTitel().at("a.pdf"), 2);
+// A document whose id the archive never tells is looked up where it was
+// filed: in its folder, or among the documents without one. Only one that
+// nothing can find, because it waits in the postbox, is stored once more,
+// and never again after that.
+TEST_F(NieDoppelt, ADocumentWhoseIdIsNeverToldIsLookedUpOrStoredOnceMoreAtMost) {
+    struct Fall {
+        const char* name;
+        std::int32_t modus;
+        bool ersterUmzugScheitert;  // the first document stays in the postbox
+        std::map<std::string, int> titel;
+    };
+    const Fall faelle[] = {
+        {"in a folder", zt::common::anhangModus::AlsLinks, false, erwartet()},
+        {"without a folder", zt::common::anhangModus::MitStempel, false, erwartet()},
+        {"in the postbox", zt::common::anhangModus::AlsLinks, true,
+         {{"Angebot", 1}, {"a.pdf", 2}, {"b.pdf", 1}, {"Fax", 1}, {"Antwort", 1}}},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        neueWelt();
+        setzeZahl("email", "stdMethod", fall.modus);
+        brichElo("GetEntryId");
+        if (fall.ersterUmzugScheitert) brichElo("MoveToArchive", 0, 1);
+        for (int lauf = 0; lauf < 3; ++lauf) uebernehmeNachrichten();
+        EXPECT_EQ(proTitel().at("a.pdf"), 1);
+        standin::clearFaultRules(eloStore->db());
+        uebernehmeNachrichten();
+        for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+        EXPECT_EQ(proTitel(), fall.titel);
+        EXPECT_EQ(eloStore->postbox().size(), fall.ersterUmzugScheitert ? 1u : 0u);
+        uebernehmeNachrichten();
+        EXPECT_EQ(proTitel(), fall.titel);
+    }
 }
 
 // --- a fault at every automation call ----------------------------------------

@@ -341,7 +341,10 @@ bool zurueckAmZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtena
                    zt::common::TExportRec& rec, bool anhangOhneEintrag, Dokumentfortschritt& f) {
     rec.stdDest = f.ziel;
     if (f.id != 0 || f.ziel == 0) return true;
-    if (f.ziel > 0 && !anhangOhneEintrag) f.id = findeAbgelegtesDokument(elo, f.ziel, dok, angaben, rec);
+    // An attachment filed without an entry went to no folder: it is looked
+    // for among the documents that have none.
+    if (anhangOhneEintrag || f.ziel > 0)
+        f.id = findeAbgelegtesDokument(elo, anhangOhneEintrag ? 0 : f.ziel, dok, angaben, rec);
     if (f.id == 0) {
         f.unauffindbar = true;
         return false;

@@ -144,9 +144,10 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dokument, const Nachricht
 // the postbox or without a folder).
 std::optional<bool> dokumentVorhanden(const ObjectPtr& elo, std::int32_t id, std::int32_t* ordner = nullptr);
 
-// The document that a filing moved into ordner, found by what it wrote on it:
-// short name, document type, date and the index fields of the message; 0
-// when no document there fits, or more than one does.
+// The document that a filing moved into ordner (0: filed without a folder),
+// found by what it wrote on it: short name, document type, date and the
+// index fields of the message; 0 when no document there fits, or more than
+// one does.
 std::int32_t findeAbgelegtesDokument(const ObjectPtr& elo, std::int32_t ordner, const Dokument& dokument,
                                      const Nachrichtenangaben& angaben, const zt::common::TExportRec& einstellungen);
 

@@ -17,6 +17,8 @@
 //   a move that fails leaves none named (0), so a failed move never points
 //   at an earlier document.
 // - A document keeps its id when it is moved out of the postbox.
+// - "CollectChildList"(id) lists the objects in a folder; for 0, the
+//   documents filed without a folder (a move with an empty target).
 //
 // Texts are Windows-1252 bytes throughout.
 #include <array>
