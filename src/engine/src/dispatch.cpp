@@ -4,6 +4,9 @@
 #include <exception>
 
 #include "zettory/common/paths.h"
+#include "zettory/common/settings.h"
+#include "zettory/common/strings.h"
+#include "zettory/engine/dialogs.h"
 #include "zettory/engine/filing_state.h"
 #include "zettory/engine/mail_filing.h"
 #include "zettory/engine/media.h"
@@ -57,6 +60,28 @@ Ablageauftrag auftragDesLaufs(std::int32_t ziel, std::int32_t status, const std:
     auftrag.skript = skript;
     return auftrag;
 }
+
+zt::common::TExportRec einstellungenDesAuftrags(std::uint8_t typ, const Ablageauftrag& auftrag, std::int32_t* basis) {
+    zt::common::TExportRec rec = zt::common::leseTyp(
+        auftrag.ziel == ZielGesendet ? std::string(zt::common::OutboxSchluessel) : zt::common::gibTypSchluessel(typ));
+    if (basis) *basis = rec.stdDest;
+    if (ersetztZiel(auftrag.ziel)) rec.stdDest = auftrag.ziel;
+    if (auftrag.gewaehlterOrdner) rec.stdDest = zt::common::ablageziel::InEloGewaehlt;
+    if (ersetztStatus(auftrag.status)) rec.Status = auftrag.status;
+    return rec;
+}
+
+bool leseBenutzer(std::string& benutzer, const std::string& msgId) {
+    try {
+        benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
+        return true;
+    } catch (const automation::Failure&) {
+        meldeUebernahmeFehler(Uebernahmefehler::Lesen, msgId);
+        return false;
+    }
+}
+
+bool regelnAnwenden() { return !(StructMode && F_StructOpt && !F_StructOpt->useRules()); }
 
 bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::string& msgId,
                          const Ablageauftrag& auftrag, Ablagefolgen& folgen) {

@@ -27,7 +27,6 @@ namespace {
 // features, one reference per recipient).
 constexpr int SchemaVersion = 2;
 
-
 constexpr const char* Schema =
     "CREATE TABLE IF NOT EXISTS nachricht ("
     " nachricht BLOB PRIMARY KEY,"
@@ -66,6 +65,8 @@ JournalSchema schema() {
 }
 
 using Anweisung = Journaldatenbank::Anweisung;
+// One write transaction; durable ones wait for the disk.
+using Schreibvorgang = Journaldatenbank::Schreibvorgang;
 
 // A step as the file keeps it; a number beyond the last step counts as done.
 zt::elo::Ablageschritt alsSchritt(std::int64_t zahl) {
@@ -105,7 +106,7 @@ public:
 
     void notiere(const std::string& nachricht, const Nachrichtmerkmale& merkmale, std::int32_t stelle,
                  const JournalDokument& dok, bool dauerhaft) override {
-        Schreiben s(*this, dauerhaft);
+        Schreibvorgang s(db_, dauerhaft);
         Anweisung(db_, "INSERT OR REPLACE INTO nachricht (nachricht, kennung, archiv) VALUES (?, ?, ?)")
             .text(1, nachricht)
             .text(2, merkmale.kennung)
@@ -126,7 +127,7 @@ public:
     }
 
     void verknuepft(const std::string& nachricht, std::int32_t stelle) override {
-        Schreiben s(*this, false);
+        Schreibvorgang s(db_, false);
         Anweisung(db_, "UPDATE dokument SET verknuepft = 1 WHERE nachricht = ? AND stelle = ?")
             .text(1, nachricht)
             .zahl(2, stelle)
@@ -135,7 +136,7 @@ public:
     }
 
     void verwiesen(const std::string& nachricht, std::string_view empfaenger) override {
-        Schreiben s(*this, false);
+        Schreibvorgang s(db_, false);
         Anweisung(db_, "INSERT OR IGNORE INTO verweis (nachricht, empfaenger) VALUES (?, ?)")
             .text(1, nachricht)
             .text(2, empfaenger)
@@ -144,7 +145,7 @@ public:
     }
 
     void vergiss(const std::string& nachricht, std::int32_t stelle) override {
-        Schreiben s(*this, false);
+        Schreibvorgang s(db_, false);
         Anweisung(db_, "DELETE FROM dokument WHERE nachricht = ? AND stelle = ?").text(1, nachricht).zahl(2, stelle).fuehreAus();
         if (stelle == Hauptdokument) {
             // Links and references pointed at the document that is gone.
@@ -155,7 +156,7 @@ public:
     }
 
     void erledigt(const std::string& nachricht) override {
-        Schreiben s(*this, false);
+        Schreibvorgang s(db_, false);
         for (const char* sql : {"DELETE FROM nachricht WHERE nachricht = ?", "DELETE FROM dokument WHERE nachricht = ?",
                                 "DELETE FROM verweis WHERE nachricht = ?"})
             Anweisung(db_, sql).text(1, nachricht).fuehreAus();
@@ -163,12 +164,6 @@ public:
     }
 
 private:
-    // One write transaction; durable ones wait for the disk.
-    class Schreiben : public Journaldatenbank::Schreibvorgang {
-    public:
-        Schreiben(DateiJournal& j, bool dauerhaft) : Schreibvorgang(j.db_, dauerhaft) {}
-    };
-
     Journaldatenbank db_;
 };
 

@@ -422,8 +422,6 @@ void Journaldatenbank::Anweisung::fuehreAus() {
 
 std::int64_t Journaldatenbank::Anweisung::zahlSpalte(int i) const { return sqlite3_column_int64(s_, i); }
 
-bool Journaldatenbank::Anweisung::nullSpalte(int i) const { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
-
 std::string Journaldatenbank::Anweisung::textSpalte(int i) const {
     const auto* p = static_cast<const char*>(sqlite3_column_blob(s_, i));
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, i))) : std::string();

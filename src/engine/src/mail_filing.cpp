@@ -7,7 +7,6 @@
 #include "zettory/common/markers.h"
 #include "zettory/common/paths.h"
 #include "zettory/common/rules.h"
-#include "zettory/common/settings.h"
 #include "zettory/common/strings.h"
 #include "zettory/common/temp_files.h"
 #include "zettory/elo/elo.h"
@@ -59,29 +58,10 @@ private:
     MailArbeit& m_;
 };
 
-// The user names the per-recipient folders and references.
-bool leseBenutzer(MailArbeit& m) {
-    try {
-        m.weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
-        return true;
-    } catch (const automation::Failure&) {
-        meldeMailFehler(Uebernahmefehler::Lesen, m);
-        return false;
-    }
-}
-
 // The type's settings (a sent item's those of "outbox") and the overrides
 // of the caller. Its "MoveToTrash".
 bool leseEinstellungen(MailArbeit& m, const Ablageauftrag& auftrag) {
-    if (m.ziel == ZielGesendet) {
-        m.einstellungen = common::leseTyp(common::OutboxSchluessel);
-        m.outboxBasis = m.einstellungen.stdDest;
-    } else {
-        m.einstellungen = common::leseTyp(common::gibTypSchluessel(m.typ));
-    }
-    if (ersetztZiel(m.ziel)) m.einstellungen.stdDest = m.ziel;
-    if (auftrag.gewaehlterOrdner) m.einstellungen.stdDest = ablageziel::InEloGewaehlt;
-    if (ersetztStatus(auftrag.status)) m.einstellungen.Status = auftrag.status;
+    m.einstellungen = einstellungenDesAuftrags(m.typ, auftrag, m.ziel == ZielGesendet ? &m.outboxBasis : nullptr);
     return m.einstellungen.MoveToTrash;
 }
 
@@ -136,7 +116,7 @@ bool leseFelder(MailArbeit& m, const common::TBCCsList* bccListe) {
 // Automatic: the first matching rule decides. False when it holds the
 // message back.
 bool entscheideNachRegeln(MailArbeit& m) {
-    if (StructMode && F_StructOpt && !F_StructOpt->useRules()) return true;
+    if (!regelnAnwenden()) return true;
     const auto& a = m.angaben;
     const std::string& regelText = m.text.empty() ? m.html : m.text;
     std::int32_t regelZiel = m.einstellungen.stdDest;
@@ -352,7 +332,7 @@ bool uebernehmeMail(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablagea
     Aufraeumen aufraeumen(m);
 
     folgen.skipped = false;
-    if (!leseBenutzer(m)) return false;
+    if (!leseBenutzer(m.weise.benutzer, m.msgId)) return false;
     folgen.moveToTrash = leseEinstellungen(m, auftrag);
     passeAnTyp(m);
     if (!leseFelder(m, auftrag.bccListe)) return false;

@@ -8,7 +8,6 @@
 #include "zettory/common/markers.h"
 #include "zettory/common/paths.h"
 #include "zettory/common/rules.h"
-#include "zettory/common/settings.h"
 #include "zettory/common/stored_files.h"
 #include "zettory/common/strings.h"
 #include "zettory/common/temp_files.h"
@@ -75,25 +74,10 @@ struct MedienArbeit {
     bool markiert = false;  // the entry carries the archived mark
 };
 
-// The user names the per-recipient folders of sent items.
-bool leseBenutzer(MedienArbeit& m) {
-    try {
-        m.weise.benutzer = TimerAttr.Account->get("User").asObject()->get("Name").asText();
-        return true;
-    } catch (const automation::Failure&) {
-        meldeUebernahmeFehler(Uebernahmefehler::Lesen, m.msgId);
-        return false;
-    }
-}
-
 // The type's settings (a sent item's those of "outbox"), the overrides of
 // the caller and what a media file allows. Its "MoveToTrash".
 bool leseEinstellungen(MedienArbeit& m, const Ablageauftrag& auftrag, std::uint8_t typ) {
-    m.einstellungen = zt::common::leseTyp(m.ziel == ZielGesendet ? std::string(zt::common::OutboxSchluessel)
-                                                                 : zt::common::gibTypSchluessel(typ));
-    if (ersetztZiel(m.ziel)) m.einstellungen.stdDest = m.ziel;
-    if (auftrag.gewaehlterOrdner) m.einstellungen.stdDest = zt::common::ablageziel::InEloGewaehlt;
-    if (ersetztStatus(auftrag.status)) m.einstellungen.Status = auftrag.status;
+    m.einstellungen = einstellungenDesAuftrags(typ, auftrag);
     // A media file is the document itself: no web page, no attachment note,
     // no message text as additional text, nothing to attach.
     m.einstellungen.HTML = false;
@@ -155,7 +139,7 @@ bool entscheideImDialog(MedienArbeit& m, bool gewaehlterOrdner) {
 // structure transfer switched the rules off. False when it holds the
 // message back.
 bool entscheideNachRegeln(MedienArbeit& m) {
-    if (StructMode && F_StructOpt && !F_StructOpt->useRules()) return true;
+    if (!regelnAnwenden()) return true;
     const MedienFelder& f = m.felder;
     if (!zt::common::pruefeRegeln(f.absender, f.empfaenger, f.betreff, "", "", f.marker, "", f.kommentar,
                                   m.einstellungen.stdDest))
@@ -226,7 +210,7 @@ bool uebernehmeFax(ObjectPtr& elo, const OffenerEintrag& eintrag, const Ablageau
     if (!art) return false;
     MedienArbeit m(*art, eintrag, auftrag);
     folgen.skipped = false;
-    if (!leseBenutzer(m)) return false;
+    if (!leseBenutzer(m.weise.benutzer, m.msgId)) return false;
     folgen.moveToTrash = leseEinstellungen(m, auftrag, eintrag.typ);
     if (!leseFelder(m, eintrag.fields)) return false;
 

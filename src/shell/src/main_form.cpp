@@ -147,8 +147,6 @@ void TF_zettory::baueSteuerelemente() {
     if (bus_) {
         busMelder_ = new QSocketNotifier(bus_->fileDescriptor(), QSocketNotifier::Read, this);
         busMelder_->setObjectName(QStringLiteral("BusMelder"));
-        busUhr_ = new QTimer(this);
-        busUhr_->setSingleShot(true);
     }
     if (signale_) signalMelder_ = new QSocketNotifier(signale_->fileDescriptor(), QSocketNotifier::Read, this);
 
@@ -168,7 +166,6 @@ void TF_zettory::verbinde() {
             [this](QSystemTrayIcon::ActivationReason grund) { iconGedrueckt(static_cast<int>(grund)); });
     if (busMelder_) {
         connect(busMelder_, &QSocketNotifier::activated, this, [this] { imHandler([this] { nimmNachrichtenAn(); }); });
-        connect(busUhr_, &QTimer::timeout, this, [this] { imHandler([this] { nimmNachrichtenAn(); }); });
     }
     if (signalMelder_)
         connect(signalMelder_, &QSocketNotifier::activated, this, [this] { imHandler([this] { nimmSignalAn(); }); });
@@ -274,12 +271,9 @@ void TF_zettory::iconGedrueckt(int grund) {
 }
 
 void TF_zettory::nimmNachrichtenAn() {
+    // A peer that has said only part of its frame is given up on by the
+    // listener's own thread.
     bus_->poll([this](const zt::platform::InstanceMessage& m) { DefaultHandler(m); });
-    // A peer that has said only part of its frame is given up on in time.
-    if (const auto bis = bus_->nextTimeout())
-        busUhr_->start(static_cast<int>(std::min<std::chrono::milliseconds::rep>(bis->count() + 1, INT_MAX)));
-    else
-        busUhr_->stop();
 }
 
 void TF_zettory::nimmSignalAn() {

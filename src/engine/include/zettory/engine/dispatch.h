@@ -37,6 +37,21 @@ struct Ablageauftrag {
 Ablageauftrag auftragDesLaufs(std::int32_t ziel, std::int32_t status, const std::string& skript,
                               const zt::common::BccListHead& bcc);
 
+// What the filing functions of every type begin with.
+//
+// The settings a message of this type is filed with: those of its type, or
+// of "outbox" for a sent item, and what the request replaces of them (the
+// target, the folder selected in ELO, the status). With basis, the target
+// the settings name before the request replaced it.
+zt::common::TExportRec einstellungenDesAuftrags(std::uint8_t typ, const Ablageauftrag& auftrag,
+                                                std::int32_t* basis = nullptr);
+// The server user's name, which names the per-recipient folders and
+// references; false after the failure was reported for the message msgId.
+bool leseBenutzer(std::string& benutzer, const std::string& msgId);
+// Whether the filing rules decide: the options of a structure transfer may
+// switch them off.
+bool regelnAnwenden();
+
 // The entry of a message as the dispatcher opened it, for the filing
 // function of its type.
 struct OffenerEintrag {

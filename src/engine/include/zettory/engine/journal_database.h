@@ -126,7 +126,6 @@ public:
         // Runs to the end and makes the statement ready for the next values.
         void fuehreAus();
         std::int64_t zahlSpalte(int i) const;
-        bool nullSpalte(int i) const;
         std::string textSpalte(int i) const;
 
     private:

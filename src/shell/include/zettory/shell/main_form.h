@@ -149,7 +149,6 @@ private:
     std::unique_ptr<zt::platform::TerminationSignals> signale_;
     QSocketNotifier* busMelder_ = nullptr;
     // Calls the bus again when a peer that said too little runs out of time.
-    QTimer* busUhr_ = nullptr;
     QSocketNotifier* signalMelder_ = nullptr;
     bool timerModus_ = false;
     std::function<bool()> infobereichDa_;
