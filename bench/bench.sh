@@ -14,11 +14,9 @@
 # for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=${ZETTORY_BIN:-$PWD/build/release/bin}
 base=${BENCH_DIR:-$PWD/build/bench}
-# shellcheck source=scripts/demo-settings.sh
-. scripts/demo-settings.sh
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# shellcheck source=bench/common.sh
+. bench/common.sh
 
 syncs=0
 if [ "${1:-}" = "--syncs" ]; then
@@ -29,27 +27,11 @@ if [ $# -eq 0 ]; then
   echo "Aufruf: bench/bench.sh [--syncs] N [N...]" >&2
   exit 2
 fi
-[ -x /usr/bin/time ] || { echo "/usr/bin/time fehlt (Paket time): es misst den Speicher" >&2; exit 1; }
-for prog in zettory ztstandin ztboden; do
-  [ -x "$bin/$prog" ] || { echo "$bin/$prog fehlt: erst bauen" >&2; exit 1; }
-done
+need_programs zettory ztstandin ztboden
 if [ $syncs = 1 ] && ! command -v strace >/dev/null; then
   echo "--syncs braucht strace" >&2
   exit 1
 fi
-
-calc() { awk "BEGIN { print $1 }"; }
-
-# Runs a command, writes "seconds peak-KB" of it to the file named first.
-measure() {
-  local out=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$out.rss" "$@"
-  end=$(date +%s.%N)
-  echo "$(calc "$end - $start") $(tail -1 "$out.rss")" > "$out"
-}
 
 # "fdatasync+fsync" from an strace summary.
 count_syncs() {
@@ -62,8 +44,6 @@ tracer() {
   true
 }
 
-exchange=$demo_austausch
-
 printf '%8s %10s %10s %10s %10s %7s %10s %10s %9s %9s%s\n' N "run s" "msg/s" "floor s" "floor/s" ratio \
   "run KB" "floor KB" "srv/msg" "elo/msg" "$([ $syncs = 1 ] && echo '  syncs/msg run floor')"
 for n in "$@"; do
@@ -71,15 +51,8 @@ for n in "$@"; do
   rm -rf "$world"
   mkdir -p "$world"
   export ZETTORY_HOME=$world/home
-  tool() { "$bin/ztstandin" "$@" >/dev/null; }
-
-  tool server-archiv 100 Austausch
+  bench_world '"CcID"=dword:00000003'
   tool server-erzeuge "$exchange" "$n"
-  demo_archivclient "$bin/ztstandin" Typ Absender Empfänger Cc Bcc Zeit Marker >/dev/null
-  demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$demo_ordner" \
-    '"Mask"=dword:00000001' '"TypeID"=dword:00000000' '"FromID"=dword:00000001' '"ToID"=dword:00000002' \
-    '"CcID"=dword:00000003' '"TimeID"=dword:00000005' '"stdMethod"=dword:00000000' '"HTML"="1"' \
-    '"withStamp"="1"'
   sync
 
   # The floor first, on the untouched world.

@@ -14,11 +14,9 @@
 # stand-ins, so they are measured best on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=${ZETTORY_BIN:-$PWD/build/release/bin}
 base=${BENCH_DIR:-$PWD/build/bench-parts}
-# shellcheck source=scripts/demo-settings.sh
-. scripts/demo-settings.sh
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# shellcheck source=bench/common.sh
+. bench/common.sh
 
 gross=50
 if [ "${1:-}" = "--gross" ]; then
@@ -29,12 +27,7 @@ if [ $# -eq 0 ]; then
   echo "Aufruf: bench/parts.sh [--gross MB] N [N...]" >&2
   exit 2
 fi
-[ -x /usr/bin/time ] || { echo "/usr/bin/time fehlt (Paket time): es misst den Speicher" >&2; exit 1; }
-for prog in zettory ztstandin; do
-  [ -x "$bin/$prog" ] || { echo "$bin/$prog fehlt: erst bauen" >&2; exit 1; }
-done
-
-calc() { awk "BEGIN { print $1 }"; }
+need_programs zettory ztstandin
 
 # An 8x8 grey JPEG: small, and a picture for the decoder that names it.
 bild_base64='/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAgGBgcGBQgHBwcJCQgKDBQNDAsLDBkSEw8UHRofHh0aHBwgJC4nICIsIxwcKDcpLDAxNDQ0Hyc5PTgyPC4zNDL/wAALCAAIAAgBAREA/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/9oACAEBAAA/APOvByf6uv/Z'
@@ -84,8 +77,6 @@ mail_gross() {
   printf -- '--grenze--\r\n'
 }
 
-exchange=$demo_austausch
-
 # Makes the world named first with the e-mail that the rest of the words
 # write, files it with zettory /T and leaves "seconds peak-KB server-calls"
 # in the variable ergebnis.
@@ -95,25 +86,18 @@ lauf() {
   rm -rf "$world"
   mkdir -p "$world"
   export ZETTORY_HOME=$world/home
-  tool() { "$bin/ztstandin" "$@" >/dev/null; }
   "$@" > "$world/nachricht.eml"
-  tool server-archiv 100 Austausch
+  # shellcheck disable=SC2119  # no further settings
+  bench_world
   tool server-mail "$exchange" "$world/nachricht.eml"
-  demo_archivclient "$bin/ztstandin" Typ Absender Empfänger Cc Bcc Zeit Marker >/dev/null
-  demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$demo_ordner" \
-    '"Mask"=dword:00000001' '"TypeID"=dword:00000000' '"FromID"=dword:00000001' '"ToID"=dword:00000002' \
-    '"TimeID"=dword:00000005' '"stdMethod"=dword:00000000' '"HTML"="1"' '"withStamp"="1"'
   tool aufrufe server an
   sync
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$world/run.rss" "$bin/zettory" /T 2>/dev/null
-  end=$(date +%s.%N)
+  measure "$world/run.time" "$bin/zettory" /T 2>/dev/null
   if ! "$bin/ztstandin" server-eintraege "$exchange" | grep -q 'Marke=16'; then
     echo "Die Nachricht wurde nicht abgelegt (Welt in $world)" >&2
     exit 1
   fi
-  ergebnis="$(calc "$end - $start") $(tail -1 "$world/run.rss") $("$bin/ztstandin" aufrufe server zeigen)"
+  ergebnis="$(cat "$world/run.time") $("$bin/ztstandin" aufrufe server zeigen)"
 }
 
 printf '%-10s %8s %9s %10s %10s %12s\n' Art N "Lauf s" "ms/Teil" "Spitze KB" Serveraufrufe

@@ -29,16 +29,6 @@ protected:
             if (d.attribs[0] == typ) out.push_back(d.shortName);
         return out;
     }
-    // Every file below the test's folder that is not part of a stand-in's state.
-    std::vector<std::string> dateienAusserhalb() {
-        std::vector<std::string> out;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir())) {
-            auto rel = std::filesystem::relative(e.path(), dir()).string();
-            if (rel.rfind("home", 0) == 0 || rel.rfind("run", 0) == 0) continue;
-            if (e.is_regular_file() && e.path().filename() != platform::PrivateTempFolder::Mark) out.push_back(rel);
-        }
-        return out;
-    }
 };
 
 TEST_F(Attachments, NamesFromTheMessageAreTitlesAndNeverPathsOnDisk) {
@@ -51,7 +41,7 @@ TEST_F(Attachments, NamesFromTheMessageAreTitlesAndNeverPathsOnDisk) {
     for (const auto& d : dokumente())
         if (d.attribs[0] == "Mailanhang") inhalte.push_back(inhalt(d));
     EXPECT_EQ(inhalte, (std::vector<std::string>{"L", "B", "W", "1", "2"})) << "equal names do not overwrite";
-    EXPECT_TRUE(dateienAusserhalb().empty());
+    EXPECT_TRUE(fremdeDateien().empty());
     EXPECT_TRUE(tempInhalt().empty());
 }
 

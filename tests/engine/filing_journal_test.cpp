@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foreign_lock.h"
+#include "journal_files.h"
 #include "zettory/engine/filing_journal.h"
 #include "zettory/engine/journal_database.h"
 #include "zettory/engine/state.h"
@@ -62,23 +62,9 @@ protected:
 
     // Options that record the reports and count the waits instead of sleeping.
     JournalOptionen optionen() {
-        JournalOptionen o;
-        o.wartezeit = milliseconds(200);
-        o.warte = [this](milliseconds d) {
-            gewartet += d;
+        return zaehlendeOptionen(milliseconds(200), gewartet, meldungen, [this] {
             if (beimWarten) beimWarten();
-        };
-        o.melde = [this](const std::string& text) { meldungen.push_back(text); };
-        return o;
-    }
-
-    // What was moved aside in a folder, by name.
-    static std::vector<fs::path> beiseite(const fs::path& ordner) {
-        std::vector<fs::path> v;
-        for (const auto& e : fs::directory_iterator(ordner))
-            if (e.path().filename().string().find(".beschädigt-") != std::string::npos) v.push_back(e.path());
-        std::sort(v.begin(), v.end());
-        return v;
+        });
     }
 
     // A journal with rows for this many messages, closed again.
@@ -232,7 +218,7 @@ TEST_F(JournalDatei, ADamagedFileIsMovedAsideToldAndMadeAnew) {
         ASSERT_NO_THROW(j = dateiJournal(db, optionen()));
         arbeitet(*j);
 
-        const auto weg = beiseite(ordner);
+        const auto weg = beiseitegelegt(ordner);
         ASSERT_FALSE(weg.empty());
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(db)));
         ASSERT_EQ(meldungen.size(), 1u);
@@ -252,7 +238,7 @@ TEST_F(JournalDatei, ADamagedFileIsMovedAsideToldAndMadeAnew) {
         j.reset();
         ASSERT_NO_THROW(j = dateiJournal(db, optionen()));
         EXPECT_EQ(meldungen.size(), 1u);
-        EXPECT_EQ(beiseite(ordner).size(), weg.size());
+        EXPECT_EQ(beiseitegelegt(ordner).size(), weg.size());
     }
 }
 
@@ -308,7 +294,7 @@ TEST_F(JournalDatei, ASoundFileIsTakenAsItIs) {
         }
         arbeitet(*j);
         EXPECT_TRUE(meldungen.empty());
-        EXPECT_TRUE(beiseite(ordner).empty());
+        EXPECT_TRUE(beiseitegelegt(ordner).empty());
     }
 }
 
@@ -322,7 +308,7 @@ TEST_F(JournalDatei, AnEarlierFileMovedAsideIsNeverOverwritten) {
     dateiJournal(datei(), optionen());
     zt::platform::setClock(nullptr);
 
-    const auto weg = beiseite(dir());
+    const auto weg = beiseitegelegt(dir());
     ASSERT_EQ(weg.size(), 2u);
     EXPECT_EQ(weg[0].filename(), "ablage.db.beschädigt-20260114-083000");
     EXPECT_EQ(zt::test::readFile(weg[0]), std::string(4096, 'A'));
@@ -344,7 +330,7 @@ TEST_F(JournalDatei, AFileOfANewerProgramIsLeftAlone) {
         EXPECT_NE(std::string(e.what()).find("neueren Version"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(zt::test::readFile(datei()) == vorher) << "changed";
-    EXPECT_TRUE(beiseite(dir()).empty());
+    EXPECT_TRUE(beiseitegelegt(dir()).empty());
     EXPECT_TRUE(meldungen.empty());
 }
 

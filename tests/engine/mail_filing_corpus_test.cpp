@@ -42,21 +42,7 @@ struct KorpusLauf {
 
 void PrintTo(const KorpusLauf& l, std::ostream* os) { *os << "Modus " << l.modus << " " << l.unter; }
 
-class MailCorpus : public MailWelt, public ::testing::WithParamInterface<KorpusLauf> {
-protected:
-    // Files below the test folder outside the stand-ins' homes and the
-    // program's private temporary folder.
-    std::vector<std::string> fremdeDateien() {
-        std::vector<std::string> out;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir())) {
-            if (!e.is_regular_file() || e.path().filename() == platform::PrivateTempFolder::Mark) continue;
-            auto rel = std::filesystem::relative(e.path(), dir()).string();
-            if (rel.rfind("home", 0) == 0 || rel.rfind("run", 0) == 0) continue;
-            out.push_back(rel);
-        }
-        return out;
-    }
-};
+class MailCorpus : public MailWelt, public ::testing::WithParamInterface<KorpusLauf> {};
 
 TEST_P(MailCorpus, EveryMessageIsFiledOrRefusedWithoutTrace) {
     auto dateien = emls(GetParam().unter);

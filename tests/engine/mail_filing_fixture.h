@@ -225,6 +225,18 @@ protected:
             if (e.path().filename() != platform::PrivateTempFolder::Mark) out.push_back(e.path().filename().string());
         return out;
     }
+    // Every file below the test's folder outside the stand-ins' homes and
+    // the program's private temporary folder: what a filing left elsewhere.
+    std::vector<std::string> fremdeDateien() {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir())) {
+            if (!e.is_regular_file() || e.path().filename() == platform::PrivateTempFolder::Mark) continue;
+            auto rel = std::filesystem::relative(e.path(), dir()).string();
+            if (rel.rfind("home", 0) == 0 || rel.rfind("run", 0) == 0) continue;
+            out.push_back(rel);
+        }
+        return out;
+    }
 
     std::shared_ptr<platform::Registry> registry;
     std::shared_ptr<platform::RecordingUi> ui;

@@ -11,7 +11,7 @@
 
 #include "fehlerhaftes_journal.h"
 #include "filing_checks.h"
-#include "foreign_lock.h"
+#include "journal_files.h"
 #include "transfer_fixture.h"
 #include "zettory/engine/command_line.h"
 #include "zettory/engine/filing_journal.h"
@@ -249,11 +249,7 @@ TEST_F(NieDoppelt, ALockedJournalCostsOneWaitPerRunAndTheRunGoesOn) {
     const auto datei = platform::homeSubfolder("registry") / "ablage.db";
     std::chrono::milliseconds gewartet{0};
     std::vector<std::string> berichtet;
-    JournalOptionen o;
-    o.wartezeit = std::chrono::milliseconds(100);
-    o.warte = [&](std::chrono::milliseconds d) { gewartet += d; };
-    o.melde = [&](const std::string& text) { berichtet.push_back(text); };
-    setzeJournal(standardJournal(o));
+    setzeJournal(standardJournal(zaehlendeOptionen(std::chrono::milliseconds(100), gewartet, berichtet)));
     dateiJournal(datei);
     {
         FremdeSperre andere(datei);
@@ -324,10 +320,7 @@ TEST_F(NieDoppelt, AnUnusableJournalIsToldOnceAndTheRunsGoOn) {
         EXPECT_TRUE(markiert(spaeter));
         EXPECT_EQ(meldungen().size(), 1u);
 
-        bool beiseite = false;
-        for (const auto& e : fs::directory_iterator(datei.parent_path()))
-            beiseite |= e.path().filename().string().find("ablage.db.besch") == 0;
-        EXPECT_EQ(beiseite, f.beiseite);
+        EXPECT_EQ(!beiseitegelegt(datei.parent_path()).empty(), f.beiseite);
         if (!f.beiseite) {
             EXPECT_TRUE(zt::test::readFile(datei) == vorher) << "changed";
         }

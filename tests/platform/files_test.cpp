@@ -14,6 +14,7 @@
 
 #include "zettory/platform/text.h"
 #include "zettory/test/failing_files.h"
+#include "zettory/test/program.h"
 #include "zettory/test/scratch.h"
 
 namespace zt::platform {
@@ -330,22 +331,11 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
     // The folders a killed program leaves: made and marked as the program
     // makes them, by a child that then dies at once.
     auto liegengelassen = [&] {
-        int bericht[2];
-        EXPECT_EQ(::pipe(bericht), 0);
-        pid_t pid = ::fork();
-        if (pid == 0) {
+        return fs::path(zt::test::imKillbarenKind([&] {
             auto* ordner = new PrivateTempFolder(parent);  // never removed: the process is killed
             put(ordner->path() / "klmsg1.txt", "Nachricht");
-            const std::string pfad = ordner->path().native();
-            (void)!::write(bericht[1], pfad.data(), pfad.size());
-            ::_exit(0);
-        }
-        ::close(bericht[1]);
-        char pfad[4096] = {};
-        const ssize_t n = ::read(bericht[0], pfad, sizeof pfad - 1);
-        ::close(bericht[0]);
-        ::waitpid(pid, nullptr, 0);
-        return fs::path(std::string(pfad, static_cast<std::size_t>(std::max<ssize_t>(n, 0))));
+            return ordner->path().native();
+        }));
     };
     const fs::path liegengeblieben = liegengelassen(), zweiter = liegengelassen();
     ASSERT_TRUE(fs::exists(liegengeblieben / "klmsg1.txt") && fs::exists(zweiter / "klmsg1.txt"));

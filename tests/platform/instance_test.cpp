@@ -540,13 +540,7 @@ TEST_F(Instance, OnlyAPrivateRuntimeFolderIsUsed) {
 // beforehand with the wrong mode has its bus in the home, where its senders
 // find it too.
 TEST_F(Instance, EachHomeInOneSessionHearsOnlyItsOwnMessages) {
-    const fs::path sitzung = dir() / "sitzung";
-    fs::create_directories(sitzung);
-    fs::permissions(sitzung, fs::perms::owner_all, fs::perm_options::replace);
-    const char* vorher = std::getenv("XDG_RUNTIME_DIR");
-    const std::optional<std::string> sitzungVorher = vorher ? std::optional<std::string>(vorher) : std::nullopt;
-    ::unsetenv("ZETTORY_RUNTIME");
-    ::setenv("XDG_RUNTIME_DIR", sitzung.c_str(), 1);
+    sessionFolder();
     const std::vector<fs::path> homes = {dir() / "eins", dir() / "zwei", dir() / "falsch"};
     ::setenv("ZETTORY_HOME", homes[2].c_str(), 1);
     const fs::path falsch = runtimeFolderLocation();
@@ -567,10 +561,6 @@ TEST_F(Instance, EachHomeInOneSessionHearsOnlyItsOwnMessages) {
         EXPECT_EQ(peers[i]->next(), "broadcast " + std::to_string(i) + " 0") << homes[i];
         EXPECT_EQ(peers[i]->next(300ms), std::nullopt) << homes[i];
     }
-    if (sitzungVorher)
-        ::setenv("XDG_RUNTIME_DIR", sitzungVorher->c_str(), 1);
-    else
-        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(Instance, ARuntimeFolderTooDeepForASocketAddressStillWorks) {

@@ -33,28 +33,6 @@ using zt::test::hoerend;
 
 class StopTool : public zt::test::Scratch {
 protected:
-    // The session's runtime folder as the test found it comes back after it.
-    void SetUp() override {
-        Scratch::SetUp();
-        if (const char* xdg = std::getenv("XDG_RUNTIME_DIR")) sitzungVorher_ = xdg;
-    }
-    void TearDown() override {
-        if (sitzungVorher_)
-            ::setenv("XDG_RUNTIME_DIR", sitzungVorher_->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-        Scratch::TearDown();
-    }
-    // A private session runtime folder of the test's own, in place of the
-    // chosen runtime folder.
-    fs::path eigeneSitzung() const {
-        fs::path sitzung = dir() / "sitzung";
-        fs::create_directories(sitzung);
-        fs::permissions(sitzung, fs::perms::owner_all, fs::perm_options::replace);
-        ::unsetenv("ZETTORY_RUNTIME");
-        ::setenv("XDG_RUNTIME_DIR", sitzung.c_str(), 1);
-        return sitzung;
-    }
     fs::path bin(const char* name) const { return binDir() / name; }
     int laufe(const char* name, std::vector<std::string> args, std::string* ausgabe = nullptr) {
         // The output of this run alone.
@@ -124,7 +102,7 @@ TEST_F(StopTool, MakesNothingWhereNobodyHasListened) {
     // A missing folder means that nobody listens: neither the home nor a
     // runtime folder is made, wherever the runtime folder would be.
     const fs::path home = dir() / "neu" / "home";
-    const fs::path sitzung = eigeneSitzung();
+    const fs::path sitzung = sessionFolder();
     ::setenv("ZETTORY_HOME", home.c_str(), 1);
     for (const char* xdg : {"", sitzung.c_str()}) {
         SCOPED_TRACE(xdg);
@@ -165,7 +143,7 @@ TEST_F(StopTool, EndsRunningTimerModeProgramsNewerOnesEndOlderOnes) {
 // the stop for that home finds it there.
 TEST_F(StopTool, AStopReachesTheProgramsOfItsOwnHomeOnly) {
     if (!fs::exists(bin("zettory"))) GTEST_SKIP() << "the main program is not built";
-    eigeneSitzung();
+    sessionFolder();
     const fs::path falsch = zt::platform::runtimeFolderLocation();
     fs::create_directories(falsch);
     fs::permissions(falsch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,

@@ -1,6 +1,8 @@
 #include "zettory/test/program.h"
 
+#include <cerrno>
 #include <csignal>
+#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
@@ -82,6 +84,29 @@ bool hoerend(std::size_t n, std::chrono::milliseconds binnen) {
         std::this_thread::sleep_for(20ms);
     }
     return false;
+}
+
+std::string imKillbarenKind(const std::function<std::string()>& body) {
+    int bericht[2];
+    if (::pipe(bericht) != 0) throw std::runtime_error("pipe");
+    const pid_t kind = ::fork();
+    if (kind == 0) {
+        ::close(bericht[0]);
+        const std::string text = body();
+        (void)!::write(bericht[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(bericht[1]);
+    std::string text;
+    char stueck[4096];
+    for (ssize_t n; (n = ::read(bericht[0], stueck, sizeof stueck)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(stueck, static_cast<std::size_t>(n));
+    }
+    ::close(bericht[0]);
+    ::waitpid(kind, nullptr, 0);
+    return text;
 }
 
 }  // namespace zt::test

@@ -10,6 +10,7 @@ namespace zt::test {
 namespace fs = std::filesystem;
 
 void Scratch::SetUp() {
+    if (const char* session = std::getenv("XDG_RUNTIME_DIR")) sessionBefore_ = session;
     // Taken once: later tests in the same process have TMPDIR pointing into
     // an earlier test's (removed) folder.
     static const fs::path base = [] {
@@ -30,10 +31,23 @@ void Scratch::SetUp() {
 }
 
 void Scratch::TearDown() {
+    if (sessionBefore_)
+        ::setenv("XDG_RUNTIME_DIR", sessionBefore_->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
     if (!HasFailure()) {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+}
+
+fs::path Scratch::sessionFolder() const {
+    fs::path session = dir_ / "sitzung";
+    fs::create_directories(session);
+    fs::permissions(session, fs::perms::owner_all, fs::perm_options::replace);
+    ::unsetenv("ZETTORY_RUNTIME");
+    ::setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
+    return session;
 }
 
 fs::path Scratch::binDir() {

@@ -20,6 +20,7 @@
 #include "zettory/standin/server_store.h"
 #include "zettory/standin/home.h"
 #include "zettory/test/files.h"
+#include "zettory/test/program.h"
 #include "zettory/test/scratch.h"
 #include "../stirb_bei.h"
 
@@ -334,24 +335,14 @@ TEST_F(ServerStandin, AnEmlBecomesAMessageAndTheClientLibraryWritesItBack) {
 TEST_F(ServerStandin, AnExportLeftByAKilledProgramGoesAtTheNextStart) {
     const auto id = store->deliver(inbox, parseEml(kMail));
     const std::string eintrag = store->item(id)->fileName + ".001";
-    int bericht[2];
-    ASSERT_EQ(::pipe(bericht), 0);
-    const pid_t kind = ::fork();
-    if (kind == 0) {
+    // As a kill: nothing removes what the child wrote.
+    const fs::path export_ = zt::test::imKillbarenKind([&] {
         ObjectPtr item = account()->call("ArchiveFromID", {Value(inbox)}).asObject()->call(
             "ItemFromID", {Value(eintrag), Value(34)}).asObject();
         const auto datei = emlFromMailItem(item);
-        const std::string pfad = datei ? datei->native() : std::string();
-        (void)!::write(bericht[1], pfad.data(), pfad.size());
-        ::_exit(0);  // as a kill: nothing removes what it wrote
-    }
-    ::close(bericht[1]);
-    char pfad[4096] = {};
-    const ssize_t n = ::read(bericht[0], pfad, sizeof pfad - 1);
-    ::close(bericht[0]);
-    ::waitpid(kind, nullptr, 0);
-    ASSERT_GT(n, 0);
-    const fs::path export_(pfad);
+        return datei ? datei->native() : std::string();
+    });
+    ASSERT_FALSE(export_.empty());
     ASSERT_TRUE(fs::is_regular_file(export_));
     const fs::path ordner = homeFolder() / "server" / "eml";
     EXPECT_EQ(export_.parent_path().parent_path(), ordner);

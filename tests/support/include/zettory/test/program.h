@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ private:
     pid_t pid_ = -1;
     std::filesystem::path ausgabe_;
 };
+
+// Runs body in a forked child of the test that then ends at once with _exit,
+// as a killed program does: no destructor and no atexit handler removes what
+// it made. Gives what body returned, once the child has ended.
+std::string imKillbarenKind(const std::function<std::string()>& body);
 
 // Runs a program to its end (20 s at most); its exit code, -1 when it did not
 // end; its output in `ausgabe` when given.

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh folder for one test, with the stand-in world pointed into it.
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -21,9 +23,15 @@ protected:
     std::filesystem::path tmp() const { return dir_ / "tmp"; }
     // Folder of the built programs (for tests that start them as processes).
     static std::filesystem::path binDir();
+    // A private session runtime folder of the test's own ("sitzung", mode
+    // 0700) as XDG_RUNTIME_DIR, in place of the chosen runtime folder. The
+    // session's folder as the test found it comes back after the test,
+    // however it ends.
+    std::filesystem::path sessionFolder() const;
 
 private:
     std::filesystem::path dir_;
+    std::optional<std::string> sessionBefore_;
 };
 
 }  // namespace zt::test
