@@ -365,9 +365,17 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
         ordner("zettory-" + tot + "-abc", &marke),
         ordner("zettory-x" + tot + "-abcdef", &marke),
         ordner("andere-" + tot + "-abcdef", &marke)};
-    // A mark that is a link to a mark elsewhere counts for nothing.
+    // A mark that is a link to a mark elsewhere counts for nothing; nor does
+    // a fifo in its place, which is never opened for reading.
     const fs::path verlinkt = ordner("zettory-" + tot + "-link02");
     fs::create_symlink(liegengeblieben / PrivateTempFolder::Mark, verlinkt / PrivateTempFolder::Mark);
+    const fs::path fifo = ordner("zettory-" + tot + "-fifo01");
+    ASSERT_EQ(::mkfifo((fifo / PrivateTempFolder::Mark).c_str(), 0600), 0);
+    // What a power cut leaves of a mark that was never synced: nothing, or
+    // its beginning. The folder is still ours.
+    const std::string leer, kurz = marke.substr(0, 12);
+    const fs::path leereMarke = ordner("zettory-" + tot + "-leer01", &leer);
+    const fs::path kurzeMarke = ordner("zettory-" + tot + "-kurz01", &kurz);
     put(parent / ("zettory-" + tot + "-datei1"), "keine Mappe");
     fs::path fremd = at("fremd");
     fs::create_directory(fremd);
@@ -378,10 +386,9 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
     std::error_code ec;
     auto neu = programTempFolder(parent, ec);
     ASSERT_TRUE(neu) << ec.message();
-    EXPECT_FALSE(fs::exists(liegengeblieben));
-    EXPECT_FALSE(fs::exists(zweiter));
+    for (const auto& geht : {liegengeblieben, zweiter, leereMarke, kurzeMarke}) EXPECT_FALSE(fs::exists(geht)) << geht;
     for (const auto& bleibt : andere) EXPECT_TRUE(fs::exists(bleibt / "klmsg1.txt")) << bleibt;
-    for (const auto& bleibt : {gesperrt, verlinkt}) EXPECT_TRUE(fs::exists(bleibt / "klmsg1.txt")) << bleibt;
+    for (const auto& bleibt : {gesperrt, verlinkt, fifo}) EXPECT_TRUE(fs::exists(bleibt / "klmsg1.txt")) << bleibt;
     EXPECT_TRUE(fs::is_regular_file(parent / ("zettory-" + tot + "-datei1")));
     EXPECT_TRUE(fs::exists(fremd / "bleibt"));
     EXPECT_TRUE(fs::is_symlink(parent / ("zettory-" + tot + "-link01")));
@@ -396,6 +403,44 @@ TEST_F(FilesTest, FoldersLeftByEndedProgramsGoWhenTheNextProgramMakesItsOwn) {
     removeStaleTempFolders(parent);
     EXPECT_FALSE(fs::exists(gesperrt)) << "once the lock is given up";
     removeProgramTempFolders();
+}
+
+// A file of the program's own is opened only as the plain file it made:
+// whatever else stands under its name is refused at once, and a fifo is
+// never waited on.
+TEST_F(FilesTest, OwnFilesAreOpenedOnlyAsPlainFilesAndNeverWaitedOn) {
+    put(at("datei"), "Inhalt");
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    fs::create_symlink(at("datei"), at("link"));
+    fs::create_directory(at("ordner"));
+    struct Case {
+        const char* name;
+        int flags;
+        int error;  // 0: opened
+    };
+    const Case cases[] = {
+        {"datei", O_RDONLY, 0},
+        {"datei", O_RDWR | O_CREAT, 0},
+        {"neu", O_RDWR | O_CREAT | O_EXCL, 0},
+        {"fifo", O_RDONLY, EINVAL},
+        {"fifo", O_RDWR | O_CREAT, EINVAL},
+        {"fifo", O_WRONLY | O_CREAT | O_TRUNC, ENXIO},  // nobody reads it
+        {"link", O_RDONLY, ELOOP},
+        {"link", O_WRONLY | O_CREAT | O_TRUNC, ELOOP},
+        {"ordner", O_RDONLY, EINVAL},
+        {"fehlt", O_RDONLY, ENOENT},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        const FileDescriptor fd = openOwnFile(AT_FDCWD, at(c.name).c_str(), c.flags);
+        EXPECT_EQ(fd.valid() ? 0 : errno, c.error) << c.name << " " << c.flags;
+        // What is handed out waits as usual again.
+        if (fd.valid()) {
+            EXPECT_EQ(::fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0) << c.name;
+        }
+    }
+    EXPECT_EQ(mode(at("neu")), 0600u);
+    EXPECT_EQ(slurp(at("datei")), "Inhalt");
 }
 
 // --- names that come from a message ---

@@ -132,6 +132,17 @@ TEST_F(RegistryFile, ACorruptFileIsReportedAndLeftAlone) {
     }
 }
 
+// Something that is no file in the file's place is refused at once: a fifo
+// would otherwise hold the program until someone writes into it.
+TEST_F(RegistryFile, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+    fs::create_directories(file().parent_path());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    EXPECT_THROW(fileRegistry()->openKey("Software", false), RegistryError);
+    ASSERT_EQ(::unlink(file().c_str()), 0);
+    ASSERT_EQ(::mkfifo((file().string() + ".lock").c_str(), 0600), 0);
+    EXPECT_THROW(fileRegistry()->openKey("Software\\Neu", true), RegistryError);
+}
+
 TEST_F(RegistryFile, AKeyNestedTooDeepIsRefusedAndTheFileLeftAlone) {
     std::string path = "Software";
     for (int level = 2; level <= 64; ++level) path += "\\\\k";

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zt::platform {
@@ -59,9 +60,29 @@ std::error_code writeAllDurably(int fd, std::string_view bytes) noexcept {
     return ::fsync(fd) == 0 ? std::error_code{} : std::error_code(errno, std::generic_category());
 }
 
-void syncFolder(const std::filesystem::path& folder) noexcept {
+std::error_code syncFolder(const std::filesystem::path& folder) noexcept {
     const FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
+    if (!dir.valid() || ::fsync(dir.get()) != 0) return {errno, std::generic_category()};
+    return {};
+}
+
+FileDescriptor openOwnFile(int folderFd, const char* name, int flags, mode_t mode) noexcept {
+    FileDescriptor fd(::openat(folderFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+    if (!fd.valid()) return fd;
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd.get(), &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else if (const int status = ::fcntl(fd.get(), F_GETFL);
+             status == -1 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
+        fd.reset();
+        errno = error;
+    }
+    return fd;
 }
 
 }  // namespace zt::platform

@@ -11,6 +11,14 @@
 // (a forked child keeps the lock of its parent's folder). A folder of the
 // user that merely matches the name carries no mark and is never touched;
 // nor is a folder in the moment between its making and its marking.
+//
+// A machine that loses its power may bring back a folder whose mark has
+// lost its content, or part of it: the mark is not synced, which would cost
+// every start of the program a wait for the disk. A mark that holds the
+// beginning of the fixed content, down to nothing, still marks a folder of
+// ours when the name, the dead process and the free lock say so too.
+// Someone may also put a fifo or a link under the mark's name: the mark is
+// only ever opened as a plain file of its own, without waiting.
 #include "zettory/platform/files.h"
 
 #include <cerrno>
@@ -43,16 +51,15 @@ bool lockNow(int fd) {
 }
 
 int openFolder(const fs::path& folder) {
-    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
 // Writes the mark into a folder just made and locks it; the descriptor holds
 // the lock. Throws std::system_error when it cannot be written.
 FileDescriptor writeMark(const fs::path& folder) {
     const FileDescriptor folderFd(openFolder(folder));
-    FileDescriptor mark(folderFd.valid() ? ::openat(folderFd.get(), PrivateTempFolder::Mark,
-                                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
-                                        : -1);
+    FileDescriptor mark = folderFd.valid() ? openOwnFile(folderFd.get(), PrivateTempFolder::Mark, O_RDWR | O_CREAT | O_EXCL)
+                                           : FileDescriptor();
     if (!mark.valid()) throw std::system_error(errno, std::generic_category(), "mark " + folder.native());
     if (auto error = writeAll(mark.get(), MarkContent))
         throw std::system_error(error, "mark " + folder.native());
@@ -64,16 +71,19 @@ FileDescriptor writeMark(const fs::path& folder) {
 
 // The mark of a folder of this program, opened and locked; an invalid
 // descriptor when the folder carries none (or another content under its
-// name, or a link), or when its lock is held.
+// name, a link, a fifo), or when its lock is held.
 FileDescriptor freeMark(int folderFd) {
-    FileDescriptor mark(::openat(folderFd, PrivateTempFolder::Mark, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor mark = openOwnFile(folderFd, PrivateTempFolder::Mark, O_RDONLY);
     struct stat st {};
-    if (!mark.valid() || ::fstat(mark.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        st.st_size != static_cast<off_t>(MarkContent.size()))
+    if (!mark.valid() || ::fstat(mark.get(), &st) != 0 || st.st_uid != ::geteuid() || st.st_size < 0 ||
+        st.st_size > static_cast<off_t>(MarkContent.size()))
         return {};
+    // All of the content, or the beginning of it that a power cut left.
+    const auto size = static_cast<std::size_t>(st.st_size);
     char content[64] = {};
-    if (::pread(mark.get(), content, sizeof content, 0) != static_cast<ssize_t>(MarkContent.size()) ||
-        std::string_view(content, MarkContent.size()) != MarkContent)
+    static_assert(sizeof content > MarkContent.size());
+    if (::pread(mark.get(), content, sizeof content, 0) != static_cast<ssize_t>(size) ||
+        std::string_view(content, size) != MarkContent.substr(0, size))
         return {};
     // Held while the folder goes: a process that still uses it keeps its lock.
     if (!lockNow(mark.get())) return {};

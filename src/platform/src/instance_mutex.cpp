@@ -43,7 +43,7 @@ std::string lockFileName(std::string_view name) {
 NamedMutex::NamedMutex(std::string_view name) {
     auto folder = instance_detail::RuntimeFolder::forLocks();
     const std::string file = lockFileName(name);
-    fd_.reset(::openat(folder.fd(), file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    fd_ = openOwnFile(folder.fd(), file.c_str(), O_RDWR | O_CREAT);
     if (!fd_.valid())
         throw std::runtime_error("Die Sperrdatei "_w + text::fromUtf8Lossy(folder.path() + "/" + file) +
                                  " kann nicht geöffnet werden: "_w + std::strerror(errno));

@@ -108,13 +108,16 @@ public:
             std::lock_guard lock(mutex_);
             if (file_ == file && trusted_ && id_ == FileIdentity::of(st)) return answer();
         }
-        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        // Without waiting: a fifo put in the file's place would hold the
+        // program for good. A link the user made to the file is followed.
+        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (fd.get() < 0) {
             if (errno == ENOENT) return emptyTree();
             failOn(file, "gelesen"_w, errno);
         }
         // The identity of the file actually read, not of the one looked at.
         if (::fstat(fd.get(), &st) != 0) failOn(file, "gelesen"_w, errno);
+        if (!S_ISREG(st.st_mode)) failOn(file, "gelesen"_w, EINVAL);
         const FileIdentity id = FileIdentity::of(st);
         std::string text = readAll(fd.get(), file);
         {
@@ -205,7 +208,7 @@ thread_local std::vector<std::string> heldLocks;
 class WriteLock {
 public:
     explicit WriteLock(const fs::path& file)
-        : path_(notHeldYet(file)), fd_(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        : path_(notHeldYet(file)), fd_(openOwnFile(AT_FDCWD, path_.c_str(), O_RDWR | O_CREAT)) {
         if (fd_.get() < 0) failOn(file, "gesperrt"_w, errno);
         while (::flock(fd_.get(), LOCK_EX) != 0)
             if (errno != EINTR) failOn(file, "gesperrt"_w, errno);

@@ -7,7 +7,7 @@
 namespace zt::standin {
 
 ChangeStamp::ChangeStamp(const std::filesystem::path& file) {
-    fd_.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    fd_ = platform::openOwnFile(AT_FDCWD, file.c_str(), O_RDWR | O_CREAT);
     if (!fd_.valid()) return;
     if (::ftruncate(fd_.get(), sizeof(std::uint64_t)) != 0) return;
     void* p = ::mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/types.h>
+
 namespace zt::platform {
 
 // Closes its descriptor when it goes out of scope; -1 holds none.
@@ -48,8 +50,19 @@ CopyError copyAll(int in, int out) noexcept;
 // trusted afterwards must not come back empty after a crash.
 std::error_code writeAllDurably(int fd, std::string_view bytes) noexcept;
 // Makes the names in a folder durable, so that a file made or renamed there
-// is found after a crash. Best effort: a folder that cannot be opened is
-// passed over.
-void syncFolder(const std::filesystem::path& folder) noexcept;
+// is found after a crash: the file's own sync does not do that everywhere.
+// Callers for whom it is best effort pass over the error.
+std::error_code syncFolder(const std::filesystem::path& folder) noexcept;
+
+// Opens a file of the program's own (a mark, a lock file, a stored file) in
+// an open folder, or by its path with AT_FDCWD. Anyone who can write to the
+// folder may have put something else under its name, so it is opened never
+// through a symbolic link, never waiting (a fifo without a writer would hold
+// the program for good), and kept only when it is a plain file: a fifo or a
+// device is neither read nor written. flags as for open(2), to which
+// O_NOFOLLOW, O_NONBLOCK, O_NOCTTY and O_CLOEXEC are added; the descriptor
+// handed out blocks again as usual. An invalid descriptor and errno on
+// failure (EINVAL for what is no plain file).
+FileDescriptor openOwnFile(int folderFd, const char* name, int flags, mode_t mode = 0600) noexcept;
 
 }  // namespace zt::platform
