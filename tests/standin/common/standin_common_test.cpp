@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -5,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "zettory/standin/database.h"
+#include "zettory/standin/durable_files.h"
 #include "zettory/standin/faults.h"
 #include "zettory/standin/home.h"
 #include "zettory/test/scratch.h"
@@ -65,6 +69,21 @@ TEST_F(StandinCommon, StepsAfterTheCommitOrInsteadOfIt) {
     schritte.clear();
     db.afterCommit([&] { schritte.push_back("sofort"); });
     EXPECT_EQ(schritte, std::vector<std::string>{"sofort"});
+}
+
+// A stored file is written only as a plain file of the stand-in's own: a
+// fifo or a link put in its place is refused at once and left as it was.
+TEST_F(StandinCommon, AStoredFileIsNeverWrittenThroughAFifoOrALink) {
+    const auto folder = standinFolder("probe");
+    ASSERT_EQ(::mkfifo((folder / "1.pdf").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "anderswo", folder / "2.pdf");
+    for (const char* name : {"1.pdf", "2.pdf"}) {
+        EXPECT_THROW(writeDurably(folder / name, "PDF"), DatabaseError) << name;
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder / name))) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "anderswo"));
+    writeDurably(folder / "3.pdf", "PDF");
+    EXPECT_EQ(std::filesystem::file_size(folder / "3.pdf"), 3u);
 }
 
 // What a stand-in keeps of a read stays valid only while nobody writes: the

@@ -60,7 +60,7 @@ EloStore::EloStore(const std::filesystem::path& folder)
 }
 
 void EloStore::init() {
-    std::filesystem::create_directories(folder_ / "docs");
+    makeFolderDurably(folder_ / "docs");
     WriteTransaction t(*db_);
     db_->exec(Schema);
     createFaultTables(*db_);
@@ -393,10 +393,7 @@ void EloStore::clearIntake() {
         if (!db_->scalar("SELECT id FROM objects WHERE file = ? AND folder = 0", name)) return std::nullopt;
         return folder_ / "docs" / name;
     };
-    if (!clearIntakeFolder(*db_, intake(), finalNameOf)) {
-        std::error_code ec;
-        std::filesystem::create_directories(intake(), ec);
-    }
+    if (!clearIntakeFolder(*db_, intake(), finalNameOf)) makeFolderDurably(intake());
 }
 
 std::int32_t EloStore::addFolder(std::int32_t parent, std::string_view name, std::string_view acl,

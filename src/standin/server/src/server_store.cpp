@@ -182,7 +182,7 @@ void ServerStore::clearIntake() {
             return std::nullopt;
         return platform::serverPathToLocal(row->fileName + parsed->second);
     };
-    if (!clearIntakeFolder(*db_, intake_, finalNameOf)) platform::files().createFolders(intake_);
+    if (!clearIntakeFolder(*db_, intake_, finalNameOf)) makeFolderDurably(intake_);
 }
 
 void ServerStore::createSchema() {
