@@ -80,7 +80,7 @@ std::vector<std::int64_t> makeWorld(const fs::path& root, std::int32_t mode) {
     answer.srTo = "kunde@example.org";
     answer.to = {"kunde@example.org"};
     answer.attachments.resize(1);
-    const std::vector<std::int64_t> messages = {server.deliver(exchange, offer), server.deliver(exchange, fax),
+    std::vector<std::int64_t> messages = {server.deliver(exchange, offer), server.deliver(exchange, fax),
                                                 server.deliver(server.specialArchive(standin::kSentItems)->id, answer)};
 
     auto registry = platform::fileRegistry();

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr std::size_t PieceSize = 16 * 1024;
+constexpr std::size_t PieceSize = std::size_t{16} * 1024;
 
 pthread_mutex_t recording = PTHREAD_MUTEX_INITIALIZER;
 unsigned long pictures = 0;

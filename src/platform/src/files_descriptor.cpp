@@ -69,19 +69,16 @@ std::error_code syncFolder(const std::filesystem::path& folder) noexcept {
 FileDescriptor openOwnFile(int folderFd, const char* name, int flags, mode_t mode) noexcept {
     FileDescriptor fd(::openat(folderFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
     if (!fd.valid()) return fd;
-    struct stat st {};
-    int error = 0;
-    if (::fstat(fd.get(), &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode))
-        error = EINVAL;
-    else if (const int status = ::fcntl(fd.get(), F_GETFL);
-             status == -1 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-        error = errno;
-    if (error != 0) {
+    auto refuse = [&fd](int error) {
         fd.reset();
         errno = error;
-    }
+        return FileDescriptor();
+    };
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return refuse(errno);
+    if (!S_ISREG(st.st_mode)) return refuse(EINVAL);
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status == -1 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return refuse(errno);
     return fd;
 }
 
