@@ -54,6 +54,12 @@ Recording::Recording(const fs::path& log) : pieces_(log / "pieces") {
     if (pictures_.empty()) throw std::runtime_error("no pictures in " + log.string());
 }
 
+bool Recording::tellsFilesApart() const {
+    for (const auto& [path, e] : pictures_[0].tree)
+        if (e.id.find('.') == std::string::npos) return false;
+    return true;
+}
+
 std::size_t Recording::lastSync(const std::string& id, std::size_t k) const {
     for (std::size_t i = k; i > 0; --i)
         if (makesDurable(pictures_[i].synced, id)) return i;

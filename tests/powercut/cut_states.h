@@ -34,6 +34,9 @@ public:
 
     // The sync calls the run made.
     std::size_t syncs() const { return pictures_.size() - 1; }
+    // Whether the files carry their birth time beside the inode: without it
+    // a file made under a reused inode cannot be told from the one before.
+    bool tellsFilesApart() const;
     // The tree a cut right after sync call k (1 to syncs()) leaves.
     Tree afterCut(std::size_t k, Model model) const;
     // Writes a tree into an empty folder.

@@ -176,6 +176,7 @@ TEST_P(PowerCut, AtAnySyncPointOfARunACleanRunEndsAsIfNoCutHadBeen) {
 
     const Recording recording(log);
     ASSERT_GT(recording.syncs(), 0u);
+    if (!recording.tellsFilesApart()) GTEST_SKIP() << "the file system of the test folder keeps no birth times";
     std::set<std::string> seen;
     std::size_t states = 0;
     for (std::size_t k = 1; k <= recording.syncs(); ++k)
