@@ -315,10 +315,10 @@ private:
         std::filesystem::path intakeFile = store_->intake() / doc.file;
         try {
             copyDurably(path, intakeFile);
+            placeAfterCommit(db, intakeFile, store_->documentPath(doc));
         } catch (const DatabaseError&) {
             throw AutomationError("Ablagedatei kann nicht geschrieben werden"_w);
         }
-        placeAfterCommit(db, intakeFile, store_->documentPath(doc));
         t.commit();
         lastAdded_ = id;
         lastNamed_ = id;
