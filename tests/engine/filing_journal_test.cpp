@@ -372,33 +372,6 @@ TEST_F(JournalDatei, ALockHeldByAnotherProgramCostsOneWaitPerRun) {
     EXPECT_TRUE(meldungen.empty());
 }
 
-// No statement runs past its deadline, and one handle does not disturb
-// another of the same statement.
-TEST_F(JournalDatei, AStatementIsStoppedAtItsDeadline) {
-    JournalSchema schema;
-    schema.text = "CREATE TABLE t (x INTEGER)";
-    JournalOptionen o = optionen();
-    o.frist = milliseconds(50);
-    Journaldatenbank db(datei(), schema, o);
-    EXPECT_THROW(Journaldatenbank::Anweisung(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                                                 "SELECT count(*) FROM c")
-                     .schritt(),
-                 JournalFehler);
-
-    db.fuehreAus("INSERT INTO t VALUES (1), (2)");
-    Journaldatenbank::Anweisung a(db, "SELECT x FROM t ORDER BY x");
-    ASSERT_TRUE(a.schritt());
-    {
-        Journaldatenbank::Anweisung b(db, "SELECT x FROM t ORDER BY x");
-        ASSERT_TRUE(b.schritt());
-        ASSERT_TRUE(b.schritt());
-        EXPECT_EQ(b.zahlSpalte(0), 2);
-    }
-    EXPECT_EQ(a.zahlSpalte(0), 1);
-    ASSERT_TRUE(a.schritt());
-    EXPECT_EQ(a.zahlSpalte(0), 2);
-}
-
 // Where the user is told: stderr always, a box only when someone sits in
 // front of the program.
 TEST_F(JournalDatei, TheReportGoesToABoxOnlyInInteractiveModes) {

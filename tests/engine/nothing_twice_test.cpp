@@ -294,7 +294,7 @@ TEST_F(NieDoppelt, AnUnusableJournalIsToldOnceAndTheRunsGoOn) {
         {"damaged", [](const fs::path& d) { zt::test::writeFile(d, std::string(8192, 'x')); }, "beiseitegelegt", true},
         {"of a newer program",
          [](const fs::path& d) {
-             Journaldatenbank neu(d, JournalSchema{99, "CREATE TABLE neu (x)", {}});
+             Journaldatenbank neu(d, platform::Schema{99, "CREATE TABLE neu (x)", {}});
          },
          "neueren Version", false},
     };

@@ -9,9 +9,8 @@
 // along, a killed program loses none of them, and after a power failure the
 // worst is a note, link or reference made once more, or the rows of a
 // marked message, which the next attempt recognises by the mark.
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -47,31 +46,38 @@ constexpr const char* Schema =
     " empfaenger BLOB NOT NULL,"
     " PRIMARY KEY (nachricht, empfaenger)) WITHOUT ROWID;";
 
-JournalSchema schema() {
-    JournalSchema s;
+platform::Schema schema() {
+    platform::Schema s;
     s.version = SchemaVersion;
     s.text = Schema;
     // Rows of the first layout cannot be trusted: without the message's
     // features a row may belong to a deleted message whose path a new one
     // has taken, and marking that one on its word would mark it without its
     // documents. They go; what they named is filed afresh.
-    s.aufwerten = [](Journaldatenbank& db, int alteVersion) {
+    s.upgrade = [](platform::Database& db, int alteVersion) {
         if (alteVersion != 0 && alteVersion != 1) return false;
-        db.fuehreAus("DROP TABLE IF EXISTS dokumente");
-        db.fuehreAus("DROP TABLE IF EXISTS verweise");
+        db.exec("DROP TABLE IF EXISTS dokumente; DROP TABLE IF EXISTS verweise");
         return true;
     };
     return s;
 }
 
-using Anweisung = Journaldatenbank::Anweisung;
-// One write transaction; durable ones wait for the disk.
-using Schreibvorgang = Journaldatenbank::Schreibvorgang;
-
 // A step as the file keeps it; a number beyond the last step counts as done.
 zt::elo::Ablageschritt alsSchritt(std::int64_t zahl) {
     const auto letzter = static_cast<std::int64_t>(zt::elo::Ablageschritt::Fertig);
     return static_cast<zt::elo::Ablageschritt>(std::clamp<std::int64_t>(zahl, 0, letzter));
+}
+
+// The row of one document and its place.
+std::pair<std::int32_t, JournalDokument> alsDokument(const platform::Statement& d) {
+    JournalDokument dok;
+    dok.name = d.bytes(1);
+    dok.schritt = alsSchritt(d.integer(2));
+    dok.id = static_cast<std::int32_t>(d.integer(3));
+    dok.ziel = static_cast<std::int32_t>(d.integer(4));
+    dok.ersetzt = d.integer(5) != 0;
+    dok.verknuepft = d.integer(6) != 0;
+    return {static_cast<std::int32_t>(d.integer(0)), std::move(dok)};
 }
 
 class DateiJournal : public Ablagejournal {
@@ -82,85 +88,82 @@ public:
     void neuerLauf() override { db_.neuerLauf(); }
 
     JournalStand lies(const std::string& nachricht) override {
-        JournalStand stand;
-        Anweisung n(db_, "SELECT kennung, archiv FROM nachricht WHERE nachricht = ?");
-        n.text(1, nachricht);
-        if (n.schritt()) stand.merkmale = {n.textSpalte(0), n.textSpalte(1)};
-        Anweisung d(db_, "SELECT stelle, name, schritt, id, ziel, ersetzt, verknuepft FROM dokument WHERE nachricht = ?");
-        d.text(1, nachricht);
-        while (d.schritt()) {
-            JournalDokument dok;
-            dok.name = d.textSpalte(1);
-            dok.schritt = alsSchritt(d.zahlSpalte(2));
-            dok.id = static_cast<std::int32_t>(d.zahlSpalte(3));
-            dok.ziel = static_cast<std::int32_t>(d.zahlSpalte(4));
-            dok.ersetzt = d.zahlSpalte(5) != 0;
-            dok.verknuepft = d.zahlSpalte(6) != 0;
-            stand.dokumente[static_cast<std::int32_t>(d.zahlSpalte(0))] = std::move(dok);
-        }
-        Anweisung v(db_, "SELECT empfaenger FROM verweis WHERE nachricht = ?");
-        v.text(1, nachricht);
-        while (v.schritt()) stand.verweise.insert(v.textSpalte(0));
-        return stand;
+        return db_.mit([&](platform::Database& db) {
+            JournalStand stand;
+            {
+                auto n = db.cached("SELECT kennung, archiv FROM nachricht WHERE nachricht = ?");
+                n->bind(1, nachricht);
+                if (n->step()) stand.merkmale = {n->bytes(0), n->bytes(1)};
+            }
+            {
+                auto d = db.cached(
+                    "SELECT stelle, name, schritt, id, ziel, ersetzt, verknuepft FROM dokument WHERE nachricht = ?");
+                d->bind(1, nachricht);
+                while (d->step()) {
+                    auto [stelle, dok] = alsDokument(*d);
+                    stand.dokumente[stelle] = std::move(dok);
+                }
+            }
+            {
+                auto v = db.cached("SELECT empfaenger FROM verweis WHERE nachricht = ?");
+                v->bind(1, nachricht);
+                while (v->step()) stand.verweise.insert(v->bytes(0));
+            }
+            return stand;
+        });
     }
 
     void notiere(const std::string& nachricht, const Nachrichtmerkmale& merkmale, std::int32_t stelle,
                  const JournalDokument& dok, bool dauerhaft) override {
-        Schreibvorgang s(db_, dauerhaft);
-        Anweisung(db_, "INSERT OR REPLACE INTO nachricht (nachricht, kennung, archiv) VALUES (?, ?, ?)")
-            .text(1, nachricht)
-            .text(2, merkmale.kennung)
-            .text(3, merkmale.archiv)
-            .fuehreAus();
-        Anweisung(db_, "INSERT OR REPLACE INTO dokument (nachricht, stelle, name, schritt, id, ziel, ersetzt, verknuepft) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .text(1, nachricht)
-            .zahl(2, stelle)
-            .text(3, dok.name)
-            .zahl(4, static_cast<std::int64_t>(dok.schritt))
-            .zahl(5, dok.id)
-            .zahl(6, dok.ziel)
-            .zahl(7, dok.ersetzt ? 1 : 0)
-            .zahl(8, dok.verknuepft ? 1 : 0)
-            .fuehreAus();
-        s.fertig();
+        db_.mit([&](platform::Database& db) {
+            platform::WriteTransaction t(db, dauerhaft);
+            db.run("INSERT OR REPLACE INTO nachricht (nachricht, kennung, archiv) VALUES (?, ?, ?)", nachricht,
+                   merkmale.kennung, merkmale.archiv);
+            db.run("INSERT OR REPLACE INTO dokument (nachricht, stelle, name, schritt, id, ziel, ersetzt, verknuepft) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   nachricht, stelle, dok.name, static_cast<std::int64_t>(dok.schritt), dok.id, dok.ziel,
+                   dok.ersetzt ? 1 : 0, dok.verknuepft ? 1 : 0);
+            t.commit();
+        });
     }
 
     void verknuepft(const std::string& nachricht, std::int32_t stelle) override {
-        Schreibvorgang s(db_, false);
-        Anweisung(db_, "UPDATE dokument SET verknuepft = 1 WHERE nachricht = ? AND stelle = ?")
-            .text(1, nachricht)
-            .zahl(2, stelle)
-            .fuehreAus();
-        s.fertig();
+        db_.mit([&](platform::Database& db) {
+            platform::WriteTransaction t(db, false);
+            db.run("UPDATE dokument SET verknuepft = 1 WHERE nachricht = ? AND stelle = ?", nachricht, stelle);
+            t.commit();
+        });
     }
 
     void verwiesen(const std::string& nachricht, std::string_view empfaenger) override {
-        Schreibvorgang s(db_, false);
-        Anweisung(db_, "INSERT OR IGNORE INTO verweis (nachricht, empfaenger) VALUES (?, ?)")
-            .text(1, nachricht)
-            .text(2, empfaenger)
-            .fuehreAus();
-        s.fertig();
+        db_.mit([&](platform::Database& db) {
+            platform::WriteTransaction t(db, false);
+            db.run("INSERT OR IGNORE INTO verweis (nachricht, empfaenger) VALUES (?, ?)", nachricht, empfaenger);
+            t.commit();
+        });
     }
 
     void vergiss(const std::string& nachricht, std::int32_t stelle) override {
-        Schreibvorgang s(db_, false);
-        Anweisung(db_, "DELETE FROM dokument WHERE nachricht = ? AND stelle = ?").text(1, nachricht).zahl(2, stelle).fuehreAus();
-        if (stelle == Hauptdokument) {
-            // Links and references pointed at the document that is gone.
-            Anweisung(db_, "UPDATE dokument SET verknuepft = 0 WHERE nachricht = ?").text(1, nachricht).fuehreAus();
-            Anweisung(db_, "DELETE FROM verweis WHERE nachricht = ?").text(1, nachricht).fuehreAus();
-        }
-        s.fertig();
+        db_.mit([&](platform::Database& db) {
+            platform::WriteTransaction t(db, false);
+            db.run("DELETE FROM dokument WHERE nachricht = ? AND stelle = ?", nachricht, stelle);
+            if (stelle == Hauptdokument) {
+                // Links and references pointed at the document that is gone.
+                db.run("UPDATE dokument SET verknuepft = 0 WHERE nachricht = ?", nachricht);
+                db.run("DELETE FROM verweis WHERE nachricht = ?", nachricht);
+            }
+            t.commit();
+        });
     }
 
     void erledigt(const std::string& nachricht) override {
-        Schreibvorgang s(db_, false);
-        for (const char* sql : {"DELETE FROM nachricht WHERE nachricht = ?", "DELETE FROM dokument WHERE nachricht = ?",
-                                "DELETE FROM verweis WHERE nachricht = ?"})
-            Anweisung(db_, sql).text(1, nachricht).fuehreAus();
-        s.fertig();
+        db_.mit([&](platform::Database& db) {
+            platform::WriteTransaction t(db, false);
+            for (const char* sql : {"DELETE FROM nachricht WHERE nachricht = ?", "DELETE FROM dokument WHERE nachricht = ?",
+                                    "DELETE FROM verweis WHERE nachricht = ?"})
+                db.run(sql, nachricht);
+            t.commit();
+        });
     }
 
 private:
