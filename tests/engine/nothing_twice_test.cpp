@@ -279,6 +279,54 @@ TEST_F(NieDoppelt, ALockedJournalCostsOneWaitPerRunAndTheRunGoesOn) {
     EXPECT_EQ(gewartet, std::chrono::milliseconds(200));
 }
 
+// Messages left half filed (every mark refused), then a run while another
+// program locks the journal, then a clean run: every document once. A lock
+// that keeps the journal from being read defers every message of the run,
+// told once; a lock on writing alone leaves what the journal knows readable.
+TEST_F(NieDoppelt, ALockedJournalNeverFilesAMessageTwice) {
+    struct Fall {
+        const char* name;
+        std::function<std::shared_ptr<void>(const fs::path&)> sperre;
+        bool lesbar;
+    };
+    const Fall faelle[] = {
+        {"a write transaction",
+         [](const fs::path& d) { return std::make_shared<FremdeSperre>(d, FremdeSperre::Art::Schreiben); }, true},
+        {"the exclusive locking mode",
+         [](const fs::path& d) { return std::make_shared<FremdeSperre>(d, FremdeSperre::Art::Exklusiv); }, false},
+        {"a lock on the whole file", [](const fs::path& d) { return std::make_shared<FremdeDateisperre>(d); }, false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neueWelt();
+        brich("Entry", "Save");
+        uebernehmeNachrichten();
+        ASSERT_EQ(proTitel(), erwartet());
+        standin::clearFaultRules(server->db());
+        {
+            // The lock is there before the program that runs next starts.
+            setzeJournal(keinJournal());
+            const auto sperre = f.sperre(platform::homeSubfolder("registry") / "ablage.db");
+            std::chrono::milliseconds gewartet{0};
+            std::vector<std::string> berichtet;
+            setzeJournal(standardJournal(zaehlendeOptionen(std::chrono::milliseconds(100), gewartet, berichtet)));
+            uebernehmeNachrichten();
+            EXPECT_EQ(proTitel(), erwartet());
+            for (auto item : nachrichten()) EXPECT_EQ(markiert(item), f.lesbar) << item;
+            ASSERT_EQ(berichtet.size(), 1u);
+            EXPECT_NE(berichtet[0].find("gesperrt"), std::string::npos) << berichtet[0];
+            EXPECT_EQ(gewartet, std::chrono::milliseconds(100)) << "one wait in the run";
+        }
+        uebernehmeNachrichten();
+        // Rows of a message marked while the journal could not be written
+        // stay behind; the mark tells at any later attempt.
+        EXPECT_EQ(proTitel(), erwartet());
+        EXPECT_TRUE(eloStore->postbox().empty());
+        for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+        if (!f.lesbar) allesEinmal();
+    }
+}
+
 // A journal that cannot be used is told the user once, in a box as well
 // when he sits in front of the program, and the runs file everything: a
 // damaged one is moved aside and made anew, one of a newer program is left

@@ -88,7 +88,7 @@ public:
     void neuerLauf() override { db_.neuerLauf(); }
 
     JournalStand lies(const std::string& nachricht) override {
-        return db_.mit([&](platform::Database& db) {
+        return db_.lies([&](platform::Database& db) {
             JournalStand stand;
             {
                 auto n = db.cached("SELECT kennung, archiv FROM nachricht WHERE nachricht = ?");
@@ -115,7 +115,7 @@ public:
 
     void notiere(const std::string& nachricht, const Nachrichtmerkmale& merkmale, std::int32_t stelle,
                  const JournalDokument& dok, bool dauerhaft) override {
-        db_.mit([&](platform::Database& db) {
+        db_.schreibe([&](platform::Database& db) {
             platform::WriteTransaction t(db, dauerhaft);
             db.run("INSERT OR REPLACE INTO nachricht (nachricht, kennung, archiv) VALUES (?, ?, ?)", nachricht,
                    merkmale.kennung, merkmale.archiv);
@@ -128,7 +128,7 @@ public:
     }
 
     void verknuepft(const std::string& nachricht, std::int32_t stelle) override {
-        db_.mit([&](platform::Database& db) {
+        db_.schreibe([&](platform::Database& db) {
             platform::WriteTransaction t(db, false);
             db.run("UPDATE dokument SET verknuepft = 1 WHERE nachricht = ? AND stelle = ?", nachricht, stelle);
             t.commit();
@@ -136,7 +136,7 @@ public:
     }
 
     void verwiesen(const std::string& nachricht, std::string_view empfaenger) override {
-        db_.mit([&](platform::Database& db) {
+        db_.schreibe([&](platform::Database& db) {
             platform::WriteTransaction t(db, false);
             db.run("INSERT OR IGNORE INTO verweis (nachricht, empfaenger) VALUES (?, ?)", nachricht, empfaenger);
             t.commit();
@@ -144,7 +144,7 @@ public:
     }
 
     void vergiss(const std::string& nachricht, std::int32_t stelle) override {
-        db_.mit([&](platform::Database& db) {
+        db_.schreibe([&](platform::Database& db) {
             platform::WriteTransaction t(db, false);
             db.run("DELETE FROM dokument WHERE nachricht = ? AND stelle = ?", nachricht, stelle);
             if (stelle == Hauptdokument) {
@@ -157,7 +157,7 @@ public:
     }
 
     void erledigt(const std::string& nachricht) override {
-        db_.mit([&](platform::Database& db) {
+        db_.schreibe([&](platform::Database& db) {
             platform::WriteTransaction t(db, false);
             for (const char* sql : {"DELETE FROM nachricht WHERE nachricht = ?", "DELETE FROM dokument WHERE nachricht = ?",
                                     "DELETE FROM verweis WHERE nachricht = ?"})

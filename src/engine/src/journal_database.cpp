@@ -122,7 +122,8 @@ std::optional<std::string> Journaldatenbank::oeffneGeprueft() {
                            std::to_string(e.knownVersion()) + "). Es bleibt unverändert."_w + ohneJournal());
     } catch (const DatabaseError& e) {
         if (beschaedigt(e.kind())) return e.reason();
-        if (e.kind() != DatabaseError::Kind::CannotOpen) fehler(e);
+        // The opening reads the file first.
+        if (e.kind() != DatabaseError::Kind::CannotOpen) fehler(e, true);
         if (vorhanden) return "nicht zu öffnen"_w;
         throw JournalFehler("Das Ablagejournal "_w + genannt(datei_) + " kann nicht geöffnet werden: "_w + e.reason());
     }
@@ -158,9 +159,16 @@ bool Journaldatenbank::warteAufSperre() {
     return true;
 }
 
-void Journaldatenbank::fehler(const DatabaseError& e) const {
+void Journaldatenbank::fehler(const DatabaseError& e, bool lesend) const {
     if (e.kind() != DatabaseError::Kind::Busy)
         throw JournalFehler("Das Ablagejournal ist gestört: "_w + e.reason());
+    // A journal that cannot be read may know of any message: none is filed
+    // beside what it knows. One that cannot be written still tells what
+    // earlier runs did.
+    if (lesend)
+        throw JournalGesperrt("Das Ablagejournal "_w + genannt(datei_) +
+                              " ist von einem anderen Programm gesperrt und kann nicht gelesen werden. Die "
+                              "Nachrichten werden in diesem Lauf nicht abgelegt; der nächste Lauf versucht es wieder."_w);
     throw JournalGesperrt("Das Ablagejournal "_w + genannt(datei_) +
                           " ist von einem anderen Programm gesperrt. Die Nachrichten dieses Laufs werden ohne "
                           "das Ablagejournal abgelegt; der nächste Lauf versucht es wieder."_w);

@@ -27,12 +27,6 @@
 
 namespace zt::engine {
 
-// Another program holds the journal's lock, and the run's wait for it is spent.
-class JournalGesperrt : public JournalFehler {
-public:
-    using JournalFehler::JournalFehler;
-};
-
 // The file belongs to a newer version of the program; it is left untouched.
 class JournalNeuer : public JournalFehler {
 public:
@@ -81,14 +75,22 @@ public:
     // A new run: a lock is waited for again.
     void neuerLauf() { gewartet_ = std::chrono::milliseconds{0}; }
 
-    // What op reads or writes; a lock that keeps it from doing so is a
-    // JournalGesperrt.
+    // What op reads; a lock that keeps it from reading is a JournalGesperrt.
     template <class Operation>
-    std::invoke_result_t<Operation, zt::platform::Database&> mit(Operation&& op) {
+    std::invoke_result_t<Operation, zt::platform::Database&> lies(Operation&& op) {
         try {
             return op(*db_);
         } catch (const zt::platform::DatabaseError& e) {
-            fehler(e);
+            fehler(e, true);
+        }
+    }
+    // What op writes; a lock that keeps it from writing is a JournalGesperrt.
+    template <class Operation>
+    void schreibe(Operation&& op) {
+        try {
+            op(*db_);
+        } catch (const zt::platform::DatabaseError& e) {
+            fehler(e, false);
         }
     }
 
@@ -96,7 +98,7 @@ private:
     std::optional<std::string> oeffneGeprueft();
     std::filesystem::path legeBeiseite(const std::string& grund);
     bool warteAufSperre();
-    [[noreturn]] void fehler(const zt::platform::DatabaseError& e) const;
+    [[noreturn]] void fehler(const zt::platform::DatabaseError& e, bool lesend) const;
 
     std::filesystem::path datei_;
     zt::platform::Schema schema_;
