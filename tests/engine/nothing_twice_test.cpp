@@ -699,6 +699,64 @@ TEST_F(NieDoppelt, ADocumentGoneFromTheArchiveIsFiledAgain) {
     }
 }
 
+// A row that holds what the archive could never have told is not trusted:
+// its document is filed, and no message is marked without its main
+// document or an attachment.
+TEST_F(NieDoppelt, AJournalRowTheArchiveCouldNeverHaveWrittenIsNotTrusted) {
+    struct Fall {
+        const char* name;
+        std::int32_t stelle;
+        const char* aenderung;
+    };
+    const Fall faelle[] = {
+        {"id 0 at its folder", Hauptdokument, "id = 0"},
+        {"a negative id", Hauptdokument, "id = -5"},
+        {"id 2^32", Hauptdokument, "id = 4294967296"},
+        {"an id beyond 32 bits", Hauptdokument, "id = 2147483648"},
+        {"an id that is a text", Hauptdokument, "id = '0'"},
+        {"an unknown step", Hauptdokument, "schritt = 7, id = 0"},
+        {"an unknown target", Hauptdokument, "ziel = -3, id = 0"},
+        {"a target beyond 32 bits", Hauptdokument, "ziel = 4294967296, id = 0"},
+        {"an attachment's negative id", 0, "id = -5"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neueWelt();
+        const Nachrichtmerkmale merkmale{nachrichtKennung("Angebot", "14.12.2026", "09:30:00"), "Archiv"};
+        journal().notiere(id(angebot), merkmale, f.stelle,
+                          JournalDokument{f.stelle == Hauptdokument ? "" : "a.pdf", elo::Ablageschritt::Fertig, 4711,
+                                          ablage},
+                          true);
+        platform::Database(platform::homeSubfolder("registry") / "ablage.db")
+            .exec(std::string("UPDATE dokument SET ") + f.aenderung + " WHERE stelle = " + std::to_string(f.stelle));
+        uebernehmeNachrichten();
+        keinesOhneHauptdokument();
+        allesEinmal();
+        EXPECT_EQ(proTitel(), erwartet());
+    }
+
+    // Filed in full while every mark was refused, then the main document's
+    // row spoilt: the main document is filed anew, and the attachments the
+    // archive confirms are linked to it, not taken as linked already.
+    neueWelt();
+    brich("Entry", "Save");
+    uebernehmeNachrichten();
+    standin::clearFaultRules(server->db());
+    platform::Database(platform::homeSubfolder("registry") / "ablage.db")
+        .run("UPDATE dokument SET id = -5 WHERE stelle = -1 AND nachricht = ?", id(angebot));
+    uebernehmeNachrichten();
+    for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+    auto n = proTitel();
+    EXPECT_EQ(n["Angebot"], 2) << "at most the one copy the row hid";
+    EXPECT_EQ(n["a.pdf"] + n["b.pdf"], 2);
+    std::int32_t neu = 0;
+    for (const auto& d : dokumente())
+        if (d.shortName == "Angebot") neu = std::max(neu, d.id);
+    std::set<std::string> verknuepft;
+    for (auto anhang : eloStore->links(neu)) verknuepft.insert(eloStore->object(anhang)->shortName);
+    EXPECT_EQ(verknuepft, (std::set<std::string>{"a.pdf", "b.pdf"}));
+}
+
 // Rows under a message's path that another message wrote (the server gave a
 // new message the path of a deleted one) or that went into another archive
 // are dropped, even where their document exists: the message is filed on

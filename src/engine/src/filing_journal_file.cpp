@@ -9,8 +9,9 @@
 // along, a killed program loses none of them, and after a power failure the
 // worst is a note, link or reference made once more, or the rows of a
 // marked message, which the next attempt recognises by the mark.
-#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -62,22 +63,36 @@ platform::Schema schema() {
     return s;
 }
 
-// A step as the file keeps it; a number beyond the last step counts as done.
-zt::elo::Ablageschritt alsSchritt(std::int64_t zahl) {
-    const auto letzter = static_cast<std::int64_t>(zt::elo::Ablageschritt::Fertig);
-    return static_cast<zt::elo::Ablageschritt>(std::clamp<std::int64_t>(zahl, 0, letzter));
-}
-
-// The row of one document and its place.
-std::pair<std::int32_t, JournalDokument> alsDokument(const platform::Statement& d) {
-    JournalDokument dok;
-    dok.name = d.bytes(1);
-    dok.schritt = alsSchritt(d.integer(2));
-    dok.id = static_cast<std::int32_t>(d.integer(3));
-    dok.ziel = static_cast<std::int32_t>(d.integer(4));
-    dok.ersetzt = d.integer(5) != 0;
-    dok.verknuepft = d.integer(6) != 0;
-    return {static_cast<std::int32_t>(d.integer(0)), std::move(dok)};
+// The row of one document as this program writes it, and its place; nothing
+// for a row that holds what the archive could never have told: a place, id
+// or target that is no 32-bit number from 0 on, a step that does not exist,
+// a switch that is neither 0 nor 1. Such a row is not trusted: its document
+// is asked of the archive or filed afresh, as if the row were not there.
+std::optional<std::pair<std::int32_t, JournalDokument>> alsDokument(const platform::Statement& d) {
+    // A number of the row, when it is one and lies within the bounds.
+    const auto zahl = [&d](int spalte, std::int64_t von, std::int64_t bis) -> std::optional<std::int64_t> {
+        if (!d.isInteger(spalte) || d.integer(spalte) < von || d.integer(spalte) > bis) return std::nullopt;
+        return d.integer(spalte);
+    };
+    constexpr std::int64_t Groesste = std::numeric_limits<std::int32_t>::max();
+    const auto stelle = zahl(0, Hauptdokument, Groesste);
+    const auto schritt = zahl(2, 0, static_cast<std::int64_t>(elo::Ablageschritt::Fertig));
+    const auto id = zahl(3, 0, Groesste);
+    const auto ziel = zahl(4, 0, Groesste);
+    const auto ersetzt = zahl(5, 0, 1);
+    const auto verknuepft = zahl(6, 0, 1);
+    if (!stelle || !schritt || !id || !ziel || !ersetzt || !verknuepft) return std::nullopt;
+    JournalDokument dok{d.bytes(1),
+                        static_cast<elo::Ablageschritt>(*schritt),
+                        static_cast<std::int32_t>(*id),
+                        static_cast<std::int32_t>(*ziel),
+                        *ersetzt != 0,
+                        *verknuepft != 0};
+    // The archive may leave a document's id untold at its store and at its
+    // move (it is then looked up where it went), and for good in the
+    // postbox; a document whose steps at its folder were done has its id.
+    if (dok.id == 0 && dok.schritt > elo::Ablageschritt::AmZiel && dok.ziel != 0) return std::nullopt;
+    return std::pair{static_cast<std::int32_t>(*stelle), std::move(dok)};
 }
 
 class DateiJournal : public Ablagejournal {
@@ -99,15 +114,19 @@ public:
                 auto d = db.cached(
                     "SELECT stelle, name, schritt, id, ziel, ersetzt, verknuepft FROM dokument WHERE nachricht = ?");
                 d->bind(1, nachricht);
-                while (d->step()) {
-                    auto [stelle, dok] = alsDokument(*d);
-                    stand.dokumente[stelle] = std::move(dok);
-                }
+                while (d->step())
+                    if (auto zeile = alsDokument(*d)) stand.dokumente.insert(std::move(*zeile));
             }
             {
                 auto v = db.cached("SELECT empfaenger FROM verweis WHERE nachricht = ?");
                 v->bind(1, nachricht);
                 while (v->step()) stand.verweise.insert(v->bytes(0));
+            }
+            // Links and references point at the main document: without a
+            // main document the journal trusts, none of them is trusted.
+            if (!stand.dokumente.count(Hauptdokument)) {
+                for (auto& [stelle, dok] : stand.dokumente) dok.verknuepft = false;
+                stand.verweise.clear();
             }
             return stand;
         });
