@@ -201,6 +201,19 @@ TEST_F(JournalDatei, ADamagedFileIsMovedAsideToldAndMadeAnew) {
              fs::create_symlink("anderswo", o / "ablage.db-wal");
          },
          "symbolische Verkn"},
+        {"a hard link to a file elsewhere",
+         [](const fs::path& o) {
+             zt::test::writeFile(o / "anderswo.db", "");
+             fs::create_hard_link(o / "anderswo.db", o / "ablage.db");
+         },
+         "harte Verkn"},
+        {"a hard-linked write-ahead log",
+         [](const fs::path& o) {
+             fuelle(o / "ablage.db", 1);
+             zt::test::writeFile(o / "anderswo", "fremd");
+             fs::create_hard_link(o / "anderswo", o / "ablage.db-wal");
+         },
+         "harte Verkn"},
         {"a folder", [](const fs::path& o) { fs::create_directory(o / "ablage.db"); }, "keine Datei"},
     };
     for (const auto& fall : faelle) {

@@ -57,7 +57,9 @@ std::string shortReason(DatabaseError::Kind kind, const std::string& said) {
 }
 
 // Why a file beside which or as which the database would be opened is none
-// to write through; nothing when every one is a plain file or missing.
+// to write through; nothing when every one is a plain file with one name or
+// missing. A further name (a hard link) would carry every write to a file
+// elsewhere, as a symbolic link would.
 std::optional<std::string> notPlain(const fs::path& file) {
     for (const char* suffix : kCompanions) {
         const fs::path p = file.string() + suffix;
@@ -65,6 +67,7 @@ std::optional<std::string> notPlain(const fs::path& file) {
         if (::lstat(p.c_str(), &st) != 0) continue;
         if (S_ISLNK(st.st_mode)) return quoted(p.filename()) + " ist eine symbolische Verknüpfung"_w;
         if (!S_ISREG(st.st_mode)) return quoted(p.filename()) + " ist keine Datei"_w;
+        if (st.st_nlink != 1) return quoted(p.filename()) + " hat weitere Namen (harte Verknüpfung)"_w;
     }
     return std::nullopt;
 }

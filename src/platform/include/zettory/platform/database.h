@@ -3,8 +3,8 @@
 // the stand-ins' worlds. One connection to one file that the other programs
 // of the user share (WAL):
 //  - opened, when asked, without following a link: the file and the files
-//    SQLite keeps beside it must each be a plain file, or missing, so that
-//    nothing is ever written through to a file elsewhere;
+//    SQLite keeps beside it must each be a plain file with one name, or
+//    missing, so that nothing is ever written through to a file elsewhere;
 //  - a schema with a version (PRAGMA user_version), checked before anything
 //    is written: a file of a newer version, or one whose pages or objects are
 //    not what the schema makes, is refused and left as it is;
@@ -48,7 +48,7 @@ public:
         CannotOpen,
         ReadOnly,
         ShortRead,     // the file ends before its pages do
-        NotPlainFile,  // a link, a folder
+        NotPlainFile,  // a link, a folder, a file with a further name
         Layout,        // objects or a version that the schema does not make
         Newer,         // written by a newer version of its schema (NewerSchema)
     };
@@ -178,9 +178,9 @@ private:
 };
 
 struct DatabaseOptions {
-    // Follow a link as the file. When not, a link or a folder refuses the
-    // opening (NotPlainFile), as it does as any of the files SQLite keeps
-    // beside it.
+    // Follow a link as the file. When not, a link, a folder or a file with
+    // a further name (a hard link) refuses the opening (NotPlainFile), as
+    // it does as any of the files SQLite keeps beside it.
     bool followLinks = false;
     // The file may come from anyone: nothing in it runs code of its own or
     // changes the schema behind SQLite's back, and triggers and views stay
