@@ -201,6 +201,19 @@ TEST_F(JournalDatei, ADamagedFileIsMovedAsideToldAndMadeAnew) {
              fs::create_symlink("anderswo", o / "ablage.db-wal");
          },
          "symbolische Verkn"},
+        {"a hard link to a file elsewhere",
+         [](const fs::path& o) {
+             zt::test::writeFile(o / "anderswo.db", "");
+             fs::create_hard_link(o / "anderswo.db", o / "ablage.db");
+         },
+         "harte Verkn"},
+        {"a hard-linked write-ahead log",
+         [](const fs::path& o) {
+             fuelle(o / "ablage.db", 1);
+             zt::test::writeFile(o / "anderswo", "fremd");
+             fs::create_hard_link(o / "anderswo", o / "ablage.db-wal");
+         },
+         "harte Verkn"},
         {"a folder", [](const fs::path& o) { fs::create_directory(o / "ablage.db"); }, "keine Datei"},
     };
     for (const auto& fall : faelle) {
@@ -370,33 +383,6 @@ TEST_F(JournalDatei, ALockHeldByAnotherProgramCostsOneWaitPerRun) {
     EXPECT_GT(gewartet, milliseconds(400));
     EXPECT_LT(gewartet, milliseconds(600));
     EXPECT_TRUE(meldungen.empty());
-}
-
-// No statement runs past its deadline, and one handle does not disturb
-// another of the same statement.
-TEST_F(JournalDatei, AStatementIsStoppedAtItsDeadline) {
-    JournalSchema schema;
-    schema.text = "CREATE TABLE t (x INTEGER)";
-    JournalOptionen o = optionen();
-    o.frist = milliseconds(50);
-    Journaldatenbank db(datei(), schema, o);
-    EXPECT_THROW(Journaldatenbank::Anweisung(db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-                                                 "SELECT count(*) FROM c")
-                     .schritt(),
-                 JournalFehler);
-
-    db.fuehreAus("INSERT INTO t VALUES (1), (2)");
-    Journaldatenbank::Anweisung a(db, "SELECT x FROM t ORDER BY x");
-    ASSERT_TRUE(a.schritt());
-    {
-        Journaldatenbank::Anweisung b(db, "SELECT x FROM t ORDER BY x");
-        ASSERT_TRUE(b.schritt());
-        ASSERT_TRUE(b.schritt());
-        EXPECT_EQ(b.zahlSpalte(0), 2);
-    }
-    EXPECT_EQ(a.zahlSpalte(0), 1);
-    ASSERT_TRUE(a.schritt());
-    EXPECT_EQ(a.zahlSpalte(0), 2);
 }
 
 // Where the user is told: stderr always, a box only when someone sits in

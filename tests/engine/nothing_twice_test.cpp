@@ -279,6 +279,54 @@ TEST_F(NieDoppelt, ALockedJournalCostsOneWaitPerRunAndTheRunGoesOn) {
     EXPECT_EQ(gewartet, std::chrono::milliseconds(200));
 }
 
+// Messages left half filed (every mark refused), then a run while another
+// program locks the journal, then a clean run: every document once. A lock
+// that keeps the journal from being read defers every message of the run,
+// told once; a lock on writing alone leaves what the journal knows readable.
+TEST_F(NieDoppelt, ALockedJournalNeverFilesAMessageTwice) {
+    struct Fall {
+        const char* name;
+        std::function<std::shared_ptr<void>(const fs::path&)> sperre;
+        bool lesbar;
+    };
+    const Fall faelle[] = {
+        {"a write transaction",
+         [](const fs::path& d) { return std::make_shared<FremdeSperre>(d, FremdeSperre::Art::Schreiben); }, true},
+        {"the exclusive locking mode",
+         [](const fs::path& d) { return std::make_shared<FremdeSperre>(d, FremdeSperre::Art::Exklusiv); }, false},
+        {"a lock on the whole file", [](const fs::path& d) { return std::make_shared<FremdeDateisperre>(d); }, false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neueWelt();
+        brich("Entry", "Save");
+        uebernehmeNachrichten();
+        ASSERT_EQ(proTitel(), erwartet());
+        standin::clearFaultRules(server->db());
+        {
+            // The lock is there before the program that runs next starts.
+            setzeJournal(keinJournal());
+            const auto sperre = f.sperre(platform::homeSubfolder("registry") / "ablage.db");
+            std::chrono::milliseconds gewartet{0};
+            std::vector<std::string> berichtet;
+            setzeJournal(standardJournal(zaehlendeOptionen(std::chrono::milliseconds(100), gewartet, berichtet)));
+            uebernehmeNachrichten();
+            EXPECT_EQ(proTitel(), erwartet());
+            for (auto item : nachrichten()) EXPECT_EQ(markiert(item), f.lesbar) << item;
+            ASSERT_EQ(berichtet.size(), 1u);
+            EXPECT_NE(berichtet[0].find("gesperrt"), std::string::npos) << berichtet[0];
+            EXPECT_EQ(gewartet, std::chrono::milliseconds(100)) << "one wait in the run";
+        }
+        uebernehmeNachrichten();
+        // Rows of a message marked while the journal could not be written
+        // stay behind; the mark tells at any later attempt.
+        EXPECT_EQ(proTitel(), erwartet());
+        EXPECT_TRUE(eloStore->postbox().empty());
+        for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+        if (!f.lesbar) allesEinmal();
+    }
+}
+
 // A journal that cannot be used is told the user once, in a box as well
 // when he sits in front of the program, and the runs file everything: a
 // damaged one is moved aside and made anew, one of a newer program is left
@@ -294,7 +342,7 @@ TEST_F(NieDoppelt, AnUnusableJournalIsToldOnceAndTheRunsGoOn) {
         {"damaged", [](const fs::path& d) { zt::test::writeFile(d, std::string(8192, 'x')); }, "beiseitegelegt", true},
         {"of a newer program",
          [](const fs::path& d) {
-             Journaldatenbank neu(d, JournalSchema{99, "CREATE TABLE neu (x)", {}});
+             Journaldatenbank neu(d, platform::Schema{99, "CREATE TABLE neu (x)", {}});
          },
          "neueren Version", false},
     };
@@ -649,6 +697,64 @@ TEST_F(NieDoppelt, ADocumentGoneFromTheArchiveIsFiledAgain) {
         wieEineSaubereWelt();
         allesEinmal();
     }
+}
+
+// A row that holds what the archive could never have told is not trusted:
+// its document is filed, and no message is marked without its main
+// document or an attachment.
+TEST_F(NieDoppelt, AJournalRowTheArchiveCouldNeverHaveWrittenIsNotTrusted) {
+    struct Fall {
+        const char* name;
+        std::int32_t stelle;
+        const char* aenderung;
+    };
+    const Fall faelle[] = {
+        {"id 0 at its folder", Hauptdokument, "id = 0"},
+        {"a negative id", Hauptdokument, "id = -5"},
+        {"id 2^32", Hauptdokument, "id = 4294967296"},
+        {"an id beyond 32 bits", Hauptdokument, "id = 2147483648"},
+        {"an id that is a text", Hauptdokument, "id = '0'"},
+        {"an unknown step", Hauptdokument, "schritt = 7, id = 0"},
+        {"an unknown target", Hauptdokument, "ziel = -3, id = 0"},
+        {"a target beyond 32 bits", Hauptdokument, "ziel = 4294967296, id = 0"},
+        {"an attachment's negative id", 0, "id = -5"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neueWelt();
+        const Nachrichtmerkmale merkmale{nachrichtKennung("Angebot", "14.12.2026", "09:30:00"), "Archiv"};
+        journal().notiere(id(angebot), merkmale, f.stelle,
+                          JournalDokument{f.stelle == Hauptdokument ? "" : "a.pdf", elo::Ablageschritt::Fertig, 4711,
+                                          ablage},
+                          true);
+        platform::Database(platform::homeSubfolder("registry") / "ablage.db")
+            .exec(std::string("UPDATE dokument SET ") + f.aenderung + " WHERE stelle = " + std::to_string(f.stelle));
+        uebernehmeNachrichten();
+        keinesOhneHauptdokument();
+        allesEinmal();
+        EXPECT_EQ(proTitel(), erwartet());
+    }
+
+    // Filed in full while every mark was refused, then the main document's
+    // row spoilt: the main document is filed anew, and the attachments the
+    // archive confirms are linked to it, not taken as linked already.
+    neueWelt();
+    brich("Entry", "Save");
+    uebernehmeNachrichten();
+    standin::clearFaultRules(server->db());
+    platform::Database(platform::homeSubfolder("registry") / "ablage.db")
+        .run("UPDATE dokument SET id = -5 WHERE stelle = -1 AND nachricht = ?", id(angebot));
+    uebernehmeNachrichten();
+    for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+    auto n = proTitel();
+    EXPECT_EQ(n["Angebot"], 2) << "at most the one copy the row hid";
+    EXPECT_EQ(n["a.pdf"] + n["b.pdf"], 2);
+    std::int32_t neu = 0;
+    for (const auto& d : dokumente())
+        if (d.shortName == "Angebot") neu = std::max(neu, d.id);
+    std::set<std::string> verknuepft;
+    for (auto anhang : eloStore->links(neu)) verknuepft.insert(eloStore->object(anhang)->shortName);
+    EXPECT_EQ(verknuepft, (std::set<std::string>{"a.pdf", "b.pdf"}));
 }
 
 // Rows under a message's path that another message wrote (the server gave a

@@ -81,7 +81,10 @@ private:
         if (datei_) return *datei_;
         // Opened once per run at most: a lock or a file that cannot be used
         // costs the run one try, not one per document.
-        if (nichtZuOeffnen_) throw JournalFehler(*nichtZuOeffnen_);
+        if (nichtZuOeffnen_) {
+            if (gesperrt_) throw JournalGesperrt(*nichtZuOeffnen_);
+            throw JournalFehler(*nichtZuOeffnen_);
+        }
         JournalOptionen o = optionen_;
         // Made anew once per run: a new file that is damaged again in the same
         // run points to a disk that is failing, not to a file to put aside.
@@ -92,6 +95,9 @@ private:
         };
         try {
             datei_ = dateiJournal(zt::platform::homeSubfolder("registry") / "ablage.db", std::move(o));
+        } catch (const JournalGesperrt& e) {
+            nichtOeffenbar(e.what(), true);
+            throw;
         } catch (const JournalFehler& e) {
             nichtOeffenbar(e.what());
             throw;
@@ -103,8 +109,9 @@ private:
         return *datei_;
     }
 
-    void nichtOeffenbar(const std::string& text) {
+    void nichtOeffenbar(const std::string& text, bool gesperrt = false) {
         nichtZuOeffnen_ = text;
+        gesperrt_ = gesperrt;
         berichte(text);
     }
 
@@ -116,6 +123,7 @@ private:
     JournalOptionen optionen_;
     std::shared_ptr<Ablagejournal> datei_;
     std::optional<std::string> nichtZuOeffnen_;  // why the file could not be opened in this run
+    bool gesperrt_ = false;                      // because another program held its lock
     std::set<std::string> gemeldet_;             // what the user was told while the failures last
     bool fehlerImLauf_ = false;
     bool beiseitegelegt_ = false;

@@ -9,9 +9,9 @@
 // along, a killed program loses none of them, and after a power failure the
 // worst is a note, link or reference made once more, or the rows of a
 // marked message, which the next attempt recognises by the mark.
-#include <sqlite3.h>
-
-#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,31 +47,52 @@ constexpr const char* Schema =
     " empfaenger BLOB NOT NULL,"
     " PRIMARY KEY (nachricht, empfaenger)) WITHOUT ROWID;";
 
-JournalSchema schema() {
-    JournalSchema s;
+platform::Schema schema() {
+    platform::Schema s;
     s.version = SchemaVersion;
     s.text = Schema;
     // Rows of the first layout cannot be trusted: without the message's
     // features a row may belong to a deleted message whose path a new one
     // has taken, and marking that one on its word would mark it without its
     // documents. They go; what they named is filed afresh.
-    s.aufwerten = [](Journaldatenbank& db, int alteVersion) {
+    s.upgrade = [](platform::Database& db, int alteVersion) {
         if (alteVersion != 0 && alteVersion != 1) return false;
-        db.fuehreAus("DROP TABLE IF EXISTS dokumente");
-        db.fuehreAus("DROP TABLE IF EXISTS verweise");
+        db.exec("DROP TABLE IF EXISTS dokumente; DROP TABLE IF EXISTS verweise");
         return true;
     };
     return s;
 }
 
-using Anweisung = Journaldatenbank::Anweisung;
-// One write transaction; durable ones wait for the disk.
-using Schreibvorgang = Journaldatenbank::Schreibvorgang;
-
-// A step as the file keeps it; a number beyond the last step counts as done.
-zt::elo::Ablageschritt alsSchritt(std::int64_t zahl) {
-    const auto letzter = static_cast<std::int64_t>(zt::elo::Ablageschritt::Fertig);
-    return static_cast<zt::elo::Ablageschritt>(std::clamp<std::int64_t>(zahl, 0, letzter));
+// The row of one document as this program writes it, and its place; nothing
+// for a row that holds what the archive could never have told: a place, id
+// or target that is no 32-bit number from 0 on, a step that does not exist,
+// a switch that is neither 0 nor 1. Such a row is not trusted: its document
+// is asked of the archive or filed afresh, as if the row were not there.
+std::optional<std::pair<std::int32_t, JournalDokument>> alsDokument(const platform::Statement& d) {
+    // A number of the row, when it is one and lies within the bounds.
+    const auto zahl = [&d](int spalte, std::int64_t von, std::int64_t bis) -> std::optional<std::int64_t> {
+        if (!d.isInteger(spalte) || d.integer(spalte) < von || d.integer(spalte) > bis) return std::nullopt;
+        return d.integer(spalte);
+    };
+    constexpr std::int64_t Groesste = std::numeric_limits<std::int32_t>::max();
+    const auto stelle = zahl(0, Hauptdokument, Groesste);
+    const auto schritt = zahl(2, 0, static_cast<std::int64_t>(elo::Ablageschritt::Fertig));
+    const auto id = zahl(3, 0, Groesste);
+    const auto ziel = zahl(4, 0, Groesste);
+    const auto ersetzt = zahl(5, 0, 1);
+    const auto verknuepft = zahl(6, 0, 1);
+    if (!stelle || !schritt || !id || !ziel || !ersetzt || !verknuepft) return std::nullopt;
+    JournalDokument dok{d.bytes(1),
+                        static_cast<elo::Ablageschritt>(*schritt),
+                        static_cast<std::int32_t>(*id),
+                        static_cast<std::int32_t>(*ziel),
+                        *ersetzt != 0,
+                        *verknuepft != 0};
+    // The archive may leave a document's id untold at its store and at its
+    // move (it is then looked up where it went), and for good in the
+    // postbox; a document whose steps at its folder were done has its id.
+    if (dok.id == 0 && dok.schritt > elo::Ablageschritt::AmZiel && dok.ziel != 0) return std::nullopt;
+    return std::pair{static_cast<std::int32_t>(*stelle), std::move(dok)};
 }
 
 class DateiJournal : public Ablagejournal {
@@ -82,85 +103,86 @@ public:
     void neuerLauf() override { db_.neuerLauf(); }
 
     JournalStand lies(const std::string& nachricht) override {
-        JournalStand stand;
-        Anweisung n(db_, "SELECT kennung, archiv FROM nachricht WHERE nachricht = ?");
-        n.text(1, nachricht);
-        if (n.schritt()) stand.merkmale = {n.textSpalte(0), n.textSpalte(1)};
-        Anweisung d(db_, "SELECT stelle, name, schritt, id, ziel, ersetzt, verknuepft FROM dokument WHERE nachricht = ?");
-        d.text(1, nachricht);
-        while (d.schritt()) {
-            JournalDokument dok;
-            dok.name = d.textSpalte(1);
-            dok.schritt = alsSchritt(d.zahlSpalte(2));
-            dok.id = static_cast<std::int32_t>(d.zahlSpalte(3));
-            dok.ziel = static_cast<std::int32_t>(d.zahlSpalte(4));
-            dok.ersetzt = d.zahlSpalte(5) != 0;
-            dok.verknuepft = d.zahlSpalte(6) != 0;
-            stand.dokumente[static_cast<std::int32_t>(d.zahlSpalte(0))] = std::move(dok);
-        }
-        Anweisung v(db_, "SELECT empfaenger FROM verweis WHERE nachricht = ?");
-        v.text(1, nachricht);
-        while (v.schritt()) stand.verweise.insert(v.textSpalte(0));
-        return stand;
+        return db_.lies([&](platform::Database& db) {
+            JournalStand stand;
+            {
+                auto n = db.cached("SELECT kennung, archiv FROM nachricht WHERE nachricht = ?");
+                n->bind(1, nachricht);
+                if (n->step()) stand.merkmale = {n->bytes(0), n->bytes(1)};
+            }
+            {
+                auto d = db.cached(
+                    "SELECT stelle, name, schritt, id, ziel, ersetzt, verknuepft FROM dokument WHERE nachricht = ?");
+                d->bind(1, nachricht);
+                while (d->step())
+                    if (auto zeile = alsDokument(*d)) stand.dokumente.insert(std::move(*zeile));
+            }
+            {
+                auto v = db.cached("SELECT empfaenger FROM verweis WHERE nachricht = ?");
+                v->bind(1, nachricht);
+                while (v->step()) stand.verweise.insert(v->bytes(0));
+            }
+            // Links and references point at the main document: without a
+            // main document the journal trusts, none of them is trusted.
+            if (!stand.dokumente.count(Hauptdokument)) {
+                for (auto& [stelle, dok] : stand.dokumente) dok.verknuepft = false;
+                stand.verweise.clear();
+            }
+            return stand;
+        });
     }
 
     void notiere(const std::string& nachricht, const Nachrichtmerkmale& merkmale, std::int32_t stelle,
                  const JournalDokument& dok, bool dauerhaft) override {
-        Schreibvorgang s(db_, dauerhaft);
-        Anweisung(db_, "INSERT OR REPLACE INTO nachricht (nachricht, kennung, archiv) VALUES (?, ?, ?)")
-            .text(1, nachricht)
-            .text(2, merkmale.kennung)
-            .text(3, merkmale.archiv)
-            .fuehreAus();
-        Anweisung(db_, "INSERT OR REPLACE INTO dokument (nachricht, stelle, name, schritt, id, ziel, ersetzt, verknuepft) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-            .text(1, nachricht)
-            .zahl(2, stelle)
-            .text(3, dok.name)
-            .zahl(4, static_cast<std::int64_t>(dok.schritt))
-            .zahl(5, dok.id)
-            .zahl(6, dok.ziel)
-            .zahl(7, dok.ersetzt ? 1 : 0)
-            .zahl(8, dok.verknuepft ? 1 : 0)
-            .fuehreAus();
-        s.fertig();
+        db_.schreibe([&](platform::Database& db) {
+            platform::WriteTransaction t(db, dauerhaft);
+            db.run("INSERT OR REPLACE INTO nachricht (nachricht, kennung, archiv) VALUES (?, ?, ?)", nachricht,
+                   merkmale.kennung, merkmale.archiv);
+            db.run("INSERT OR REPLACE INTO dokument (nachricht, stelle, name, schritt, id, ziel, ersetzt, verknuepft) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                   nachricht, stelle, dok.name, static_cast<std::int64_t>(dok.schritt), dok.id, dok.ziel,
+                   dok.ersetzt ? 1 : 0, dok.verknuepft ? 1 : 0);
+            t.commit();
+        });
     }
 
     void verknuepft(const std::string& nachricht, std::int32_t stelle) override {
-        Schreibvorgang s(db_, false);
-        Anweisung(db_, "UPDATE dokument SET verknuepft = 1 WHERE nachricht = ? AND stelle = ?")
-            .text(1, nachricht)
-            .zahl(2, stelle)
-            .fuehreAus();
-        s.fertig();
+        db_.schreibe([&](platform::Database& db) {
+            platform::WriteTransaction t(db, false);
+            db.run("UPDATE dokument SET verknuepft = 1 WHERE nachricht = ? AND stelle = ?", nachricht, stelle);
+            t.commit();
+        });
     }
 
     void verwiesen(const std::string& nachricht, std::string_view empfaenger) override {
-        Schreibvorgang s(db_, false);
-        Anweisung(db_, "INSERT OR IGNORE INTO verweis (nachricht, empfaenger) VALUES (?, ?)")
-            .text(1, nachricht)
-            .text(2, empfaenger)
-            .fuehreAus();
-        s.fertig();
+        db_.schreibe([&](platform::Database& db) {
+            platform::WriteTransaction t(db, false);
+            db.run("INSERT OR IGNORE INTO verweis (nachricht, empfaenger) VALUES (?, ?)", nachricht, empfaenger);
+            t.commit();
+        });
     }
 
     void vergiss(const std::string& nachricht, std::int32_t stelle) override {
-        Schreibvorgang s(db_, false);
-        Anweisung(db_, "DELETE FROM dokument WHERE nachricht = ? AND stelle = ?").text(1, nachricht).zahl(2, stelle).fuehreAus();
-        if (stelle == Hauptdokument) {
-            // Links and references pointed at the document that is gone.
-            Anweisung(db_, "UPDATE dokument SET verknuepft = 0 WHERE nachricht = ?").text(1, nachricht).fuehreAus();
-            Anweisung(db_, "DELETE FROM verweis WHERE nachricht = ?").text(1, nachricht).fuehreAus();
-        }
-        s.fertig();
+        db_.schreibe([&](platform::Database& db) {
+            platform::WriteTransaction t(db, false);
+            db.run("DELETE FROM dokument WHERE nachricht = ? AND stelle = ?", nachricht, stelle);
+            if (stelle == Hauptdokument) {
+                // Links and references pointed at the document that is gone.
+                db.run("UPDATE dokument SET verknuepft = 0 WHERE nachricht = ?", nachricht);
+                db.run("DELETE FROM verweis WHERE nachricht = ?", nachricht);
+            }
+            t.commit();
+        });
     }
 
     void erledigt(const std::string& nachricht) override {
-        Schreibvorgang s(db_, false);
-        for (const char* sql : {"DELETE FROM nachricht WHERE nachricht = ?", "DELETE FROM dokument WHERE nachricht = ?",
-                                "DELETE FROM verweis WHERE nachricht = ?"})
-            Anweisung(db_, sql).text(1, nachricht).fuehreAus();
-        s.fertig();
+        db_.schreibe([&](platform::Database& db) {
+            platform::WriteTransaction t(db, false);
+            for (const char* sql : {"DELETE FROM nachricht WHERE nachricht = ?", "DELETE FROM dokument WHERE nachricht = ?",
+                                    "DELETE FROM verweis WHERE nachricht = ?"})
+                db.run(sql, nachricht);
+            t.commit();
+        });
     }
 
 private:

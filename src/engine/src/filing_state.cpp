@@ -57,19 +57,31 @@ Ablagestand::Ablagestand(automation::ObjectPtr elo, std::string nachricht, bool 
     : elo_(std::move(elo)), nachricht_(std::move(nachricht)), merkmale_{std::move(kennung), archivName(elo_)} {
     try {
         stand_ = journal().lies(nachricht_);
+    } catch (const JournalGesperrt&) {
+        // Another program keeps the journal from being read: what it knows
+        // of the message is unknown, and filing it now could file again what
+        // an earlier attempt filed. The message waits for a later run.
+        aufgeschoben_ = true;
+        return;
+    } catch (const JournalFehler&) {
+        // Without the journal the message is filed as a whole.
+        return;
+    }
+    try {
         if (!stand_.leer() && (markiert || !selbeNachricht(stand_.merkmale, merkmale_))) {
             stand_ = {};
             journal().erledigt(nachricht_);
         }
     } catch (const JournalFehler&) {
-        // Without the journal the message is filed as a whole.
-        stand_ = {};
+        // The rows that stay are dropped again at the next attempt.
     }
 }
 
 const std::optional<Dokumentfortschritt>& Ablagestand::bestaetigt(std::int32_t stelle, std::string_view name) {
     if (auto it = bestaetigt_.find(stelle); it != bestaetigt_.end()) return it->second;
     std::optional<Dokumentfortschritt>& ergebnis = bestaetigt_[stelle];
+    // Deferred: nothing can be confirmed, so nothing is filed.
+    if (aufgeschoben_) return ergebnis;
     ergebnis = Dokumentfortschritt{};
     auto it = stand_.dokumente.find(stelle);
     if (it == stand_.dokumente.end() || it->second.name != name) return ergebnis;

@@ -60,7 +60,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Every operation throws JournalFehler when the journal fails.
+// Another program holds the journal's lock, and the run's wait for it is
+// spent. When it kept the journal from being read, what the journal knows of
+// a message is unknown: the message waits for a later run.
+class JournalGesperrt : public JournalFehler {
+public:
+    using JournalFehler::JournalFehler;
+};
+
+// Every operation throws JournalFehler when the journal fails, JournalGesperrt
+// when another program's lock keeps it from the file.
 class Ablagejournal {
 public:
     virtual ~Ablagejournal() = default;

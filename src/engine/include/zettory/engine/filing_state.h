@@ -29,6 +29,8 @@ public:
     // was completed and marked; it is dropped and the message filed afresh.
     // So are rows written for another message under the same path (another
     // kennung) or into another archive than the one the client shows now.
+    // A journal that another program keeps from being read defers the
+    // message: nothing of it is filed in this attempt.
     Ablagestand(zt::automation::ObjectPtr elo, std::string nachricht, bool markiert, std::string kennung);
 
     // Whether the archive holds the document at this place under this name
@@ -65,6 +67,8 @@ private:
     Nachrichtmerkmale merkmale_;
     JournalStand stand_;
     std::map<std::int32_t, std::optional<zt::elo::Dokumentfortschritt>> bestaetigt_;
+    // The journal could not be read: nothing of the message is filed now.
+    bool aufgeschoben_ = false;
 };
 
 // A new run asks the client for its archive's name again: the user may have
