@@ -224,6 +224,12 @@ TEST_F(ProfileFile, ABatchWritesWhatSingleWritesWouldAndOnlyAtItsEnd) {
         EXPECT_EQ(inBatch.readString(file(), "neu", "Y", ""), "1");
         EXPECT_EQ(inBatch.keys(file(), "RULES"), (std::vector<std::string>{"Name1", "Name4"}));
         EXPECT_TRUE(inBatch.reader(file())->hasKey("common", "twice"));
+        std::vector<std::string> scanned;
+        EXPECT_TRUE(inBatch.scan(file(), {"neu"}, [&](const ProfileEntry& e) {
+            scanned.push_back(std::string(e.section) + "/" + std::string(e.key) + "=" + std::string(e.value));
+            return true;
+        }));
+        EXPECT_EQ(scanned, std::vector<std::string>{"neu/y=1"});
         EXPECT_EQ(zt::test::readFile(file()), original);
     });
     EXPECT_EQ(zt::test::readFile(file()), zt::test::readFile(single));
