@@ -8,8 +8,12 @@
 // Each N runs in a fresh stand-in home below the temporary folder with the
 // real registry file. Times are the process's own CPU time (user + system)
 // and the wall time, in milliseconds; the wall time includes waiting for the
-// disk (every save ends with an fsync). --nur-lesen leaves out the steps that
+// disk (every save ends with an fsync). "Spitze MB" is the most memory the
+// process held during the step above what it held before (the peak is
+// started anew for each step); after the import the settings file's size
+// and that peak per MB of the file. --nur-lesen leaves out the steps that
 // write, to look at a slow build without waiting for it.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -46,13 +50,35 @@ double wallMs() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKb(const char* name) {
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(name) + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+    return 0;
+}
+
+// Starts the process's peak memory anew from what it holds now, after the
+// heap gave back what earlier steps freed.
+void resetPeak() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak memory of the last step above what the process held before it, in MB.
+double lastPeakMb = 0;
+
 void measure(const char* step, std::size_t n, const std::function<void()>& work, int repeat = 1) {
+    resetPeak();
+    const long rss0 = statusKb("VmRSS");
     const double cpu0 = cpuMs();
     const double wall0 = wallMs();
     for (int i = 0; i < repeat; ++i) work();
     const double cpu = (cpuMs() - cpu0) / repeat;
     const double wall = (wallMs() - wall0) / repeat;
-    std::printf("%7zu  %-44s %12.3f %12.3f\n", n, step, cpu, wall);
+    lastPeakMb = static_cast<double>(statusKb("VmHWM") - rss0) / 1024.0;
+    std::printf("%7zu  %-44s %12.3f %12.3f %10.1f\n", n, step, cpu, wall, lastPeakMb);
     std::fflush(stdout);
 }
 
@@ -140,6 +166,25 @@ void run(std::size_t n, bool nurLesen, const fs::path& root) {
             [&] { zt::config::importiereEinstellungen(zt, eingelesen); });
     if (eingelesen.regeln.size() != n)
         std::fprintf(stderr, "  %zu Regeln importiert, erwartet %zu\n", eingelesen.regeln.size(), n);
+    // The import's peak beside the file's size; the rules read are part of
+    // it, as the window keeps them.
+    const double dateiMb = static_cast<double>(fs::file_size(zt)) / (1024.0 * 1024.0);
+    std::printf("%7zu  %-44s %12s %12s %10.1f  %.1f-fach\n", n, "  Datei MB, Spitze des Imports", "", "", dateiMb,
+                lastPeakMb / dateiMb);
+    // The same file behind four times as many lines of no use to the
+    // import: the reading passes over them without keeping them.
+    const fs::path mitFremdem = home / "fremd.zt";
+    {
+        std::ofstream aus(mitFremdem, std::ios::binary);
+        aus << "[ANDERES]\r\n";
+        for (std::size_t k = 0; k < 16 * n; ++k) aus << "Wert" << k << "=" << k << "\r\n";
+        aus << std::ifstream(zt, std::ios::binary).rdbuf();
+    }
+    eingelesen = {};
+    measure("Konfiguration: importieren, fremde Zeilen davor", n,
+            [&] { zt::config::importiereEinstellungen(mitFremdem, eingelesen); });
+    if (eingelesen.regeln.size() != n)
+        std::fprintf(stderr, "  %zu Regeln importiert, erwartet %zu\n", eingelesen.regeln.size(), n);
 }
 
 }  // namespace
@@ -154,7 +199,7 @@ int main(int argc, char** argv) {
     }
     if (sizes.empty()) sizes = {100, 1000, 10000};
     const fs::path root = fs::temp_directory_path() / ("zt_settings_bench." + std::to_string(::getpid()));
-    std::printf("%7s  %-44s %12s %12s\n", "Regeln", "Schritt", "CPU ms", "Wand ms");
+    std::printf("%7s  %-44s %12s %12s %10s\n", "Regeln", "Schritt", "CPU ms", "Wand ms", "Spitze MB");
     for (std::size_t n : sizes) run(n, nurLesen, root);
     fs::remove_all(root);
     return 0;

@@ -5,7 +5,10 @@
 # control data, changelog, desktop entries and the programs' hardening, and
 # runs the unpacked programs from there, away from the build tree:
 # --version, --help (whose last line names the help pages the program found
-# beside itself), and zettory /T filing a small stand-in world.
+# beside itself), and zettory /T filing a small stand-in world. The package
+# must be reproducible: its dates, owners and order fixed, and a second
+# pack of the release build (scripts/package.sh, under another umask) the
+# same bytes; so the package checked is the one packed from build/release.
 #
 #   scripts/check-package.sh build/release/zettory_<version>_<arch>.deb
 set -euo pipefail
@@ -52,6 +55,34 @@ changelog=$root/changelog
 zcat "$usr/share/doc/zettory/changelog.gz" > "$changelog"
 [ "$(dpkg-parsechangelog -l "$changelog" -S Version)" = "$version" ] \
   || fail "the changelog's latest entry is not $version"
+
+echo "== Reproducible"
+# Every date is the changelog's (or the one the packer was given), every
+# member root's, the files in the order of their names (the control
+# members come in CPack's own fixed order); the md5sums match the files.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$changelog" -S Timestamp)}
+date=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+[ "$(TZ=UTC LC_ALL=C ar tv "$deb" | awk '{ print $2, $4, $5, $6, $7 }' | sort -u)" \
+  = "0/0 $(TZ=UTC LC_ALL=C date -u -d "@$epoch" '+%b %e %H:%M %Y' | tr -s ' ')" ] \
+  || fail "the archive's members are not dated $date or not root's:"$'\n'"$(ar tv "$deb")"
+for part in --ctrl-tarfile --fsys-tarfile; do
+  listing=$(dpkg-deb "$part" "$deb" | TZ=UTC tar -tv --full-time --numeric-owner)
+  odd=$(awk -v date="$date" '$2 != "0/0" || $4 " " $5 != date' <<<"$listing")
+  [ -z "$odd" ] || fail "dated otherwise than $date or not root's:"$'\n'"$odd"
+done
+awk '{ print $6 }' <<<"$listing" | LC_ALL=C sort -c || fail "the files are not in the order of their names"
+mkdir "$root/control"
+dpkg-deb --control "$deb" "$root/control"
+(cd "$root" && md5sum --check --quiet control/md5sums) || fail "the md5sums do not match the files"
+for p in zettory zettorycfg ztend ztstandin; do
+  ! readelf --section-headers --wide "$usr/bin/$p" | grep -qF ' .comment ' || fail "$p keeps its .comment section"
+done
+# The same build packed once more, another moment and under another umask.
+mkdir "$root/again"
+(umask 077 && scripts/package.sh --no-build --into "$root/again" >/dev/null 2>&1) || fail "packing again failed"
+cmp --quiet "$deb" "$root"/again/zettory_*.deb \
+  || fail "a second pack of build/release gives other bytes (diffoscope $deb $root/again/*.deb shows where)"
+echo "dated $date, root's, in order, no .comment; packed again: the same bytes"
 
 echo "== Desktop entries"
 # The validator passes warnings and hints with exit code 0: any output fails.

@@ -224,6 +224,12 @@ TEST_F(ProfileFile, ABatchWritesWhatSingleWritesWouldAndOnlyAtItsEnd) {
         EXPECT_EQ(inBatch.readString(file(), "neu", "Y", ""), "1");
         EXPECT_EQ(inBatch.keys(file(), "RULES"), (std::vector<std::string>{"Name1", "Name4"}));
         EXPECT_TRUE(inBatch.reader(file())->hasKey("common", "twice"));
+        std::vector<std::string> scanned;
+        EXPECT_TRUE(inBatch.scan(file(), {"neu"}, [&](const ProfileEntry& e) {
+            scanned.push_back(std::string(e.section) + "/" + std::string(e.key) + "=" + std::string(e.value));
+            return true;
+        }));
+        EXPECT_EQ(scanned, std::vector<std::string>{"neu/y=1"});
         EXPECT_EQ(zt::test::readFile(file()), original);
     });
     EXPECT_EQ(zt::test::readFile(file()), zt::test::readFile(single));
@@ -263,6 +269,69 @@ TEST_F(ProfileFile, AReaderReadsTheFileOnce) {
     EXPECT_EQ(reader->keys("MarkFlags"), (std::vector<std::string>{"Flag01", "flag02", "Flag02"}));
     EXPECT_EQ(profile->reader(file())->readString("MarkFlags", "Flag01", "-"), "anders");
     EXPECT_EQ(profile->reader(dir() / "none.zt")->readInteger("A", "k", 7), 7);
+}
+
+// A scan holds one line at a time and reads the file in pieces; what it
+// hands out must be what a reader of the whole file sees, also for lines
+// longer than a piece and a line end split between two pieces.
+TEST_F(ProfileFile, AScanHandsOutWhatAReaderSees) {
+    const std::string header = "top=before any section\r\n[ Common ]\r\n";
+    // The CR of the line "split" is the last byte of the first piece of 64 KiB,
+    // its LF the first of the next.
+    const std::string comment = ";" + std::string(65535 - header.size() - 9 - 3, 'z') + "\r\n";
+    writeFile(file(), header + comment + "split=abc\r\n" +
+                          "  useOutbox =  1  \r\n"
+                          ";useWv=1\r\n"
+                          "dq=\"Rechnung\"\r\n"
+                          "twice=first\r\n"
+                          "TWICE=second\r\n"
+                          "bare\r\n"
+                          "long=" + std::string(200000, 'x') + "\n"
+                          "[Other]\r\n"
+                          "only=here\r\n"
+                          "[COMMON]\r\n"
+                          "later=not read\r\n"
+                          "[rules]\r\n"
+                          "Name1=a\r\n"
+                          "Text1=b\r");  // the last line: no line end, its CR stays
+    struct Handed {
+        std::string section, key, value;
+    };
+    std::vector<Handed> handed;
+    ASSERT_TRUE(profile->scan(file(), {"COMMON", "RULES", "Missing"}, [&](const ProfileEntry& e) {
+        handed.push_back({std::string(e.section), std::string(e.key), std::string(e.value)});
+        return true;
+    }));
+
+    auto reader = profile->reader(file());
+    std::vector<Handed> expected;
+    for (const char* section : {"COMMON", "RULES"})
+        for (const auto& key : reader->keys(section)) expected.push_back({section, key, ""});
+    ASSERT_EQ(handed.size(), expected.size());
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        EXPECT_EQ(handed[i].section, expected[i].section) << i;
+        EXPECT_EQ(handed[i].key, expected[i].key) << i;
+        if (handed[i].key != "TWICE") {
+            EXPECT_EQ(handed[i].value, reader->readString(handed[i].section, handed[i].key, "-")) << handed[i].key;
+        }
+    }
+    EXPECT_EQ(handed[0].value, "abc");
+    EXPECT_EQ(handed[4].value, "second") << "the second of a key named twice";
+    EXPECT_EQ(handed[6].value, std::string(2047, 'x'));
+    EXPECT_EQ(handed.back().value, "b\r");
+}
+
+TEST_F(ProfileFile, AScanOfWhatIsNoFileFailsWithoutWaiting) {
+    int visits = 0;
+    auto count = [&](const ProfileEntry&) { return ++visits < 2; };
+    fs::create_directory(dir() / "folder.zt");
+    ASSERT_EQ(::mkfifo((dir() / "fifo.zt").c_str(), 0600), 0);
+    for (const fs::path& p : {dir() / "none.zt", dir() / "folder.zt", dir() / "fifo.zt"})
+        EXPECT_FALSE(profile->scan(p, {"A"}, count)) << p;
+    // A stop by the visitor is no failure.
+    writeFile(file(), "[A]\r\nk=1\r\nl=2\r\nm=3\r\n");
+    EXPECT_TRUE(failingProfile(profile)->scan(file(), {"A"}, count));
+    EXPECT_EQ(visits, 2);
 }
 
 TEST_F(ProfileFile, TheFailingWrapperRefusesWritesOnly) {

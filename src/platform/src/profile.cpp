@@ -32,30 +32,36 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// How the profile functions see one line of the file (without its line
+// end): a comment or blank line, a section header, or a key with its value.
+enum class LineKind { Other, Section, Key };
+
+LineKind kindOf(std::string_view line) {
+    std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';') return LineKind::Other;
+    return t.front() == '[' ? LineKind::Section : LineKind::Key;
+}
+std::string_view sectionNameOf(std::string_view line) {
+    std::string_view t = trim(line).substr(1);
+    return trim(t.substr(0, t.find(']')));
+}
+std::string_view keyNameOf(std::string_view line) { return trim(line.substr(0, line.find('='))); }
+std::string_view rawValueOf(std::string_view line) {
+    std::size_t eq = line.find('=');
+    return eq == std::string_view::npos ? std::string_view() : trim(line.substr(eq + 1));
+}
+
 // One line of the file, kept byte for byte so that a write can put back
 // everything it did not mean to change.
 struct Line {
     std::string text;  // without its line end
     std::string end;   // "\r\n", "\n", or "" for a last line without one
 
-    enum class Kind { Other, Section, Key };
-    Kind kind() const {
-        std::string_view t = trim(text);
-        if (t.empty() || t.front() == ';') return Kind::Other;
-        return t.front() == '[' ? Kind::Section : Kind::Key;
-    }
-    std::string_view sectionName() const {
-        std::string_view t = trim(text).substr(1);
-        return trim(t.substr(0, t.find(']')));
-    }
-    std::string_view keyName() const {
-        std::string_view t = text;
-        return trim(t.substr(0, t.find('=')));
-    }
-    std::string_view rawValue() const {
-        std::size_t eq = text.find('=');
-        return eq == std::string::npos ? std::string_view() : trim(std::string_view(text).substr(eq + 1));
-    }
+    using Kind = LineKind;
+    Kind kind() const { return kindOf(text); }
+    std::string_view sectionName() const { return sectionNameOf(text); }
+    std::string_view keyName() const { return keyNameOf(text); }
+    std::string_view rawValue() const { return rawValueOf(text); }
 };
 
 std::string folded(std::string_view name) { return zt::text::asciiLower(name); }
@@ -247,11 +253,12 @@ std::optional<std::string> bytesToChange(const fs::path& file) {
 
 // What a profile value looks like to its reader: trimmed, one pair of
 // surrounding quotes removed, cut to the buffer.
-std::string readerView(std::string_view raw) {
+std::string_view readerValue(std::string_view raw) {
     if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
         raw = raw.substr(1, raw.size() - 2);
-    return std::string(raw.substr(0, kMaxValue));
+    return raw.substr(0, kMaxValue);
 }
+std::string readerView(std::string_view raw) { return std::string(readerValue(raw)); }
 
 std::optional<int> parseInteger(std::string_view s) {
     bool negative = false;
@@ -334,6 +341,82 @@ void refuseUnfit(const fs::path& file, std::string_view section, std::string_vie
     if (unfitSection(section) || unfitKey(key) || holdsLineBreak(value)) throw ProfileWriteError(file);
 }
 
+// Hands the keys of the wanted sections to a visitor, line by line: the
+// first section of each wanted name counts, as for a reader; what lies
+// before the first section, in other sections or in a later section of a
+// name already seen is passed over without being kept.
+class SectionFilter {
+public:
+    SectionFilter(const std::vector<std::string>& sections, const std::function<bool(const ProfileEntry&)>& visit)
+        : sections_(sections), seen_(sections.size(), false), visit_(visit) {}
+
+    // False when the visitor wants no more.
+    bool line(std::string_view text) {
+        switch (kindOf(text)) {
+            case LineKind::Section: enter(sectionNameOf(text)); return true;
+            case LineKind::Key:
+                if (current_ == kNone) return true;
+                return visit_(ProfileEntry{sections_[current_], keyNameOf(text), readerValue(rawValueOf(text))});
+            case LineKind::Other: return true;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    void enter(std::string_view name) {
+        current_ = kNone;
+        for (std::size_t i = 0; i < sections_.size(); ++i) {
+            if (!zt::text::equalsIgnoreAsciiCase(sections_[i], name)) continue;
+            if (!seen_[i]) current_ = i;
+            seen_[i] = true;
+            return;
+        }
+    }
+
+    const std::vector<std::string>& sections_;
+    std::vector<bool> seen_;
+    const std::function<bool(const ProfileEntry&)>& visit_;
+    std::size_t current_ = kNone;
+};
+
+// Reads the file in pieces and hands each line to the filter; a line that
+// runs over the end of a piece is put together first. The lines are cut as
+// IniText::parse cuts them.
+bool scanFile(const fs::path& file, SectionFilter& filter) {
+    // Not blocking in open: a fifo in the file's place is refused, not waited on.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    constexpr std::size_t kPiece = 1 << 16;
+    std::vector<char> piece(kPiece);
+    std::string partial;  // the start of a line that goes on in the next piece
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        std::string_view rest(piece.data(), static_cast<std::size_t>(got));
+        for (std::size_t nl = rest.find('\n'); nl != std::string_view::npos; nl = rest.find('\n')) {
+            std::string_view text = rest.substr(0, nl);
+            rest.remove_prefix(nl + 1);
+            if (!partial.empty()) {
+                partial += text;
+                text = partial;
+            }
+            if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+            const bool goOn = filter.line(text);
+            partial.clear();
+            if (!goOn) return true;
+        }
+        partial += rest;
+    }
+    // The last line without a line end keeps everything it holds.
+    if (!partial.empty()) filter.line(partial);
+    return true;
+}
+
 class TextReader : public ProfileReader {
 public:
     explicit TextReader(IniText ini) : ini_(std::move(ini)) {}
@@ -388,6 +471,12 @@ public:
 
     std::unique_ptr<ProfileReader> reader(const fs::path& file) override {
         return std::make_unique<TextReader>(readIni(file));
+    }
+
+    bool scan(const fs::path& file, const std::vector<std::string>& sections,
+              const std::function<bool(const ProfileEntry&)>& visit) override {
+        SectionFilter filter(sections, visit);
+        return scanFile(file, filter);
     }
 
     void batch(const fs::path& file, const std::function<void(Profile&)>& body) override;
@@ -536,6 +625,10 @@ public:
         return inner_->keys(file, section);
     }
     std::unique_ptr<ProfileReader> reader(const fs::path& file) override { return inner_->reader(file); }
+    bool scan(const fs::path& file, const std::vector<std::string>& sections,
+              const std::function<bool(const ProfileEntry&)>& visit) override {
+        return inner_->scan(file, sections, visit);
+    }
     // The batch is the inner profile's; the refusals stay in force inside.
     void batch(const fs::path& file, const std::function<void(Profile&)>& body) override {
         inner_->batch(file, [&](Profile& inner) {
@@ -557,6 +650,14 @@ private:
 
 std::unique_ptr<ProfileReader> Profile::reader(const fs::path& file) {
     return std::make_unique<ForwardingReader>(*this, file);
+}
+
+bool Profile::scan(const fs::path& file, const std::vector<std::string>& sections,
+                   const std::function<bool(const ProfileEntry&)>& visit) {
+    for (const std::string& section : sections)
+        for (const std::string& key : keys(file, section))
+            if (!visit(ProfileEntry{section, key, readString(file, section, key, "")})) return true;
+    return true;
 }
 
 std::shared_ptr<Profile> fileProfile() { return std::make_shared<FileProfile>(); }

@@ -4,6 +4,7 @@
 #include "zettory/config/store/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -305,6 +306,60 @@ TEST_F(SettingsFile, ImportChecksEveryRuleAndStopsAtTheFirstGap) {
         std::vector<TRegel> regeln = {{"alt", "alt", 1, 1}};
         leseRegelnIni(datei(), regeln);
         EXPECT_EQ(regeln, f.erwartet) << f.what;
+    }
+}
+
+// The import gathers the keys of the rules as they come and sorts them by
+// number: the order of the lines must not matter, the first of a key named
+// twice counts, and only the names the readers ask for are rule keys.
+TEST_F(SettingsFile, RuleKeysCountInAnyOrderAndOnlyAsTheReadersNameThem) {
+    const TRegel eins{"eins", "a", 7, 10};
+    const struct {
+        const char* what;
+        std::string regeln;  // the lines of [RULES]
+        std::vector<TRegel> erwartet;
+    } faelle[] = {
+        {"any order", "Dest2=5\nName2=zwei\nText1=a\nCondition2=3\nName1=eins\nDest1=10\nText2=b\n",
+         {eins, {"zwei", "b", 3, 5}}},
+        {"names in any case", "NAME1=eins\ntext1=a\nDEST1=10\n", {eins}},
+        {"the first of two counts", "Name1=eins\nText1=a\nDest1=10\nDest1=11\nName1=anders\n", {eins}},
+        {"an empty first name counts too", "Name1=\nText1=a\nDest1=10\nName1=eins\nName2=zwei\nText2=b\nDest2=5\n",
+         {{"zwei", "b", 7, 5}}},
+        {"a leading zero is another key", "Name01=eins\nText1=a\nDest1=10\n", {}},
+        {"a sign is another key", "Name+1=eins\nText1=a\nDest1=10\n", {}},
+        {"a number beyond 32 bits is no rule 1", "Name4294967297=eins\nText1=a\nDest1=10\n", {}},
+        {"a second section of the name is not read",
+         "Name1=eins\nText1=a\nDest1=10\n[rules]\nName2=zwei\nText2=b\nDest2=5\n", {eins}},
+    };
+    for (const auto& f : faelle) {
+        zt::test::writeFile(datei(), "[RULES]\n" + f.regeln);
+        TEinstellungen w;
+        EXPECT_EQ(importiereEinstellungen(datei(), w), DateiBefund::Einstellungen) << f.what;
+        EXPECT_EQ(w.regeln, f.erwartet) << f.what;
+    }
+}
+
+// The import says what it found: the window refuses all but settings.
+TEST_F(SettingsFile, AnImportSaysWhatItFoundAndAFileItCannotReadChangesNothing) {
+    zt::test::writeFile(datei(), "[RULES]\r\nName1=eins\r\nText1=a\r\nDest1=1\r\n");
+    TEinstellungen w = beispiel();
+    EXPECT_EQ(importiereEinstellungen(datei(), w), DateiBefund::Einstellungen);
+
+    // No key in any of the settings' sections: every default, as the readers give them.
+    for (const std::string inhalt : {"", "[ANDERES]\r\nuseOutbox=1\r\n[COMMON]\r\n; nur eine Notiz\r\n"}) {
+        zt::test::writeFile(datei(), inhalt);
+        w = beispiel();
+        EXPECT_EQ(importiereEinstellungen(datei(), w), DateiBefund::OhneEinstellungen) << inhalt;
+        EXPECT_FALSE(w.allgemein.useOutbox) << inhalt;
+        EXPECT_TRUE(w.regeln.empty()) << inhalt;
+    }
+
+    fs::create_directory(dir() / "ordner.zt");
+    ASSERT_EQ(::mkfifo((dir() / "fifo.zt").c_str(), 0600), 0);
+    for (const fs::path& p : {dir() / "fehlt.zt", dir() / "ordner.zt", dir() / "fifo.zt"}) {
+        w = beispiel();
+        EXPECT_EQ(importiereEinstellungen(p, w), DateiBefund::Unlesbar) << p;
+        EXPECT_EQ(w, beispiel()) << p;
     }
 }
 

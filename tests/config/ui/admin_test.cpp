@@ -2,6 +2,7 @@
 // the checks, saving, export and import, and the start without ELO or server.
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -683,14 +684,18 @@ TEST_F(Fenster, ImportingAFileThatDoesNotExistChangesNothing) {
 TEST_F(Fenster, ImportingAFileWithoutSettingsOrThatCannotBeReadIsRefusedBeforeTheWindowChanges) {
     auto f = mitBeispiel();
     const auto vorher = f->sammleWerte();
+    const auto gespeichert = ladeEinstellungen();
     const int zeilen = c<QListWidget>(*f, "LB_Regeln")->count();
     const auto fremd = dir() / "notizen.zt";
     zt::test::writeFile(fremd, "[ANDERES]\r\nuseOutbox=0\r\n[COMMON]\r\n");
     const auto ordner = dir() / "ordner.zt";
     std::filesystem::create_directory(ordner);
+    // A fifo is refused at once, not waited on.
+    const auto fifo = dir() / "fifo.zt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string keine = " enthält keine Einstellungen von zettory."_w;
     for (const auto& [datei, grund] : std::vector<std::pair<std::filesystem::path, std::string>>{
-             {fremd, keine}, {ordner, " kann nicht gelesen werden."}}) {
+             {fremd, keine}, {ordner, " kann nicht gelesen werden."}, {fifo, " kann nicht gelesen werden."}}) {
         SCOPED_TRACE(datei.filename().string());
         vergiss();
         dialoge->datei = datei;
@@ -700,6 +705,7 @@ TEST_F(Fenster, ImportingAFileWithoutSettingsOrThatCannotBeReadIsRefusedBeforeTh
         EXPECT_EQ(f->sammleWerte(), vorher);
         EXPECT_EQ(c<QListWidget>(*f, "LB_Regeln")->count(), zeilen);
         EXPECT_TRUE(f->IniDatei.empty());
+        EXPECT_EQ(ladeEinstellungen(), gespeichert);
     }
 }
 

@@ -1,9 +1,14 @@
 #include "zettory/config/store/settings_file.h"
 
 #include <algorithm>
-#include <fstream>
+#include <deque>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <unordered_set>
+#include <utility>
 
 #include "zettory/common/integers.h"
 #include "zettory/common/settings.h"
@@ -67,27 +72,187 @@ private:
     const fs::path& datei_;
 };
 
-// Reads from the file as it was read once: an import takes all its values
-// from one reading of the file.
+// The keys the readers take from the fixed sections; the file's other keys
+// there are passed over.
+constexpr std::string_view AllgemeinNamen[] = {"useExchangeFolder", "useOutbox", "sameValues",
+                                                "useWv", "useWorkflow", "TimerInt"};
+constexpr std::string_view AustauschNamen[] = {"MoveToTrash", "Source", "stdDest", "Status"};
+constexpr std::string_view TypNamen[] = {"stdDest", "Mask", "TimeID", "Status", "TypeID",
+                                         "FromID", "ToID", "MarkerID", "MoveToTrash", "stdMethod",
+                                         "CcID", "BccID", "withStamp", "HTML", "addMemo"};
+
+template <std::size_t N>
+bool einerVon(const std::string_view (&namen)[N], std::string_view key) {
+    return std::any_of(std::begin(namen), std::end(namen),
+                       [&](std::string_view name) { return zt::text::equalsIgnoreAsciiCase(name, key); });
+}
+
+// The values of the fixed sections that the readers ask for, each as its
+// first key in the file gives it.
+class Festwerte {
+public:
+    void nimm(std::string_view section, std::string_view key, std::string_view value) {
+        const bool gefragt = section == Allgemein   ? einerVon(AllgemeinNamen, key)
+                             : section == Austausch ? einerVon(AustauschNamen, key)
+                                                    : einerVon(TypNamen, key);
+        if (gefragt) werte_.try_emplace(name(section, key), value);
+    }
+    std::string text(std::string_view section, std::string_view key, std::string_view fallback) const {
+        auto it = werte_.find(name(section, key));
+        return std::string(it == werte_.end() ? fallback : std::string_view(it->second));
+    }
+
+private:
+    static std::string name(std::string_view section, std::string_view key) {
+        return zt::text::asciiLower(section) + '\n' + zt::text::asciiLower(key);
+    }
+    std::map<std::string, std::string> werte_;
+};
+
+// The keys of the rules as the file holds them, in any order and number:
+// every value in one text and, per key, its rule's number, its kind and
+// where its value lies. A file of a million rules so costs sixteen bytes a
+// key beyond its values, not a string and a map entry for each.
+class Regelschluessel {
+public:
+    void nimm(std::string_view key, std::string_view value) {
+        const auto art = regelSchluessel(key);
+        if (!art) return;
+        const auto laenge = static_cast<std::uint32_t>(value.size());
+        schluessel_.push_back(Wert{werte_.size(), art->first, art->second, laenge});
+        // Each value ends with a zero byte, so that every key's value starts
+        // further on than the one before: the place orders the keys as the
+        // file does.
+        werte_ += value;
+        werte_ += '\0';
+    }
+
+    // The valid rules, read as the numbers run from 1 up to the first one
+    // without "Name"; of a key named twice the first counts.
+    std::vector<TRegel> regeln() {
+        auto ordnung = [](const Wert& w) {
+            return std::tuple<std::uint32_t, unsigned, std::uint64_t>(w.n, w.feld, w.stelle);
+        };
+        std::sort(schluessel_.begin(), schluessel_.end(),
+                  [&](const Wert& a, const Wert& b) { return ordnung(a) < ordnung(b); });
+        std::size_t anzahl = 0;
+        fuerJedeRegel([&](std::string_view, std::string_view, std::uint8_t, std::int32_t) { ++anzahl; });
+        std::vector<TRegel> regeln;
+        regeln.reserve(anzahl);
+        fuerJedeRegel([&](std::string_view name, std::string_view text, std::uint8_t condition, std::int32_t dest) {
+            regeln.push_back(TRegel{std::string(name), std::string(text), condition, dest});
+        });
+        return regeln;
+    }
+
+private:
+    enum Feld : std::uint8_t { Name, Text, Condition, Dest, FeldAnzahl };
+    // Sixteen bytes a key.
+    struct Wert {
+        std::uint64_t stelle : 62;  // in werte_
+        std::uint64_t feld : 2;     // a Feld
+        std::uint32_t n;
+        std::uint32_t laenge;
+    };
+
+    // "Name", "Text", "Condition" or "Dest" with a number as the readers
+    // write it (no sign, no leading zero, within 31 bits); nullopt for any
+    // other key, which no rule reads.
+    static std::optional<std::pair<Feld, std::uint32_t>> regelSchluessel(std::string_view key) {
+        static constexpr std::string_view namen[FeldAnzahl] = {"Name", "Text", "Condition", "Dest"};
+        for (std::uint8_t f = 0; f < FeldAnzahl; ++f) {
+            const std::string_view name = namen[f];
+            if (key.size() <= name.size() || !zt::text::equalsIgnoreAsciiCase(key.substr(0, name.size()), name))
+                continue;
+            const std::string_view ziffern = key.substr(name.size());
+            auto ziffer = [](char c) { return c >= '0' && c <= '9'; };
+            const bool ziffernAllein = ziffern.front() != '0' && std::all_of(ziffern.begin(), ziffern.end(), ziffer);
+            const auto n = ziffernAllein ? zt::common::alsGanzzahl(ziffern) : std::nullopt;
+            if (!n) return std::nullopt;
+            return std::pair{static_cast<Feld>(f), static_cast<std::uint32_t>(*n)};
+        }
+        return std::nullopt;
+    }
+
+    // Calls regel with each valid rule in the order of the numbers.
+    template <class F>
+    void fuerJedeRegel(F&& regel) const {
+        auto it = schluessel_.begin();
+        for (std::uint32_t n = 1; it != schluessel_.end() && it->n == n && it->feld == Name; ++n) {
+            std::optional<std::string_view> werte[FeldAnzahl];
+            for (; it != schluessel_.end() && it->n == n; ++it)
+                if (!werte[it->feld]) werte[it->feld] = std::string_view(werte_).substr(it->stelle, it->laenge);
+            const std::string_view name = *werte[Name];
+            const std::string_view text = werte[Text].value_or("");
+            // The whole value is tested before it is narrowed to the 8-bit field.
+            const std::int32_t condition = zahl(werte[Condition], 7);
+            const std::int32_t dest = zahl(werte[Dest], zt::common::ablageziel::KeineAktion);
+            if (name.empty() || text.empty() || condition < 0 || condition > 7 ||
+                dest < zt::common::ablageziel::NichtUebernehmen)
+                continue;
+            regel(name, text, static_cast<std::uint8_t>(condition), dest);
+        }
+    }
+
+    static std::int32_t zahl(std::optional<std::string_view> wert, std::int32_t fallback) {
+        return wert ? zt::common::alsGanzzahlOderHex(*wert).value_or(fallback) : fallback;
+    }
+
+    std::string werte_;
+    // A deque grows without moving what it holds: no second copy of
+    // millions of keys while it grows.
+    std::deque<Wert> schluessel_;
+};
+
+// What the readers take from a settings file, gathered in one pass over it.
+struct Dateiinhalt {
+    Festwerte fest;
+    Regelschluessel regeln;
+    bool einstellungen = false;  // one of the settings' sections holds a key
+};
+
+// The sections of the settings file.
+std::vector<std::string> alleAbschnitte() {
+    std::vector<std::string> namen{std::string(Allgemein), std::string(Austausch)};
+    for (std::string_view key : zt::common::TypSchluessel) namen.push_back(abschnitt(key));
+    namen.emplace_back(Regelteil);
+    return namen;
+}
+
+// Reads the named sections of the file; nullopt when it cannot be read to
+// its end.
+std::optional<Dateiinhalt> liesDatei(Profile& profil, const fs::path& datei,
+                                     const std::vector<std::string>& abschnitte) {
+    Dateiinhalt inhalt;
+    const bool gelesen = profil.scan(datei, abschnitte, [&](const zt::platform::ProfileEntry& e) {
+        inhalt.einstellungen = true;
+        if (e.section == Regelteil) inhalt.regeln.nimm(e.key, e.value);
+        else inhalt.fest.nimm(e.section, e.key, e.value);
+        return true;
+    });
+    if (!gelesen) return std::nullopt;
+    return inhalt;
+}
+
+// Reads the fixed sections' values as the readers do.
 class Leser {
 public:
-    explicit Leser(const zt::platform::ProfileReader& datei) : datei_(datei) {}
+    explicit Leser(const Festwerte& werte) : werte_(werte) {}
 
-    std::string text(std::string_view section, std::string_view key, std::string_view fallback = {}) {
-        return datei_.readString(section, key, fallback);
+    std::string text(std::string_view section, std::string_view key, std::string_view fallback = {}) const {
+        return werte_.text(section, key, fallback);
     }
-    std::int32_t zahl(std::string_view section, std::string_view key, std::int32_t fallback) {
+    std::int32_t zahl(std::string_view section, std::string_view key, std::int32_t fallback) const {
         // Read as text so that "$10" counts as well as "0x10"; a missing key
         // reads as the empty text, which is no number.
         return zt::common::alsGanzzahlOderHex(text(section, key)).value_or(fallback);
     }
-    bool schalter(std::string_view section, std::string_view key, bool fallback) {
+    bool schalter(std::string_view section, std::string_view key, bool fallback) const {
         return text(section, key, fallback ? "1" : "0") == "1";
     }
-    bool gibt(std::string_view section, std::string_view key) { return datei_.hasKey(section, key); }
 
 private:
-    const zt::platform::ProfileReader& datei_;
+    const Festwerte& werte_;
 };
 
 bool hatZeilenumbruch(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
@@ -237,45 +402,29 @@ void leseAllgemeinAus(Leser& l, TAllgemeinWerte& w) {
     w.MoveToTrash = l.schalter(Austausch, "MoveToTrash", w.MoveToTrash);
 }
 
-void leseRegelnAus(Leser& l, std::vector<TRegel>& regeln) {
-    for (std::int32_t n = 1; l.gibt(Regelteil, nummeriert("Name", n)); ++n) {
-        TRegel regel;
-        regel.Name = l.text(Regelteil, nummeriert("Name", n));
-        regel.Text = l.text(Regelteil, nummeriert("Text", n));
-        // The whole value is tested before it is narrowed to the 8-bit field.
-        const std::int32_t condition = l.zahl(Regelteil, nummeriert("Condition", n), 7);
-        regel.Dest = l.zahl(Regelteil, nummeriert("Dest", n), zt::common::ablageziel::KeineAktion);
-        if (regel.Name.empty() || regel.Text.empty() || condition < 0 || condition > 7 ||
-            regel.Dest < zt::common::ablageziel::NichtUebernehmen)
-            continue;
-        regel.Condition = static_cast<std::uint8_t>(condition);
-        regeln.push_back(std::move(regel));
-    }
-}
-
 }  // namespace
 
 void leseTypIni(const fs::path& IniDatei, std::string_view key, TExportRec& rec, Profile& profil) {
     if (IniDatei.empty()) return;
-    auto datei = profil.reader(IniDatei);
-    Leser l(*datei);
+    // A file that cannot be read gives the defaults, as one without the section.
+    const auto inhalt = liesDatei(profil, IniDatei, {abschnitt(key)}).value_or(Dateiinhalt{});
+    Leser l(inhalt.fest);
     leseTypAus(l, key, rec);
 }
 
 void leseAllgemeinIni(const fs::path& IniDatei, TAllgemeinWerte& w, Profile& profil) {
     setzeAllgemeineStandards(w);
     if (IniDatei.empty()) return;
-    auto datei = profil.reader(IniDatei);
-    Leser l(*datei);
+    const auto inhalt =
+        liesDatei(profil, IniDatei, {std::string(Allgemein), std::string(Austausch)}).value_or(Dateiinhalt{});
+    Leser l(inhalt.fest);
     leseAllgemeinAus(l, w);
 }
 
 void leseRegelnIni(const fs::path& IniDatei, std::vector<TRegel>& regeln, Profile& profil) {
     regeln.clear();
     if (IniDatei.empty()) return;
-    auto datei = profil.reader(IniDatei);
-    Leser l(*datei);
-    leseRegelnAus(l, regeln);
+    if (auto inhalt = liesDatei(profil, IniDatei, {std::string(Regelteil)})) regeln = inhalt->regeln.regeln();
 }
 
 void exportiereEinstellungen(const fs::path& IniDatei, const TEinstellungen& werte, Profile& profil) {
@@ -302,31 +451,21 @@ void exportiereEinstellungen(const fs::path& IniDatei, const TEinstellungen& wer
     }
 }
 
-DateiBefund pruefeEinstellungsdatei(const fs::path& IniDatei, Profile& profil) {
-    std::error_code fehler;
-    std::ifstream datei(IniDatei, std::ios::binary);
-    char zeichen = 0;
-    if (!fs::is_regular_file(IniDatei, fehler) || !datei || (!datei.get(zeichen) && !datei.eof()))
-        return DateiBefund::Unlesbar;
-    std::vector<std::string> abschnitte{std::string(Allgemein), std::string(Austausch), std::string(Regelteil)};
-    for (std::size_t i = 0; i < TypAnzahl; ++i) abschnitte.push_back(abschnitt(zt::common::TypSchluessel[i]));
-    // The file is read once for all its sections.
-    const auto inhalt = profil.reader(IniDatei);
-    for (const auto& name : abschnitte)
-        if (!inhalt->keys(name).empty()) return DateiBefund::Einstellungen;
-    return DateiBefund::OhneEinstellungen;
-}
-
-void importiereEinstellungen(const fs::path& IniDatei, TEinstellungen& werte, Profile& profil) {
-    werte.regeln.clear();
-    setzeAllgemeineStandards(werte.allgemein);
-    if (IniDatei.empty()) return;
-    // The file is read once for the whole import.
-    auto datei = profil.reader(IniDatei);
-    Leser l(*datei);
+DateiBefund importiereEinstellungen(const fs::path& IniDatei, TEinstellungen& werte, Profile& profil) {
+    if (IniDatei.empty()) {
+        werte.regeln.clear();
+        setzeAllgemeineStandards(werte.allgemein);
+        return DateiBefund::OhneEinstellungen;
+    }
+    // One pass over the file, all of it read before any value changes.
+    auto inhalt = liesDatei(profil, IniDatei, alleAbschnitte());
+    if (!inhalt) return DateiBefund::Unlesbar;
+    Leser l(inhalt->fest);
     for (std::size_t i = 0; i < TypAnzahl; ++i) leseTypAus(l, zt::common::TypSchluessel[i], werte.typen[i]);
+    setzeAllgemeineStandards(werte.allgemein);
     leseAllgemeinAus(l, werte.allgemein);
-    leseRegelnAus(l, werte.regeln);
+    werte.regeln = inhalt->regeln.regeln();
+    return inhalt->einstellungen ? DateiBefund::Einstellungen : DateiBefund::OhneEinstellungen;
 }
 
 }  // namespace zt::config

@@ -66,6 +66,14 @@ bool registrierungLesbar() {
     }
 }
 
+// Why a file was not imported, for the user.
+std::string nichtImportiert(const std::filesystem::path& datei, DateiBefund befund) {
+    const std::string name = zt::text::fromUtf8Lossy(datei.string());
+    const std::string grund = befund == DateiBefund::Unlesbar ? " kann nicht gelesen werden."_w
+                                                               : " enthält keine Einstellungen von zettory."_w;
+    return "Die Datei "_w + name + grund + "\n\r" + NichtsImportiert;
+}
+
 // Clears the settings file's name however the export or import ends.
 struct IniDateiZuruecksetzen {
     std::filesystem::path& datei;
@@ -137,17 +145,24 @@ void TFAdmin::Initialisiere(bool ausRegistry) {
         ctl<QCheckBox>(QStringLiteral("CB_ignoreFlag"))->setChecked(werte.allgemein.ignoreFlag);
         ctl<QCheckBox>(QStringLiteral("CB_inclSubs"))->setChecked(werte.allgemein.SubArchives);
         ctl<QCheckBox>(QStringLiteral("CB_useRules"))->setChecked(werte.allgemein.useRules);
-        Regeln = werte.regeln;
+        Regeln = std::move(werte.regeln);
         if (!zt::elo::verbindeElo(EloObjekt, false)) {
             eloVerbunden = false;
             return;
         }
     } else {
-        // Read first: a file that fails leaves the window as it was.
-        importiereEinstellungen(IniDatei, werte);
+        // The whole file is read before the window changes: a file that
+        // cannot be read to its end, or that holds no settings, would give
+        // part of the values or every default without a word, and it is
+        // refused instead.
+        const DateiBefund befund = importiereEinstellungen(IniDatei, werte);
+        if (befund != DateiBefund::Einstellungen) {
+            zt::platform::ui().message(nichtImportiert(IniDatei, befund));
+            return;
+        }
         LB_Regeln->clear();
         Source = werte.allgemein.Source;
-        Regeln = werte.regeln;
+        Regeln = std::move(werte.regeln);
     }
     const auto& a = werte.allgemein;
     const auto& typ = werte.typen;
@@ -394,21 +409,6 @@ void TFAdmin::MMImportierenClick() {
     const auto datei = konfigDialoge().oeffneDatei(this);
     std::error_code fehler;
     if (!datei || !std::filesystem::exists(*datei, fehler)) return;
-    // A file that cannot be read, or that holds no settings, would give
-    // every value its default without a word; it is refused before the
-    // window changes.
-    const std::string name = zt::text::fromUtf8Lossy(datei->string());
-    switch (pruefeEinstellungsdatei(*datei)) {
-        case DateiBefund::Unlesbar:
-            zt::platform::ui().message("Die Datei "_w + name + " kann nicht gelesen werden.\n\r"_w + NichtsImportiert);
-            return;
-        case DateiBefund::OhneEinstellungen:
-            zt::platform::ui().message("Die Datei "_w + name + " enthält keine Einstellungen von zettory.\n\r"_w +
-                                       NichtsImportiert);
-            return;
-        case DateiBefund::Einstellungen:
-            break;
-    }
     IniDatei = *datei;
     IniDateiZuruecksetzen zuruecksetzen{IniDatei};
     Initialisiere(false);

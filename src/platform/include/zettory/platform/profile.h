@@ -41,6 +41,14 @@ public:
     virtual std::vector<std::string> keys(std::string_view section) const = 0;
 };
 
+// One key of a profile file as its reader sees it, handed out by
+// Profile::scan.
+struct ProfileEntry {
+    std::string_view section;  // the name the caller asked for
+    std::string_view key;      // as written, without surrounding blanks
+    std::string_view value;    // as readString gives it
+};
+
 class Profile {
 public:
     virtual ~Profile() = default;
@@ -66,6 +74,18 @@ public:
     // The file as it is now, to read many values of. Without a form of its
     // own, a profile answers each of them with a call of its own.
     virtual std::unique_ptr<ProfileReader> reader(const std::filesystem::path& file);
+
+    // Goes once through the file, front to back, and hands visit every key
+    // of the first section of each name in sections (compared without regard
+    // to ASCII case), the keys of a section in file order, until visit
+    // returns false. A key named twice in its section is handed again; its
+    // first value is the one a reader sees. A file profile holds no more than
+    // one line of the file at a time, however large the file. False when the
+    // file cannot be read to its end (for a file profile also when it is
+    // missing or no regular file); a stop by visit is no failure. Without a
+    // form of its own, a profile answers from keys() and readString().
+    virtual bool scan(const std::filesystem::path& file, const std::vector<std::string>& sections,
+                      const std::function<bool(const ProfileEntry&)>& visit);
 
     // Runs body as one batch of changes to file: what body reads and writes
     // of that file through the profile it is handed is read once and written

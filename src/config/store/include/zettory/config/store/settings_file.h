@@ -70,16 +70,19 @@ void leseRegelnIni(const std::filesystem::path& IniDatei, std::vector<TRegel>& r
 void exportiereEinstellungen(const std::filesystem::path& IniDatei, const TEinstellungen& werte,
                              zt::platform::Profile& profil = standardProfil());
 
-// What an import would find in a file: whether it can be read at all, and
-// whether it holds one of the settings' sections with a key in it.
+// What an import found in a file: the settings, a file that cannot be read
+// to its end, or one that holds none of the settings' sections with a key in
+// it.
 enum class DateiBefund { Einstellungen, Unlesbar, OhneEinstellungen };
-DateiBefund pruefeEinstellungsdatei(const std::filesystem::path& IniDatei,
-                                    zt::platform::Profile& profil = standardProfil());
 
-// Reads the file into the window's values: the seven types, the general and
-// exchange values and the rules, which replace the table. The structure
-// values stay as the window had them.
-void importiereEinstellungen(const std::filesystem::path& IniDatei, TEinstellungen& werte,
-                             zt::platform::Profile& profil = standardProfil());
+// Reads the file into the window's values, in one pass over it: the seven
+// types, the general and exchange values and the rules, which replace the
+// table; the structure values stay as the window had them. Memory grows with
+// what the file holds for the settings, a few bytes per key beyond the
+// values themselves; lines of no use are passed over. A file that cannot be
+// read to its end leaves werte as it was; a file without settings gives
+// every default and no rules, as the readers do.
+DateiBefund importiereEinstellungen(const std::filesystem::path& IniDatei, TEinstellungen& werte,
+                                    zt::platform::Profile& profil = standardProfil());
 
 }  // namespace zt::config
