@@ -59,6 +59,14 @@ int main(int argc, char** argv) {
     // cannot be told to end by them (timer mode says so).
     auto anschluesse = zt::shell::Anschluesse::oeffne();
     if (anschluesse.bus == nullptr) std::cerr << zt::text::toUtf8(anschluesse.busFehler) << '\n';
+    // The end signals stay caught until the process is gone, never given
+    // back: the private folders with message texts go at its exit, and a
+    // further end signal during the ending must not cut that off (the
+    // default action would end the program on the spot). Until then a
+    // signal only arms the watchdog, which ends a program that is held up.
+    static const auto* const signaleBisZumEnde =
+        new std::shared_ptr<zt::platform::TerminationSignals>(anschluesse.signale);
+    (void)signaleBisZumEnde;
     // The start-up's broadcast passes over this program's own socket: it is
     // sent before the message loop runs, so we could not answer ourselves.
     zt::engine::setzeRundruf([](std::uint32_t nachricht, std::int64_t fenster, std::int64_t wert) {
