@@ -1,7 +1,8 @@
 // The main program as a process of its own in a stand-in world: killed in
-// the middle of a run, held up in a call that never returns, or started
+// the middle of a run, held up in a call that never returns, stopped while a
+// message is filed slowly, stormed with end signals as it ends, or started
 // twice at the same moment, it loses no message and files none twice, and
-// the next run leaves no temporary folder behind.
+// no temporary folder is left behind for good.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -379,10 +380,12 @@ TEST_F(Programmlauf, AStormOfEndSignalsDuringTheEndingLeavesNoPrivateFolder) {
     Welt w(dir() / "sturm");
     Programm z = zettory(w.ausgabe("sturm"));
     ASSERT_TRUE(z.gestartet());
-    // Its private folder is made after it began to take the signals in.
-    ASSERT_TRUE(bisDann([&] { return !w.tempOrdner().empty() || z.ende(0ms); })) << z.ausgabe();
     std::optional<int> ende;
-    for (int i = 0; !(ende = z.ende(0ms)); ++i) {
+    // Its private folder is made after it began to take the signals in.
+    ASSERT_TRUE(bisDann([&] { return !w.tempOrdner().empty() || (ende = z.ende(0ms)); })) << z.ausgabe();
+    ASSERT_FALSE(ende) << z.ausgabe();
+    const auto bis = std::chrono::steady_clock::now() + Haengt;
+    for (int i = 0; !(ende = z.ende(0ms)) && std::chrono::steady_clock::now() < bis; ++i) {
         z.signal(std::array{SIGTERM, SIGINT, SIGHUP}[i % 3]);
         std::this_thread::sleep_for(100us);
     }
