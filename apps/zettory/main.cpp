@@ -10,6 +10,7 @@
 #include "zettory/engine/command_line.h"
 #include "zettory/engine/startup.h"
 #include "zettory/engine/state.h"
+#include "zettory/platform/files.h"
 #include "zettory/platform/instance.h"
 #include "zettory/platform/termination.h"
 #include "zettory/platform/text.h"
@@ -59,6 +60,14 @@ int main(int argc, char** argv) {
     // cannot be told to end by them (timer mode says so).
     auto anschluesse = zt::shell::Anschluesse::oeffne();
     if (anschluesse.bus == nullptr) std::cerr << zt::text::toUtf8(anschluesse.busFehler) << '\n';
+    // The end signals stay caught until the process is gone, never given
+    // back: a further end signal during the ending must not cut it off (the
+    // default action would end the program on the spot, before its private
+    // folders with message texts are removed). A signal then only arms the
+    // watchdog, which ends a program that is held up.
+    static const auto* const signaleBisZumEnde =
+        new std::shared_ptr<zt::platform::TerminationSignals>(anschluesse.signale);
+    (void)signaleBisZumEnde;
     // The start-up's broadcast passes over this program's own socket: it is
     // sent before the message loop runs, so we could not answer ourselves.
     zt::engine::setzeRundruf([](std::uint32_t nachricht, std::int64_t fenster, std::int64_t wert) {
@@ -70,6 +79,9 @@ int main(int argc, char** argv) {
     {
         zt::shell::TF_zettory F_zettory(zt::shell::Engine::echt(), std::move(anschluesse));
         rc = ui->exec();
+        // The run is over: the message texts go first, before any part of
+        // the ending that could be held up and ended by the watchdog.
+        zt::platform::removeProgramTempFolders();
     }
     zt::engine::gibEngineFrei();
     return rc;

@@ -25,6 +25,22 @@ TEST_F(Connection, LogOnAndOffDecideWhichClientTheSystemFinds) {
     EXPECT_EQ(ui->messages(), std::vector<std::string>{"Bitte starten Sie ELO"});
 }
 
+// A registry that cannot be read is named as such: the user is not sent to
+// start a client that may well be running.
+TEST_F(Connection, AnUnreadableRegistryIsNamedNotAMissingClient) {
+    const auto echt = zt::platform::currentRegistry();
+    zt::platform::RegistryFaults regeln;
+    regeln.failOpen = {std::string(zt::common::EloProfessionalSchluessel), std::string(zt::common::EloOfficeSchluessel)};
+    zt::platform::setCurrentRegistry(zt::platform::faultyRegistry(echt, regeln));
+    ObjectPtr elo;
+    EXPECT_FALSE(verbindeElo(elo, false));
+    EXPECT_EQ(ui->messages(),
+              std::vector<std::string>{"Die Registrierung kann nicht gelesen werden, daher ist nicht bekannt, ob ELO "
+                                       "läuft:\n\rDer Schlüssel Software\\ELO Digital\\Elo32.1\\Options kann "
+                                       "nicht geöffnet werden."_w});
+    zt::platform::setCurrentRegistry(echt);
+}
+
 TEST_F(Connection, ChoosesTheProgIdOfTheActiveClient) {
     ObjectPtr elo;
     ASSERT_TRUE(verbindeElo(elo, false));

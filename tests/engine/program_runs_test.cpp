@@ -1,9 +1,11 @@
 // The main program as a process of its own in a stand-in world: killed in
-// the middle of a run, held up in a call that never returns, or started
+// the middle of a run, held up in a call that never returns, stopped while a
+// message is filed slowly, stormed with end signals as it ends, or started
 // twice at the same moment, it loses no message and files none twice, and
-// the next run leaves no temporary folder behind.
+// no temporary folder is left behind for good.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -140,6 +142,20 @@ public:
         regel.action = automation::FaultRule::Action::Hang;
         regel.after = n;
         standin::addFaultRule(elo->db(), regel);
+    }
+    // The archive client answers every call, but each one late.
+    void verzoegere(std::chrono::milliseconds je) {
+        automation::FaultRule regel;
+        regel.member = "*";
+        regel.action = automation::FaultRule::Action::Delay;
+        regel.delay = je;
+        standin::addFaultRule(elo->db(), regel);
+    }
+    // Whether the archive client was asked to store a document.
+    bool speichertSchon() {
+        for (const auto& zeile : standin::readCallLog(elo->db()))
+            if (zeile.find("AddPostboxFile") != std::string::npos) return true;
+        return false;
     }
     // Whether a program is held up in that call now.
     bool haengt() {
@@ -323,8 +339,58 @@ TEST_F(Programmlauf, AStopEndsAProgramHeldUpInACallThatNeverReturns) {
         w.keinesOhneHauptdokument();
         standin::clearFaultRules(w.elo->db());
         laufe(w, "danach");
-        w.allesEinmal(1);
+        w.allesEinmal(0);
     }
+}
+
+// A stop while a message is filed slowly (an archive client that answers
+// each call late, but answers) waits for it: the program finishes that
+// message, whole and once, however long it takes, files no further one, and
+// ends on its own.
+TEST_F(Programmlauf, AStopWaitsForTheMessageThatMakesProgress) {
+    Welt w(dir() / "langsam");
+    w.setzeIntervall(600000);
+    // Some 35 calls of the message are left when the stop comes: at 200 ms
+    // each, it takes longer than the end watchdog's grace.
+    w.verzoegere(200ms);
+    {
+        Programm z = zettory(w.ausgabe("langsam"));
+        ASSERT_TRUE(z.gestartet());
+        ASSERT_TRUE(bisDann([&] { return w.speichertSchon() || z.ende(0ms); })) << z.ausgabe();
+        ASSERT_EQ(zt::test::laufe(binDir() / "ztend", {}, w.ausgabe("ztend")), 0);
+        EXPECT_EQ(z.ende(Haengt), 0) << z.ausgabe();
+        EXPECT_EQ(z.ausgabe().find("nicht selbst geendet"), std::string::npos) << z.ausgabe();
+    }
+    const auto [angebot, titel] = w.nachrichten.front();
+    ASSERT_EQ(titel, "Angebot");
+    EXPECT_EQ(w.proTitel(), (std::map<std::string, int>{{"Angebot", 1}, {"a.pdf", 1}, {"b.pdf", 1}}));
+    for (const auto& [item, t] : w.nachrichten) EXPECT_EQ(w.markiert(item), item == angebot) << t;
+    EXPECT_TRUE(w.tempOrdner().empty());
+
+    standin::clearFaultRules(w.elo->db());
+    w.setzeIntervall(0);
+    laufe(w, "danach");
+    w.allesEinmal(0);
+}
+
+// End signals one after the other while the program ends on its own (the
+// first of them stops the run after its message): the ending is not cut
+// off, and no private folder with message texts is left behind.
+TEST_F(Programmlauf, AStormOfEndSignalsDuringTheEndingLeavesNoPrivateFolder) {
+    Welt w(dir() / "sturm");
+    Programm z = zettory(w.ausgabe("sturm"));
+    ASSERT_TRUE(z.gestartet());
+    std::optional<int> ende;
+    // Its private folder is made after it began to take the signals in.
+    ASSERT_TRUE(bisDann([&] { return !w.tempOrdner().empty() || (ende = z.ende(0ms)); })) << z.ausgabe();
+    ASSERT_FALSE(ende) << z.ausgabe();
+    const auto bis = std::chrono::steady_clock::now() + Haengt;
+    for (int i = 0; !(ende = z.ende(0ms)) && std::chrono::steady_clock::now() < bis; ++i) {
+        z.signal(std::array{SIGTERM, SIGINT, SIGHUP}[i % 3]);
+        std::this_thread::sleep_for(100us);
+    }
+    EXPECT_EQ(ende, 0) << z.ausgabe();
+    EXPECT_TRUE(w.tempOrdner().empty());
 }
 
 }  // namespace

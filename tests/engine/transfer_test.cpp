@@ -1,6 +1,9 @@
 // Transfer runs end to end against the two stand-ins.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+
 #include "transfer_fixture.h"
 
 namespace zt::engine::test {
@@ -123,26 +126,51 @@ TEST_F(Lauf, RulesRouteOrHoldBackMessages) {
     EXPECT_EQ(ablageOrdner("Angebot"), kunden);
 }
 
+// The lines on stderr of what `schritt` does, one string each.
+std::vector<std::string> fehlerzeilen(const std::function<void()>& schritt) {
+    ::testing::internal::CaptureStderr();
+    schritt();
+    std::vector<std::string> zeilen;
+    std::istringstream text(::testing::internal::GetCapturedStderr());
+    for (std::string z; std::getline(text, z);) zeilen.push_back(z);
+    return zeilen;
+}
+
 TEST_F(Lauf, FailedFilingLeavesTheMessageUnmarkedForTheNextRun) {
     auto ohne = medien(standin::kFax, "ohne Datei");
     ohne.storedFile.clear();
+    ohne.statusTime = "14.12.2026 09:30:00";
     const auto kaputt = liefere(ohne, exchange);
-    auto fremd = mail("Kalender");
+    auto fremd = mail("Kalender\r\nmit Zeilen");
     fremd.type = 8;
+    fremd.statusTime = "15.12.2026 10:00:00";
     const auto unbekannt = liefere(fremd, exchange);
     const auto gut = liefere(medien(standin::kVoice, "gut"), exchange);
+    // Held back on purpose: no fault, not named.
+    regel(1, "Werbung", 4, -1);
+    common::leseRegeln();
+    const auto werbung = liefere(medien(standin::kFax, "Werbung"), exchange);
 
     TimerMode = true;
-    uebernehmeNachrichten();
+    // Timer mode shows no box; each message left unfiled by a fault is named
+    // in one line on stderr, once in each run.
+    const std::vector<std::string> erwartet = {
+        "Die Nachricht \"ohne Datei\" vom 14.12.2026 09:30:00 wurde nicht abgelegt: Der Export konnte nicht "
+        "durchgeführt werden.",
+        "Die Nachricht \"Kalender  mit Zeilen\" vom 15.12.2026 10:00:00 wurde nicht abgelegt: Dieses "
+        "Nachrichtenformat wird von dieser Version nicht unterstützt.",
+    };
+    EXPECT_EQ(fehlerzeilen([] { uebernehmeNachrichten(); }), erwartet);
 
     EXPECT_FALSE(markiert(kaputt));
     EXPECT_FALSE(markiert(unbekannt));
+    EXPECT_FALSE(markiert(werbung));
     EXPECT_TRUE(markiert(gut));
     EXPECT_TRUE(meldungen().empty());   // timer mode reports nothing
     EXPECT_FALSE(ui->endRequested());   // server and ELO still answer
     // Listed again by the next run.
     const auto anzahl = dokumente().size();
-    uebernehmeNachrichten();
+    EXPECT_EQ(fehlerzeilen([] { uebernehmeNachrichten(); }), erwartet);
     EXPECT_FALSE(markiert(kaputt));
     EXPECT_EQ(dokumente().size(), anzahl);
 }

@@ -1,5 +1,7 @@
 #include "zettory/platform/termination.h"
 
+#include "zettory/platform/automation.h"
+
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -73,9 +75,29 @@ Ende laufeMitWachhund(const std::function<void()>& programm) {
     return ende;
 }
 
+// An automation object whose one member takes a while and comes back.
+class Langsam : public zt::automation::DispatchObject {
+public:
+    Langsam() {
+        method("Warte", [](std::vector<zt::automation::Value>&) {
+            std::this_thread::sleep_for(20ms);
+            return zt::automation::Value();
+        });
+    }
+    std::string className() const override { return "Langsam"; }
+};
+
+// Calls that come back, one after the other, for three times the grace.
+void arbeiteLaengerAlsDieFrist() {
+    Langsam objekt;
+    const auto bis = std::chrono::steady_clock::now() + 600ms;
+    while (std::chrono::steady_clock::now() < bis) objekt.call("Warte");
+}
+
 // Held up in a call that never returns, a program told to end is ended
-// after the grace time; one that ends on its own in time, or is never told
-// to end, ends as it would.
+// after the grace time, counted from its last call that came back; one that
+// ends on its own in time, or goes on making calls that come back, or is
+// never told to end, ends as it would.
 TEST(EndWatchdog, EndsAProgramHeldUpAfterItWasToldToEnd) {
     const auto haengt = [] {
         for (;;) ::pause();
@@ -88,6 +110,9 @@ TEST(EndWatchdog, EndsAProgramHeldUpAfterItWasToldToEnd) {
         {"armed, then held up", [&] { EndWatchdog::arm(); haengt(); }, zt::platform::ForcedEndExitCode},
         {"a signal while held up", [&] { ::raise(SIGTERM); haengt(); }, zt::platform::ForcedEndExitCode},
         {"armed, ends in time", [] { EndWatchdog::arm(); }, 0},
+        {"armed, its calls come back", [] { EndWatchdog::arm(); arbeiteLaengerAlsDieFrist(); }, 0},
+        {"armed, calls come back, then one never does",
+         [&] { EndWatchdog::arm(); arbeiteLaengerAlsDieFrist(); haengt(); }, zt::platform::ForcedEndExitCode},
         {"never told", [] { std::this_thread::sleep_for(500ms); }, 0},
     };
     for (const auto& f : faelle) {

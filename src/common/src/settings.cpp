@@ -140,19 +140,22 @@ void leseRegeln() {
     }
 }
 
-std::uint8_t gibEloClient() {
-    auto hatBenutzer = [](std::string_view path) {
+std::uint8_t gibEloClient(std::string* registryFehler) {
+    std::string fehler;
+    auto hatBenutzer = [&fehler](std::string_view path) {
         try {
             auto key = zt::platform::currentRegistry()->openKey(path, false);
             if (!key) return false;
             auto v = key->readValue(EloAktiverBenutzer);
             return v && v->type == RegType::String && !v->text.empty();
-        } catch (const zt::platform::RegistryError&) {
+        } catch (const zt::platform::RegistryError& e) {
+            if (fehler.empty()) fehler = e.what();
             return false;
         }
     };
     if (hatBenutzer(EloProfessionalSchluessel)) return 1;
     if (hatBenutzer(EloOfficeSchluessel)) return 2;
+    if (registryFehler) *registryFehler = fehler;
     return 0;
 }
 

@@ -35,10 +35,17 @@ bool verbindeElo(ObjectPtr& elo, bool silent) {
     bool ergebnis = true;
     istProfessional = false;
     std::string meldung;
-    std::uint8_t client = zt::common::gibEloClient();
+    std::string registryFehler;
+    std::uint8_t client = zt::common::gibEloClient(&registryFehler);
     if (client == 0) {
         ergebnis = false;
-        meldung = "Bitte starten Sie ELO";
+        // "Bitte starten Sie ELO" is for a client that is not there; a
+        // registry that cannot be read does not tell, and the user must
+        // learn what is wrong instead.
+        meldung = registryFehler.empty()
+                      ? std::string("Bitte starten Sie ELO")
+                      : "Die Registrierung kann nicht gelesen werden, daher ist nicht bekannt, ob ELO läuft:\n\r"_w +
+                            registryFehler;
     } else {
         try {
             elo = zt::automation::createObject(client == 1 ? "Elo.professional" : "Elo.office");

@@ -11,6 +11,8 @@
 #include "zettory/engine/mail_filing.h"
 #include "zettory/engine/media.h"
 #include "zettory/engine/state.h"
+#include "zettory/engine/unfiled_messages.h"
+#include "zettory/platform/termination.h"
 #include "zettory/server/server_access.h"
 
 namespace zt::engine {
@@ -83,13 +85,14 @@ bool leseBenutzer(std::string& benutzer, const std::string& msgId) {
 
 bool regelnAnwenden() { return !(StructMode && F_StructOpt && !F_StructOpt->useRules()); }
 
-bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::string& msgId,
-                         const Ablageauftrag& auftrag, Ablagefolgen& folgen) {
-    const std::string pfad = msgId + ".001";
+namespace {
+
+// Opens the entry and files it; eintrag keeps what was opened.
+bool oeffneUndUebernimm(ObjectPtr& elo, const ObjectPtr& account, OffenerEintrag& eintrag,
+                        const Ablageauftrag& auftrag, Ablagefolgen& folgen) {
+    const std::string pfad = eintrag.msgId + ".001";
     const std::string archivId = zt::common::gibVerzeichnis(pfad);
 
-    OffenerEintrag eintrag;
-    eintrag.msgId = msgId;
     if (!zt::server::oeffneEintrag(pfad, account, eintrag.entry, eintrag.anhangAnzahl, archivId, eintrag.anhangListe)) {
         meldeUebernahmeFehler(Uebernahmefehler::Lesen, pfad);
         return false;
@@ -100,12 +103,31 @@ bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::st
         // The type is the low byte of what the server reports.
         eintrag.typ = eintrag.entry->get("Type").asLowByte();
     } catch (const automation::Failure&) {
-        // An unreadable entry is worth a word only to a user who is there to
-        // read it: the log of a structure transfer or an interactive start.
-        if (StructMode || !auftrag.automatisch) meldeUebernahmeFehler(Uebernahmefehler::Lesen, pfad);
+        // An unreadable entry is worth a box or a log line only to a user
+        // who is there to read it: the log of a structure transfer or an
+        // interactive start. Its line on stderr is said in every mode.
+        if (StructMode || !auftrag.automatisch)
+            meldeUebernahmeFehler(Uebernahmefehler::Lesen, pfad);
+        else
+            notiereFehlergrund(uebernahmeFehlertext(Uebernahmefehler::Lesen));
         return false;
     }
     return uebernehmeNachTyp(elo, eintrag, auftrag, folgen, pfad);
+}
+
+}  // namespace
+
+bool uebernehmeNachricht(ObjectPtr& elo, const ObjectPtr& account, const std::string& msgId,
+                         const Ablageauftrag& auftrag, Ablagefolgen& folgen) {
+    beginneNachrichtFehler();
+    OffenerEintrag eintrag;
+    eintrag.msgId = msgId;
+    const bool ok = oeffneUndUebernimm(elo, account, eintrag, auftrag, folgen);
+    if (!ok) nenneUnabgelegt(msgId, eintrag.entry);
+    // A message done, filed or not, is progress: a program told to end
+    // meanwhile ends after it.
+    zt::platform::noteProgress();
+    return ok;
 }
 
 bool markiereAbgelegt(const ObjectPtr& account, const std::string& msgId, bool inPapierkorb, bool still) {

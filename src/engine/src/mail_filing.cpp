@@ -13,6 +13,7 @@
 #include "zettory/engine/attachments.h"
 #include "zettory/engine/dialogs.h"
 #include "zettory/engine/state.h"
+#include "zettory/engine/unfiled_messages.h"
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
 #include "zettory/server/server_access.h"
@@ -289,8 +290,11 @@ std::pair<std::string, std::string> fehlertexte(Uebernahmefehler fehler) {
 
 }  // namespace
 
+std::string uebernahmeFehlertext(Uebernahmefehler fehler) { return fehlertexte(fehler).first; }
+
 void meldeUebernahmeFehler(Uebernahmefehler fehler, std::string_view logId) {
     const auto [boxText, logText] = fehlertexte(fehler);
+    notiereFehlergrund(boxText);
     if (StructMode) {
         if (!F_Transfer) return;
         std::string zeile(logText);

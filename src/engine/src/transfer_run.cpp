@@ -12,6 +12,7 @@
 #include "zettory/engine/run_lock.h"
 #include "zettory/engine/state.h"
 #include "zettory/engine/structure_transfer.h"
+#include "zettory/engine/unfiled_messages.h"
 #include "zettory/platform/ui.h"
 #include "zettory/server/server_access.h"
 
@@ -173,6 +174,7 @@ void uebernehmeNachrichten() {
     // is asked its name anew.
     journal().neuerLauf();
     vergesseArchivname();
+    beginneFehlerzeilen();
     auto& ta = TimerAttr;
 
     // Every run after the first logs on anew: each run ends with a logoff.

@@ -1,5 +1,7 @@
 #include "zettory/platform/automation_faults.h"
 
+#include <thread>
+
 #include <unistd.h>
 
 #include "zettory/platform/text.h"
@@ -97,7 +99,8 @@ public:
             if (auto rule = policy_->check(cls, member, args)) {
                 if (rule->action == FaultRule::Action::Hang) hangForever();
                 if (rule->action == FaultRule::Action::Throw) throw AutomationError(rule->message);
-                return wrap(rule->result);
+                if (rule->action == FaultRule::Action::Return) return wrap(rule->result);
+                std::this_thread::sleep_for(rule->delay);
             }
         }
         // The inner object sees its own objects, never our wrappers; what it

@@ -3,26 +3,46 @@
 #include <mutex>
 
 #include "zettory/platform/automation.h"
+#include "zettory/platform/termination.h"
 #include "zettory/platform/text.h"
 
 namespace zt::automation {
 
 using namespace zt::text::literals;
 
+namespace {
+
+// Every call the system makes passes here. One that came back, with its
+// answer or its failure, shows that the program is not held up: a program
+// told to end then finishes the message it is filing.
+class CallComesBack {
+public:
+    CallComesBack() = default;
+    ~CallComesBack() { zt::platform::noteProgress(); }
+    CallComesBack(const CallComesBack&) = delete;
+    CallComesBack& operator=(const CallComesBack&) = delete;
+};
+
+}  // namespace
+
 Value Object::get(std::string_view member, std::vector<Value> args) {
+    CallComesBack back;
     return invoke(member, InvokeKind::Get, args);
 }
 
 void Object::put(std::string_view member, Value value, std::vector<Value> args) {
+    CallComesBack back;
     args.push_back(std::move(value));
     invoke(member, InvokeKind::Put, args);
 }
 
 Value Object::call(std::string_view member, std::vector<Value> args) {
+    CallComesBack back;
     return invoke(member, InvokeKind::Call, args);
 }
 
 Value Object::callRef(std::string_view member, std::vector<Value>& args) {
+    CallComesBack back;
     return invoke(member, InvokeKind::Call, args);
 }
 

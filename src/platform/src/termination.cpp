@@ -1,6 +1,7 @@
 // The end signals as a byte in a pipe (the self-pipe): the only thing a
 // signal handler does is write one byte, and arm the end watchdog by writing
-// to its descriptor, which is safe at any moment.
+// to its descriptor, which is safe at any moment. Progress is a flag that
+// the watchdog's thread takes down as it looks.
 #include "zettory/platform/termination.h"
 
 #include <algorithm>
@@ -32,18 +33,28 @@ constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<int> writeEnd{-1};
 int readEnd = -1;
 struct sigaction previous[std::size(Signals)];
+// Handlers that run now, on any thread: the pipe is closed only once none
+// of them can still write to its descriptor, which could meanwhile belong
+// to a file the program opened.
+std::atomic<int> handlersRunning{0};
 
 extern "C" void noteSignal(int) {
     const int saved = errno;
-    const int fd = writeEnd.load(std::memory_order_relaxed);
+    handlersRunning.fetch_add(1);
+    const int fd = writeEnd.load();
     if (fd >= 0) {
         const char byte = 1;
         // A full pipe already says that a signal came.
         [[maybe_unused]] ssize_t ignored = ::write(fd, &byte, 1);
     }
+    handlersRunning.fetch_sub(1);
     EndWatchdog::arm();
     errno = saved;
 }
+
+std::atomic<bool> progressed{false};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "what a signal handler touches must be lock-free");
 
 // The watchdog's alarm: an event counter made once and never closed, so that
 // a signal handler that writes to it can never meet a descriptor that was
@@ -74,14 +85,32 @@ bool readableWithin(int fd, std::chrono::milliseconds time) {
     }
 }
 
-// The watchdog's thread: waits for the alarm, then for the grace time, and
-// ends the process; a stop ends either wait. At the end it does nothing but
-// two system calls: the other threads may hold any lock.
+// Whether the grace time passed without a sign of progress; false when
+// the stop came first. It looks for progress a number of times per grace,
+// so a sign counts from the look that saw it.
+bool heldUp(int stop, std::chrono::milliseconds grace) {
+    using Clock = std::chrono::steady_clock;
+    const auto look = std::max<std::chrono::milliseconds>(grace / 20, std::chrono::milliseconds(1));
+    // What was done before the request does not put the end off.
+    progressed.store(false);
+    auto deadline = Clock::now() + grace;
+    for (;;) {
+        const auto now = Clock::now();
+        if (progressed.exchange(false)) deadline = now + grace;
+        if (now >= deadline) return true;
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        if (readableWithin(stop, std::min(look, wait))) return false;
+    }
+}
+
+// The watchdog's thread: waits for the alarm, then until the program is
+// held up, and ends the process; a stop ends either wait. At the end it does
+// nothing but two system calls: the other threads may hold any lock.
 void watch(int alarm, int stop, std::chrono::milliseconds grace, const std::string& line) {
     pollfd fds[2] = {{stop, POLLIN, 0}, {alarm, POLLIN, 0}};
     while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
     }
-    if (fds[0].revents != 0 || readableWithin(stop, grace)) return;
+    if (fds[0].revents != 0 || !heldUp(stop, grace)) return;
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
     ::_exit(ForcedEndExitCode);
 }
@@ -111,6 +140,8 @@ TerminationSignals::TerminationSignals() {
 TerminationSignals::~TerminationSignals() {
     for (std::size_t i = 0; i < std::size(Signals); ++i) ::sigaction(Signals[i], &previous[i], nullptr);
     const int fd = writeEnd.exchange(-1);
+    // A handler that took the descriptor before is at most a write away.
+    while (handlersRunning.load() != 0) std::this_thread::yield();
     ::close(fd);
     ::close(readEnd);
     readEnd = -1;
@@ -163,6 +194,8 @@ EndWatchdog::~EndWatchdog() {
     thread_.join();
     watching = false;
 }
+
+void noteProgress() noexcept { progressed.store(true, std::memory_order_relaxed); }
 
 void EndWatchdog::arm() noexcept {
     const int fd = alarmFd.load(std::memory_order_relaxed);

@@ -13,6 +13,9 @@ namespace zt::standin::tool {
 
 namespace {
 
+// A delay is a slow server, not a hung one (--haengt is that): at most a minute.
+constexpr std::int64_t MaxDelayMs = 60000;
+
 std::shared_ptr<Database> openStandin(const std::string& which) {
     if (which != "server" && which != "elo")
         throw CommandError("Unbekannter Stand-in \""_w + which + "\": erlaubt sind server und elo."_w);
@@ -77,6 +80,12 @@ void addRule(const std::vector<std::string>& args, Output& out) {
                 throw CommandError("Ungültiger Wert \""_w + val + "\" (Beispiele: 0, \"Text\", empty)."_w);
             }
             rule.action = automation::FaultRule::Action::Return;
+        } else if (opt == "--verzoegert") {
+            const auto ms = parseNumber(val, "--verzoegert");
+            if (ms < 0 || ms > MaxDelayMs)
+                throw CommandError("--verzoegert nimmt 0 bis "_w + std::to_string(MaxDelayMs) + " Millisekunden."_w);
+            rule.delay = std::chrono::milliseconds(ms);
+            rule.action = automation::FaultRule::Action::Delay;
         } else if (opt == "--meldung") {
             rule.message = val;
         } else if (opt == "--nach") {
@@ -96,9 +105,11 @@ void addRule(const std::vector<std::string>& args, Output& out) {
 
 void registerFaultCommands(CommandTable& table) {
     table.add({"fehler-neu",
-               "<server|elo> <Klasse.Member> [--args A;B] [--wert W | --meldung M | --haengt] [--nach N] [--mal M]",
-               "Bricht ein Member (* für alle): wirft einen Fehler, antwortet --wert oder kehrt nie zurück (--haengt, "
-               "wie ein Server, der nicht mehr antwortet), nach N Aufrufen, M-mal (-1 immer)."_w,
+               "<server|elo> <Klasse.Member> [--args A;B] [--wert W | --meldung M | --haengt | --verzoegert MS] "
+               "[--nach N] [--mal M]",
+               "Bricht ein Member (* für alle): wirft einen Fehler, antwortet --wert, kehrt nie zurück (--haengt, "
+               "wie ein Server, der nicht mehr antwortet) oder erst nach MS Millisekunden (--verzoegert, wie ein "
+               "langsamer Server), nach N Aufrufen, M-mal (-1 immer)."_w,
                addRule});
     table.add({"fehler-liste", "<server|elo>", "Zeigt die Fehlerregeln mit ihren Zählern."_w,
                [](const std::vector<std::string>& args, Output& out) {

@@ -203,9 +203,17 @@ TEST_F(ToolProcess, FaultRulesSetByTheToolReachThisProgram) {
     EXPECT_FALSE(server::serverErreichbar(account));
     EXPECT_TRUE(server::serverErreichbar(account));
     ASSERT_EQ(tool({"fehler-neu", "server", "Account.Logoff", "--haengt", "--nach", "1000"}).rc, 0);
+    // A slow server: the call goes through, late.
+    ASSERT_EQ(tool({"fehler-neu", "server", "Account.Description", "--verzoegert", "300", "--mal", "1"}).rc, 0);
+    const auto vorher = std::chrono::steady_clock::now();
+    EXPECT_TRUE(server::serverErreichbar(account));
+    EXPECT_GE(std::chrono::steady_clock::now() - vorher, std::chrono::milliseconds(300));
     ToolRun r = tool({"fehler-liste", "server"});
-    EXPECT_NE(r.out.find("gezählt 3, ausgelöst 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("gezählt 4, ausgelöst 1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Account.Logoff -> hängt nach 1000 Aufrufen, immer"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Account.Description -> verzögert um 300 ms nach 0 Aufrufen, 1-mal (gezählt 1, ausgelöst 1)"),
+              std::string::npos)
+        << r.out;
 
     ASSERT_EQ(tool({"protokoll", "server", "an"}).rc, 0);
     ASSERT_EQ(tool({"fehler-neu", "server", "API.MajorVersion", "--wert", "5"}).rc, 0);
@@ -231,6 +239,7 @@ TEST_F(ToolProcess, BadInputGetsAGermanErrorAndLeavesNothingHalfMade) {
         {{"server-medien", "telex", "100", "x", eml.string()}, "Unbekannte Medienart"},
         {{"server-version", "6", "sechs", "170"}, "Keine gültige Zahl"},
         {{"fehler-neu", "server", "Account.Logon", "--nach"}, "Es fehlt die Angabe"},
+        {{"fehler-neu", "server", "Account.Logon", "--verzoegert", "-5"}, "--verzoegert nimmt 0 bis 60000"},
         {{"unbekannt"}, "Unbekannter Befehl"},
         {{"server-markerdatei", "Neu", "zwei\nZeilen"}, "keinen Zeilenumbruch"},
     };

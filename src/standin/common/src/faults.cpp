@@ -47,6 +47,7 @@ std::int64_t actionNumber(FaultRule::Action action) {
     case FaultRule::Action::Throw: return 0;
     case FaultRule::Action::Return: return 1;
     case FaultRule::Action::Hang: return 2;
+    case FaultRule::Action::Delay: return 3;
     }
     return 0;
 }
@@ -54,7 +55,15 @@ std::int64_t actionNumber(FaultRule::Action action) {
 FaultRule::Action actionOf(std::int64_t number) {
     if (number == 1) return FaultRule::Action::Return;
     if (number == 2) return FaultRule::Action::Hang;
+    if (number == 3) return FaultRule::Action::Delay;
     return FaultRule::Action::Throw;
+}
+
+// The column of the answer holds a delay's milliseconds: the table keeps the
+// layout that stored worlds already have.
+std::string resultColumn(const FaultRule& rule) {
+    if (rule.action == FaultRule::Action::Delay) return std::to_string(rule.delay.count());
+    return rule.result.toDisplay();
 }
 
 StoredRule readRule(Statement& s) {
@@ -69,6 +78,13 @@ StoredRule readRule(Statement& s) {
             r.rule.result = automation::parseValue(s.bytes(6));
         } catch (const automation::Failure&) {
             r.rule.result = Value(s.bytes(6));
+        }
+    }
+    if (r.rule.action == FaultRule::Action::Delay) {
+        try {
+            r.rule.delay = std::chrono::milliseconds(automation::parseValue(s.bytes(6)).asInteger());
+        } catch (const automation::Failure&) {
+            // An unreadable delay delays nothing.
         }
     }
     r.rule.message = s.bytes(7);
@@ -130,7 +146,7 @@ std::int64_t addFaultRule(Database& db, const FaultRule& rule) {
         s.bind(3, Null{}).bind(4, std::int64_t{0});
     }
     s.bind(5, actionNumber(rule.action))
-        .bind(6, rule.result.toDisplay())
+        .bind(6, resultColumn(rule))
         .bind(7, rule.message)
         .bind(8, rule.after)
         .bind(9, rule.times);
@@ -169,6 +185,8 @@ std::string describeRule(const StoredRule& r) {
         s += " -> " + r.rule.result.toDisplay();
     else if (r.rule.action == FaultRule::Action::Hang)
         s += " -> hängt"_w;
+    else if (r.rule.action == FaultRule::Action::Delay)
+        s += " -> verzögert um "_w + std::to_string(r.rule.delay.count()) + " ms";
     else
         s += " -> Fehler \"" + r.rule.message + "\"";
     s += " nach " + std::to_string(r.rule.after) + " Aufrufen, " +

@@ -61,7 +61,10 @@ TAllgemein leseAllgemein();
 // value is read leaves to the caller with the rules so far in the table.
 void leseRegeln();
 
-// 1 ELO professional, 2 ELO office, 0 when neither client has a user. Never fails.
-std::uint8_t gibEloClient();
+// 1 ELO professional, 2 ELO office, 0 when neither client has a user. Never
+// fails: a registry that cannot be read counts as no user, and with 0 the
+// reason (Windows-1252) goes to registryFehler, empty when every key could
+// be read.
+std::uint8_t gibEloClient(std::string* registryFehler = nullptr);
 
 }  // namespace zt::common

@@ -39,7 +39,9 @@ extern std::array<std::string, 50> IndexWerte;
 // --- connection, probes and postbox -------------------------------------------
 
 // Creates the automation object of the active client into elo and tests that
-// a user is logged on.
+// a user is logged on. Unless silent, a failure is shown: "Bitte starten Sie
+// ELO" when no client is there, the registry's own failure when the client's
+// keys cannot be read, "Bitte melden Sie sich an ELO an" when nobody is.
 bool verbindeElo(ObjectPtr& elo, bool silent);
 bool pruefeEloVersion(const ObjectPtr& elo, bool silent);
 bool eloErreichbar(const ObjectPtr& elo);

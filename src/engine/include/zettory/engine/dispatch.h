@@ -72,8 +72,9 @@ struct Ablagefolgen {
 // Files the message msgId (its stored file's path without ".001") with the
 // connected ELO client and the logged-on server account. True when the
 // message was filed or skipped; false when it failed, after the failure was
-// reported. Any error that a filing function lets through ends only this
-// message: it is reported as a failed export.
+// reported and the message named on stderr (once per run,
+// zettory/engine/unfiled_messages.h). Any error that a filing function lets
+// through ends only this message: it is reported as a failed export.
 bool uebernehmeNachricht(zt::automation::ObjectPtr& elo, const zt::automation::ObjectPtr& account,
                          const std::string& msgId, const Ablageauftrag& auftrag, Ablagefolgen& folgen);
 

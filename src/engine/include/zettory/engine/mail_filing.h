@@ -46,10 +46,15 @@ enum class Uebernahmefehler {
     Format,     // "Dieses Nachrichtenformat wird von dieser Version nicht unterstützt."
 };
 
+// The failure's text, as its box shows it (Windows-1252).
+std::string uebernahmeFehlertext(Uebernahmefehler fehler);
+
 // Reports a failure while filing a message, in the way of the mode: in
 // structure mode a line of the transfer log (the failure's text, " (", logId,
 // ", Archiv ", the archive in progress, ")"), otherwise outside timer mode a
-// message box with the failure's text, in timer mode not at all.
+// message box with the failure's text, in timer mode not at all. In every
+// mode the text is noted as the reason of the message in progress, for its
+// line on stderr should it stay unfiled (zettory/engine/unfiled_messages.h).
 void meldeUebernahmeFehler(Uebernahmefehler fehler, std::string_view logId);
 
 }  // namespace zt::engine

@@ -141,6 +141,9 @@ enum class InvokeKind { Get, Put, Call };
 // without arguments and a call without arguments reach the same member.
 // Arguments are passed by reference: a member may write into args[i], and the
 // caller sees the new value (by-reference arguments both ways).
+// Each call through get, put, call and callRef that comes back, answered or
+// failed, is a sign of progress for the end watchdog
+// (zettory/platform/termination.h).
 class Object {
 public:
     virtual ~Object() = default;

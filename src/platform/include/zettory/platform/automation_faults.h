@@ -3,6 +3,7 @@
 // wrapper around any object that consults a fault policy before each call and
 // writes each call to a call log. The stand-ins keep policy and log in their
 // state, so a program started separately meets the same rules.
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,12 +22,14 @@ struct FaultRule {
     // value is the last one); nullopt = any arguments.
     std::optional<std::vector<std::string>> args;
     // Hang: the call never returns, as with a server that stopped answering
-    // in the middle of it; only the end of the process ends it.
-    enum class Action { Throw, Return, Hang } action = Action::Throw;
+    // in the middle of it; only the end of the process ends it. Delay: the
+    // call goes through after a while, as with a slow server.
+    enum class Action { Throw, Return, Hang, Delay } action = Action::Throw;
     Value result;         // for Return
     std::string message;  // for Throw
     int after = 0;        // matching calls let through before it fires
     int times = -1;       // how often it fires; -1 = always
+    std::chrono::milliseconds delay{0};  // for Delay
 };
 
 // What a rule that hangs does to the call: it never returns.
@@ -91,7 +94,8 @@ private:
 
 // Wraps an object: each call is logged, then the policy decides (Throw raises
 // AutomationError with the rule's message, Return answers the rule's value
-// without calling the object, Hang never returns), else the call goes through. Every object the
+// without calling the object, Hang never returns, Delay waits the rule's
+// time and lets the call through), else the call goes through. Every object the
 // wrapper hands out, as a result or in a by-reference argument, is wrapped
 // too, so that a rule can break a member of a sub-object. Wrapped objects
 // passed as arguments reach the inner object unwrapped. A failure of the

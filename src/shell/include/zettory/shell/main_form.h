@@ -69,7 +69,8 @@ struct Anschluesse {
     // Why the bus could not be opened (Windows-1252); told to the user in
     // timer mode. Empty when there was no failure (a form without a bus).
     std::string busFehler;
-    std::unique_ptr<zt::platform::TerminationSignals> signale;
+    // Shared: the program keeps them beyond the form, to its exit.
+    std::shared_ptr<zt::platform::TerminationSignals> signale;
     // Whether the desktop has a notification area for the icon now. Without
     // it the form takes one to be there.
     std::function<bool()> infobereichDa;
@@ -146,7 +147,7 @@ private:
     Engine engine_;
     std::unique_ptr<zt::platform::InstanceListener> bus_;
     std::string busFehler_;
-    std::unique_ptr<zt::platform::TerminationSignals> signale_;
+    std::shared_ptr<zt::platform::TerminationSignals> signale_;
     QSocketNotifier* busMelder_ = nullptr;
     // Calls the bus again when a peer that said too little runs out of time.
     QSocketNotifier* signalMelder_ = nullptr;
