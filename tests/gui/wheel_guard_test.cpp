@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -32,12 +33,14 @@ void dreheRad(QWidget* ueber) {
 }
 
 // A page taller than its window, in a scroll area, with one control of
-// each kind at its top.
+// each kind at its top, below an edit field that has the focus.
 class Seite {
 public:
     Seite() {
         auto* seite = new QWidget;
         auto* spalte = new QVBoxLayout(seite);
+        auto* feld = new QLineEdit(seite);
+        spalte->addWidget(feld);
         liste = new QComboBox(seite);
         liste->addItems({QStringLiteral("eins"), QStringLiteral("zwei"), QStringLiteral("drei")});
         liste->setCurrentIndex(1);
@@ -56,6 +59,7 @@ public:
         fenster.show();
         QApplication::setActiveWindow(&fenster);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&fenster));
+        feld->setFocus(Qt::OtherFocusReason);
     }
 
     QWidget fenster;
