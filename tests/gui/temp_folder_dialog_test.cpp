@@ -344,6 +344,7 @@ TEST_F(TempFolderDialog, ListingPassesOverFifosDevicesAndFilesWithoutOpeningThem
     for (QModelIndex offen = i; offen.isValid(); offen = offen.parent()) ansicht.expand(offen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !baum.canFetchMore(i) && baum.rowCount(i) > 0; }, Geduld));
     std::vector<std::string> gezeigt;
+    gezeigt.reserve(static_cast<std::size_t>(baum.rowCount(i)));
     for (int z = 0; z < baum.rowCount(i); ++z) gezeigt.push_back(baum.index(z, 0, i).data().toString().toStdString());
     EXPECT_EQ(gezeigt, (std::vector<std::string>{"Ablage", "b", "C", "link"}));
 
@@ -370,7 +371,7 @@ struct Sperre {
     }
 };
 
-Ordnerbaum::Auflister mitHaengendemOrdner(std::shared_ptr<Sperre> sperre) {
+Ordnerbaum::Auflister mitHaengendemOrdner(const std::shared_ptr<Sperre>& sperre) {
     return [sperre](const std::filesystem::path& p) -> std::vector<std::string> {
         if (p == "/") return {"haengt", "frei"};
         if (p == "/haengt") {
