@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QPushButton>
@@ -106,11 +105,27 @@ QModelIndex geoeffnetBei(QWidget* dialog, const std::filesystem::path& start) {
     return ordner->eintrag(start);
 }
 
+// The user's home for as long as it lives.
+class Zuhause {
+public:
+    explicit Zuhause(const std::filesystem::path& ordner) : vorher_(qgetenv("HOME")) {
+        qputenv("HOME", QByteArray(ordner.c_str()));
+    }
+    ~Zuhause() { qputenv("HOME", vorher_); }
+    Zuhause(const Zuhause&) = delete;
+    Zuhause& operator=(const Zuhause&) = delete;
+
+private:
+    QByteArray vorher_;
+};
+
 TEST_F(TempFolderDialog, OpensAtTheFolderInUseOrAtHome) {
     const auto inBenutzung = dir() / "temp" / "zettory";
     std::filesystem::create_directories(inBenutzung);
-    const std::filesystem::path home(QFile::encodeName(QDir::homePath()).toStdString());
-    std::filesystem::create_directories(dir() / "datei");
+    const auto home = dir() / "home" / "benutzer";
+    std::filesystem::create_directories(home);
+    const Zuhause zuhause(home);
+    zt::test::writeFile(dir() / "notiz", "kein Ordner");
     const struct {
         std::filesystem::path ordner;
         std::filesystem::path start;
@@ -118,6 +133,7 @@ TEST_F(TempFolderDialog, OpensAtTheFolderInUseOrAtHome) {
     } faelle[] = {
         {inBenutzung, inBenutzung, true},
         {dir() / "weg", home, false},  // gone meanwhile
+        {dir() / "notiz", home, false},
         {{}, home, false},
     };
     for (const auto& f : faelle) {
@@ -139,20 +155,6 @@ TEST_F(TempFolderDialog, OpensAtTheFolderInUseOrAtHome) {
         EXPECT_EQ(GewaehlterOrdner, f.gewaehlt ? inBenutzung.string() : "");
     }
 }
-
-// The user's home for as long as it lives.
-class Zuhause {
-public:
-    explicit Zuhause(const std::filesystem::path& ordner) : vorher_(qgetenv("HOME")) {
-        qputenv("HOME", QByteArray(ordner.c_str()));
-    }
-    ~Zuhause() { qputenv("HOME", vorher_); }
-    Zuhause(const Zuhause&) = delete;
-    Zuhause& operator=(const Zuhause&) = delete;
-
-private:
-    QByteArray vorher_;
-};
 
 TEST_F(TempFolderDialog, TheFolderInUseOrHomeIsScrolledIntoSight) {
     // Each far down a long list of folders; the window shown before or
