@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <climits>
 #include <functional>
@@ -564,6 +565,20 @@ TEST_F(MainForm, WithoutANotificationAreaATimerProgramSaysSoOnceFilesOnAndShowsI
     EXPECT_FALSE(form->infobereichUhr()->isActive());
     schaue();
     EXPECT_TRUE(ui->messages().empty());
+}
+
+TEST_F(MainForm, TheWatchForTheAreaCountsFromTheStartAndIsNeverEarly) {
+    zt::shell::Anschluesse a;
+    a.infobereichDa = [] { return false; };
+    // A start-up whose first run takes its time.
+    fake.beimStart = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    erzeuge(std::move(a));
+    const QTimer* uhr = form->infobereichUhr();
+    ASSERT_TRUE(uhr->isActive());
+    // The desktop has its ten seconds from the start, the start-up's time
+    // among them, and not a moment less.
+    EXPECT_LE(uhr->remainingTime(), zt::shell::InfobereichPruefung - 250);
+    EXPECT_EQ(uhr->timerType(), Qt::PreciseTimer);
 }
 
 TEST_F(MainForm, TheIconComesWhileTheBoxSayingThereIsNoAreaIsStillOpen) {

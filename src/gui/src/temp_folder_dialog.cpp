@@ -2,11 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileIconProvider>
-#include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeView>
@@ -14,6 +10,7 @@
 
 #include "zettory/platform/text.h"
 #include "zettory/platform/ui.h"
+#include "zettory/gui/folder_tree.h"
 #include "zettory/gui/handler_guard.h"
 #include "zettory/gui/widget_text.h"
 
@@ -34,22 +31,13 @@ TFTempordner::TFTempordner(const std::filesystem::path& inBenutzung, QWidget* pa
 void TFTempordner::baueSteuerelemente() {
     setWindowTitle(alsQString("Bitte wählen Sie den temoprären Ordner:"_w));
 
-    // Folders only, from the root of the file system; no watching, since the
+    // Folders only, from the root of the file system; not watched, since the
     // window lives for one choice.
-    ordnerModell_ = new QFileSystemModel(this);
-    // The widgets' icons: the model's own come from the desktop's icon
-    // theme only, and many desktops have none that Qt can read. One for the
-    // program's life, as the model asks it from a thread of its own.
-    static auto* const symbole = new QFileIconProvider;
-    ordnerModell_->setIconProvider(symbole);
-    ordnerModell_->setOption(QFileSystemModel::DontWatchForChanges);
-    ordnerModell_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    ordnerModell_->setRootPath(QDir::rootPath());
+    ordnerModell_ = new Ordnerbaum(this);
 
     STV_Ordner = new QTreeView(this);
     STV_Ordner->setObjectName("STV_Ordner");
     STV_Ordner->setModel(ordnerModell_);
-    for (int spalte = 1; spalte < ordnerModell_->columnCount(); ++spalte) STV_Ordner->hideColumn(spalte);
     STV_Ordner->setHeaderHidden(true);
     STV_Ordner->setRootIsDecorated(false);
     STV_Ordner->setIndentation(19);
@@ -89,21 +77,32 @@ void TFTempordner::ordne() {
 void TFTempordner::FormCreate() { GewaehlterOrdner.clear(); }
 
 void TFTempordner::oeffneBei(const std::filesystem::path& inBenutzung) {
+    if (inBenutzung.empty()) {
+        oeffneZuhause();
+        return;
+    }
+    ordnerModell_->suche(
+        inBenutzung, [this](const QModelIndex& ordner) { stelleEin(ordner, true); }, [this] { oeffneZuhause(); });
+}
+
+void TFTempordner::oeffneZuhause() {
     // The user's own folder is where a temporary folder is most likely
     // looked for when none is in use; it is only a place to start from.
-    const QFileInfo ordner(QFile::decodeName(inBenutzung.native().c_str()));
-    const bool imGebrauch = !inBenutzung.empty() && ordner.isDir();
-    const QModelIndex start = ordnerModell_->index(imGebrauch ? ordner.absoluteFilePath() : QDir::homePath());
+    const std::filesystem::path zuhause(QFile::encodeName(QDir::homePath()).toStdString());
+    ordnerModell_->suche(zuhause, [this](const QModelIndex& ordner) { stelleEin(ordner, false); }, {});
+}
+
+void TFTempordner::stelleEin(const QModelIndex& start, bool waehlen) {
     for (QModelIndex i = start; i.isValid(); i = i.parent()) STV_Ordner->expand(i);
-    if (imGebrauch) STV_Ordner->setCurrentIndex(start);
-    STV_Ordner->scrollTo(start);
+    if (waehlen) STV_Ordner->setCurrentIndex(start);
+    STV_Ordner->scrollTo(start, QAbstractItemView::PositionAtCenter);
 }
 
 void TFTempordner::BB_OKClick() {
     GewaehlterOrdner.clear();
     const QModelIndexList auswahl = STV_Ordner->selectionModel()->selectedRows();
     if (!auswahl.isEmpty()) {
-        const auto ordner = ausQString(QDir::toNativeSeparators(ordnerModell_->filePath(auswahl.front())));
+        const auto ordner = ausQString(QFile::decodeName(ordnerModell_->pfad(auswahl.front()).c_str()));
         if (!ordner) {
             // Temporary files are named by the system's own texts; a folder
             // it cannot name is of no use. The window stays open.

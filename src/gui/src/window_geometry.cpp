@@ -41,6 +41,10 @@ QScrollArea* rollbar(QWidget* seite) {
     bereich->setFrameShape(QFrame::NoFrame);
     bereich->setWidgetResizable(true);
     bereich->setWidget(seite);
+    // The area is no stop of the keyboard's own: Tab and the page keys go
+    // straight to the page's first control, as they did without it, and the
+    // area still scrolls the control with the focus into sight.
+    bereich->setFocusPolicy(Qt::NoFocus);
     // The page shows the tab's background, as it did without the scroll area.
     bereich->viewport()->setAutoFillBackground(false);
     seite->setAutoFillBackground(false);

@@ -152,6 +152,9 @@ void TF_zettory::baueSteuerelemente() {
 
     infobereichUhr_ = new QTimer(this);
     infobereichUhr_->setObjectName(QStringLiteral("InfobereichUhr"));
+    // The desktop is given its full time: a coarse timer may come a
+    // twentieth of its interval early.
+    infobereichUhr_->setTimerType(Qt::PreciseTimer);
     infobereichUhr_->setInterval(InfobereichPruefung);
 }
 
@@ -174,8 +177,11 @@ void TF_zettory::verbinde() {
 
 void TF_zettory::FormCreate() {
     // Without a notification area (no tray host) the program still runs its
-    // start-up and timer; the icon comes when the area does.
+    // start-up and timer; the icon comes when the area does. The watch for
+    // it counts from the start, not from the end of the start-up, whose
+    // first run may take long.
     zeigeSymbol();
+    if (!icon_->isVisible()) infobereichUhr_->start();
 
     // Two timer programs could otherwise run side by side unseen.
     if (timerModus_ && !bus_ && !busFehler_.empty()) zt::platform::ui().message(keinBusMeldung(busFehler_));
@@ -220,7 +226,7 @@ void TF_zettory::zeigeSymbol() {
 
 void TF_zettory::beobachteInfobereich() {
     // Only a program that stays needs its icon later.
-    if (!icon_->isVisible() && !zt::platform::ui().endRequested()) infobereichUhr_->start();
+    if (icon_->isVisible() || zt::platform::ui().endRequested()) infobereichUhr_->stop();
 }
 
 void TF_zettory::pruefeInfobereich() {

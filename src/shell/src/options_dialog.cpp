@@ -24,6 +24,7 @@
 #include "zettory/gui/info_dialog.h"
 #include "zettory/gui/radio_keys.h"
 #include "zettory/shell/modal_result.h"
+#include "zettory/gui/wheel_guard.h"
 #include "zettory/gui/widget_text.h"
 
 namespace zt::shell {
@@ -154,6 +155,7 @@ void TF_Options::verbinde() {
     connect(BBCancel, &QPushButton::clicked, this, [this] { done(ModalAbort); });
     connect(MInfo, &QAction::triggered, this, [this] { imHandler([this] { MInfoClick(); }); });
     connect(MInhalt, &QAction::triggered, this, [this] { imHandler([this] { MInhaltClick(); }); });
+    zt::gui::radNurMitFokus(this);
 }
 
 void TF_Options::ordne() {

@@ -1,8 +1,8 @@
 // The settings window and the rule dialog worked with the keyboard alone:
 // Tab into a radio group lands on its selected item and the arrow keys
-// choose, Ctrl+Tab goes through the pages in sight only, the menu's keys
-// work inside an edit field, and in the rule list the line with the focus
-// is the selected line.
+// choose, Ctrl+Tab goes through the pages in sight only and onto the first
+// control of the page, the menu's keys work inside an edit field, and in the
+// rule list the line with the focus is the selected line.
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -98,6 +98,10 @@ TEST_F(Tastatur, CtrlTabVisitsOnlyThePagesInSightAndTakesTheFocusAlong) {
         {false, false, true, {A, M, R}},
         {false, true, false, {A, M, F, T, S, V, D, O, R}},
     };
+    // Where the focus lands: the page's first control that takes it (the
+    // sent items' target list is greyed while the postbox is ticked).
+    const char* const ersteSteuerung[] = {"CB_aUse", "E_aZiel", "E_mZiel", "E_fZiel", "E_tZiel",
+                                          "E_sZiel", "E_vZiel", "E_dZiel", "CB_oPostbox", "CB_inclSubs"};
     auto f = fenster();
     auto* seiten = f->ctl<QTabWidget>(QStringLiteral("PC_Seiten"));
     for (const auto& fall : faelle) {
@@ -127,8 +131,8 @@ TEST_F(Tastatur, CtrlTabVisitsOnlyThePagesInSightAndTakesTheFocusAlong) {
                 ASSERT_EQ(seiten->currentIndex(), erwartet) << k;
                 QWidget* fokus = QApplication::focusWidget();
                 ASSERT_NE(fokus, nullptr);
+                EXPECT_EQ(fokus->objectName().toStdString(), ersteSteuerung[erwartet]);
                 EXPECT_TRUE(fokus->isVisible() && fokus->isEnabled()) << fokus->objectName().toStdString();
-                EXPECT_TRUE(seiten->currentWidget()->isAncestorOf(fokus)) << fokus->objectName().toStdString();
                 dialoge->hilfe.clear();
                 taste(f.get(), Qt::Key_F1);
                 ASSERT_EQ(dialoge->hilfe.size(), 1u);
@@ -145,6 +149,11 @@ TEST_F(Tastatur, CtrlTabVisitsOnlyThePagesInSightAndTakesTheFocusAlong) {
     EXPECT_EQ(seiten->currentIndex(), TFAdmin::SeitePostausgang);
     taste(f.get(), Qt::Key_Left);
     EXPECT_EQ(seiten->currentIndex(), TFAdmin::SeiteEMail);
+    // The focus stays on the tabs for the next arrow; Tab goes from there
+    // straight to the page's first control.
+    EXPECT_EQ(QApplication::focusWidget(), seiten->tabBar());
+    taste(f.get(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), f->ctl<QWidget>(QStringLiteral("E_mZiel")));
 
     // From a button below the pages, or from the tabs, the page changes
     // and the focus stays where the user put it.

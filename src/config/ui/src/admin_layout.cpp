@@ -30,6 +30,7 @@
 #include "zettory/gui/help_file.h"
 #include "zettory/gui/info_dialog.h"
 #include "zettory/gui/page_keys.h"
+#include "zettory/gui/wheel_guard.h"
 #include "zettory/gui/widget_text.h"
 #include "zettory/gui/window_geometry.h"
 
@@ -419,6 +420,8 @@ void TFAdmin::verbinde() {
     // An edit field keeps some Ctrl keys for itself (Ctrl+E goes to the end
     // of the line); the menu's keys work wherever the focus is.
     for (QLineEdit* feld : findChildren<QLineEdit*>()) feld->installEventFilter(this);
+    // Scrolling a page with the wheel changes no list on the way.
+    zt::gui::radNurMitFokus(this);
 }
 
 bool TFAdmin::eventFilter(QObject* objekt, QEvent* ereignis) {

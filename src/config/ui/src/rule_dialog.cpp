@@ -19,6 +19,7 @@
 #include "zettory/platform/ui.h"
 #include "zettory/gui/handler_guard.h"
 #include "zettory/gui/help_file.h"
+#include "zettory/gui/wheel_guard.h"
 #include "zettory/gui/widget_text.h"
 
 namespace zt::config {
@@ -111,6 +112,7 @@ void TF_Regel::verbinde() {
     connect(B_ELO, &QPushButton::clicked, this, [this] { zt::gui::imHandler([&] { B_ELOClick(); }); });
     connect(B_OK, &QPushButton::clicked, this, [this] { zt::gui::imHandler([&] { B_OKClick(); }); });
     connect(B_Abbrechen, &QPushButton::clicked, this, &QDialog::reject);
+    zt::gui::radNurMitFokus(this);
     // F1: the help of the rule dialog.
     zt::gui::beiF1(this, [] {
         konfigDialoge().zeigeHilfe(zt::gui::hilfeDatei(zt::gui::hilfe::Ablageregel).toStdString());

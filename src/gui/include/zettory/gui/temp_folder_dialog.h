@@ -3,16 +3,19 @@
 // the environment names none or the temporary folder cannot be written. It
 // shows the folders with the desktop's folder icons, and opens at the
 // folder in use, so the user sees which one failed and chooses near it.
+// Its folders are listed apart from the window (see folder_tree.h): a
+// folder that does not answer never holds the program up.
 #include <filesystem>
 #include <string>
 
 #include <QDialog>
 
-class QFileSystemModel;
 class QPushButton;
 class QTreeView;
 
 namespace zt::gui {
+
+class Ordnerbaum;
 
 // The folder chosen in the last dialog confirmed with OK (Windows-1252);
 // '' when none. Cleared whenever a TFTempordner is created.
@@ -21,8 +24,10 @@ extern std::string GewaehlterOrdner;
 class TFTempordner : public QDialog {
     Q_OBJECT
 public:
-    // Opens at the folder in use, expanded and selected; without one, or
-    // when it is gone, at the user's home, with nothing selected.
+    // Opens at the folder in use, expanded, selected and scrolled into
+    // sight; without one, or when it is gone, at the user's home, with
+    // nothing selected. The folders on the way are listed first: the tree
+    // opens there as soon as they are.
     explicit TFTempordner(const std::filesystem::path& inBenutzung = {}, QWidget* parent = nullptr);
 
 private:
@@ -31,10 +36,12 @@ private:
     void ordne();
     void FormCreate();
     void oeffneBei(const std::filesystem::path& inBenutzung);
+    void oeffneZuhause();
+    void stelleEin(const QModelIndex& start, bool waehlen);
 
     void BB_OKClick();
 
-    QFileSystemModel* ordnerModell_ = nullptr;
+    Ordnerbaum* ordnerModell_ = nullptr;
     QTreeView* STV_Ordner = nullptr;
     QPushButton* BB_Abbruch = nullptr;
     QPushButton* BB_OK = nullptr;

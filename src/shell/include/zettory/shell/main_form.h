@@ -42,8 +42,9 @@ bool stopptDiesesProgramm(std::uint64_t absender, std::uint64_t eigen);
 // The runs' bound for the timer: it starts only above this interval.
 inline constexpr std::uint32_t MindestIntervall = 100000;
 // How often a program without a notification area looks for one, in
-// milliseconds; also the time a desktop that is still starting (the
-// program in its autostart) has to bring one up before the user is told.
+// milliseconds; also the time from the program's start that a desktop that
+// is still starting (the program in its autostart) has to bring one up
+// before the user is told.
 inline constexpr int InfobereichPruefung = 10000;
 // The timer's interval until the start-up gives one.
 inline constexpr int EntwurfsIntervall = 600000;
@@ -126,7 +127,7 @@ private:
     void FormCreate();
     void FormDestroy();
     // The icon goes into the notification area, or the program watches
-    // for one to come.
+    // for one to come, from its start for as long as it stays.
     bool infobereichDa() const;
     void zeigeSymbol();
     void beobachteInfobereich();
