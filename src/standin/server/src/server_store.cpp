@@ -77,32 +77,39 @@ const std::array<unsigned char, 256>& inverseTable() {
     return table;
 }
 
-ItemRow readItem(Statement& s) {
+// The columns of kItemCols, without content and html when those were left
+// out (kShortItemCols).
+ItemRow readItem(Statement& s, bool withTexts) {
     ItemRow r;
-    r.id = s.integer(0);
-    r.archive = s.integer(1);
-    r.kind = static_cast<ItemKind>(s.integer(2));
-    r.message = s.integer(3);
-    r.fileName = s.bytes(4);
-    r.type = static_cast<int>(s.integer(5));
-    r.subject = s.bytes(6);
-    r.srTo = s.bytes(7);
-    r.srFrom = s.bytes(8);
-    r.routingId = s.bytes(9);
-    r.to = s.bytes(10);
-    r.cc = s.bytes(11);
-    r.content = s.bytes(12);
-    r.html = s.bytes(13);
-    r.statusTime = s.bytes(14);
-    r.comment = s.bytes(15);
-    r.status = static_cast<int>(s.integer(16));
-    r.symNumber = static_cast<int>(s.integer(17));
-    if (!s.isNull(18)) r.validation = static_cast<int>(s.integer(18));
-    r.location = s.bytes(19);
-    r.startTime = s.bytes(20);
-    r.stopTime = s.bytes(21);
-    r.reminder = static_cast<int>(s.integer(22));
-    r.priority = static_cast<int>(s.integer(23));
+    int c = 0;
+    r.id = s.integer(c++);
+    r.archive = s.integer(c++);
+    r.kind = static_cast<ItemKind>(s.integer(c++));
+    r.message = s.integer(c++);
+    r.fileName = s.bytes(c++);
+    r.type = static_cast<int>(s.integer(c++));
+    r.subject = s.bytes(c++);
+    r.srTo = s.bytes(c++);
+    r.srFrom = s.bytes(c++);
+    r.routingId = s.bytes(c++);
+    r.to = s.bytes(c++);
+    r.cc = s.bytes(c++);
+    if (withTexts) {
+        r.content = s.bytes(c++);
+        r.html = s.bytes(c++);
+    }
+    r.withoutTexts = !withTexts;
+    r.statusTime = s.bytes(c++);
+    r.comment = s.bytes(c++);
+    r.status = static_cast<int>(s.integer(c++));
+    r.symNumber = static_cast<int>(s.integer(c++));
+    if (!s.isNull(c)) r.validation = static_cast<int>(s.integer(c));
+    ++c;
+    r.location = s.bytes(c++);
+    r.startTime = s.bytes(c++);
+    r.stopTime = s.bytes(c++);
+    r.reminder = static_cast<int>(s.integer(c++));
+    r.priority = static_cast<int>(s.integer(c));
     return r;
 }
 
@@ -120,6 +127,14 @@ constexpr const char* kItemCols =
     "SELECT id, archive, kind, message, filename, type, subject, srto, srfrom, routingid, rto, rcc, content,"
     " html, statustime, comment, status, symnumber, validation, location, starttime, stoptime, reminder,"
     " priority FROM item ";
+
+// The same without the long texts.
+constexpr const char* kShortItemCols =
+    "SELECT id, archive, kind, message, filename, type, subject, srto, srfrom, routingid, rto, rcc,"
+    " statustime, comment, status, symnumber, validation, location, starttime, stoptime, reminder,"
+    " priority FROM item ";
+
+const char* textColumn(ItemText which) { return which == ItemText::Content ? "content" : "html"; }
 
 constexpr const char* kListCols =
     "SELECT id, archive, kind, message, filename, type, srto, status, symnumber, validation FROM item ";
@@ -150,11 +165,10 @@ std::optional<std::pair<std::int64_t, std::string>> intakeName(const std::string
 
 }  // namespace
 
-std::string toServerContent(const std::string& w1252) {
+std::string toServerContent(std::string w1252) {
     const auto& t = inverseTable();
-    std::string out = w1252;
-    for (char& c : out) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
-    return out;
+    for (char& c : w1252) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
+    return w1252;
 }
 
 std::string serverJoin(const std::string& folder, const std::string& name) {
@@ -177,7 +191,7 @@ void ServerStore::clearIntake() {
     auto finalNameOf = [this](const std::string& name) -> std::optional<std::filesystem::path> {
         auto parsed = intakeName(name);
         if (!parsed) return std::nullopt;
-        auto row = item(parsed->first);
+        auto row = itemRef(parsed->first);
         if (!row || row->kind != ItemKind::Message || storedExtension(row->type) != parsed->second)
             return std::nullopt;
         return platform::serverPathToLocal(row->fileName + parsed->second);
@@ -379,7 +393,7 @@ std::int64_t ServerStore::addCopy(const std::string& archiveId, std::int64_t mes
     WriteTransaction tx(*db_);
     auto archive = archiveById(archiveId);
     if (!archive) throw DatabaseError("Das Archiv "_w + archiveId + " gibt es nicht."_w);
-    auto msg = item(messageItem);
+    auto msg = itemRef(messageItem);
     if (!msg || msg->kind != ItemKind::Message)
         throw DatabaseError("Die Nachricht "_w + std::to_string(messageItem) + " gibt es nicht."_w);
     db_->run(
@@ -411,9 +425,11 @@ std::int64_t ServerStore::addTask(const std::string& archiveId, const TaskIn& t)
 }
 
 std::optional<ItemRow> ServerStore::item(std::int64_t id) const {
-    auto row = itemRef(id);
-    if (!row) return std::nullopt;
-    return *row;
+    static const std::string sql = std::string(kItemCols) + "WHERE id = ?";
+    auto s = db_->cached(sql);
+    s->bind(1, id);
+    if (!s->step()) return std::nullopt;
+    return readItem(*s, true);
 }
 
 std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
@@ -423,13 +439,36 @@ std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
     if (lastItem_ && lastItem_->id == id && lastItem_->version == version) return lastItem_->row;
     std::shared_ptr<const ItemRow> row;
     {
-        static const std::string sql = std::string(kItemCols) + "WHERE id = ?";
+        static const std::string sql = std::string(kShortItemCols) + "WHERE id = ?";
         auto s = db_->cached(sql);
         s->bind(1, id);
-        if (s->step()) row = std::make_shared<const ItemRow>(readItem(*s));
+        if (s->step()) row = std::make_shared<const ItemRow>(readItem(*s, false));
     }
     lastItem_ = CachedItem{version, id, row};
     return row;
+}
+
+std::int64_t ServerStore::itemTextLength(std::int64_t id, ItemText which) const {
+    // length() reads the size from the row, not the text itself.
+    return db_->scalar(std::string("SELECT length(") + textColumn(which) + ") FROM item WHERE id = ?", id)
+        .value_or(0);
+}
+
+std::string ServerStore::itemText(std::int64_t id, ItemText which) const {
+    std::string text;
+    const std::int64_t length = itemTextLength(id, which);
+    if (length <= 0) return text;
+    // Piece by piece into a text of the right size: read whole, the store
+    // would hold it once more itself.
+    text.reserve(static_cast<std::size_t>(length));
+    auto pieces = db_->readBlob("item", textColumn(which), id);
+    for (auto piece = pieces->next(); !piece.empty(); piece = pieces->next()) text.append(piece);
+    return text;
+}
+
+std::unique_ptr<BlobReader> ServerStore::itemTextPieces(std::int64_t id, ItemText which) const {
+    if (itemTextLength(id, which) <= 0) return nullptr;
+    return db_->readBlob("item", textColumn(which), id);
 }
 
 std::optional<std::int64_t> ServerStore::messageByFileName(const std::string& entryId, std::int64_t archiveKey) const {
@@ -454,7 +493,7 @@ std::vector<ItemRow> ServerStore::itemRows(std::int64_t archiveKey, bool tasksOn
     auto s = db_->cached(std::string(kItemCols) + (tasksOnly ? "WHERE archive = ? AND kind = 2 ORDER BY id"
                                                               : "WHERE archive = ? ORDER BY id"));
     s->bind(1, archiveKey);
-    while (s->step()) out.push_back(readItem(*s));
+    while (s->step()) out.push_back(readItem(*s, true));
     return out;
 }
 
@@ -525,13 +564,6 @@ std::vector<AttachmentRow> ServerStore::attachments(std::int64_t item) const {
         out.push_back(std::move(a));
     }
     return out;
-}
-
-std::optional<std::string> ServerStore::attachmentData(std::int64_t attachmentId) const {
-    auto s = db_->cached("SELECT data FROM attachment WHERE id = ?");
-    s->bind(1, attachmentId);
-    if (!s->step()) return std::nullopt;
-    return s->bytes(0);
 }
 
 std::unique_ptr<BlobReader> ServerStore::attachmentPieces(std::int64_t attachmentId) const {
