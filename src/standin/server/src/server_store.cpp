@@ -123,10 +123,13 @@ ArchiveRow readArchive(Statement& s) {
     return a;
 }
 
+// A message's long texts live in item_text, a row of their own that marking
+// or moving the message never rewrites; a task's text, and the texts of
+// messages stored before, in the item's row.
 constexpr const char* kItemCols =
-    "SELECT id, archive, kind, message, filename, type, subject, srto, srfrom, routingid, rto, rcc, content,"
-    " html, statustime, comment, status, symnumber, validation, location, starttime, stoptime, reminder,"
-    " priority FROM item ";
+    "SELECT id, archive, kind, message, filename, type, subject, srto, srfrom, routingid, rto, rcc,"
+    " coalesce(t.content, item.content), coalesce(t.html, item.html), statustime, comment, status, symnumber,"
+    " validation, location, starttime, stoptime, reminder, priority FROM item LEFT JOIN item_text t ON t.item = id ";
 
 // The same without the long texts.
 constexpr const char* kShortItemCols =
@@ -216,6 +219,7 @@ void ServerStore::createSchema() {
         " reminder INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL DEFAULT 0);"
         "CREATE INDEX IF NOT EXISTS item_archive ON item (archive, id);"
         "CREATE INDEX IF NOT EXISTS item_filename ON item (filename);"
+        "CREATE TABLE IF NOT EXISTS item_text (item INTEGER PRIMARY KEY, content BLOB NOT NULL, html BLOB NOT NULL);"
         "CREATE TABLE IF NOT EXISTS attachment (id INTEGER PRIMARY KEY, item INTEGER NOT NULL, pos INTEGER NOT NULL,"
         " filename BLOB NOT NULL, flags INTEGER NOT NULL, path BLOB NOT NULL, cid BLOB NOT NULL, data BLOB NOT NULL);"
         "CREATE INDEX IF NOT EXISTS attachment_item ON attachment (item, pos);"
@@ -359,13 +363,14 @@ std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn&
     std::string fileName = serverJoin(archive->id, hex8(id));
     {
         auto ins = db_->cached(
-            "INSERT INTO item (id, archive, kind, filename, type, subject, srto, srfrom, routingid, rto, rcc, content,"
-            " html, statustime, comment, status, symnumber, validation)"
-            " VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            "INSERT INTO item (id, archive, kind, filename, type, subject, srto, srfrom, routingid, rto, rcc,"
+            " statustime, comment, status, symnumber, validation)"
+            " VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         ins->bindAll(id, archive->key, fileName, m.type, m.subject, m.srTo, m.srFrom, m.routingId, joinLines(m.to),
-                     joinLines(m.cc), m.content, m.html, m.statusTime, m.comment, m.status, m.symNumber, m.validation);
+                     joinLines(m.cc), m.statusTime, m.comment, m.status, m.symNumber, m.validation);
         ins->run();
     }
+    db_->run("INSERT OR REPLACE INTO item_text (item, content, html) VALUES (?, ?, ?)", id, m.content, m.html);
     {
         auto att = db_->cached(
             "INSERT INTO attachment (item, pos, filename, flags, path, cid, data) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -448,27 +453,29 @@ std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
     return row;
 }
 
-std::int64_t ServerStore::itemTextLength(std::int64_t id, ItemText which) const {
+ServerStore::TextPlace ServerStore::textPlace(std::int64_t id, ItemText which) const {
     // length() reads the size from the row, not the text itself.
-    return db_->scalar(std::string("SELECT length(") + textColumn(which) + ") FROM item WHERE id = ?", id)
-        .value_or(0);
+    const std::string length = std::string("SELECT length(") + textColumn(which) + ") FROM ";
+    if (auto n = db_->scalar(length + "item_text WHERE item = ?", id)) return {"item_text", *n};
+    return {"item", db_->scalar(length + "item WHERE id = ?", id).value_or(0)};
 }
 
 std::string ServerStore::itemText(std::int64_t id, ItemText which) const {
     std::string text;
-    const std::int64_t length = itemTextLength(id, which);
-    if (length <= 0) return text;
+    const TextPlace place = textPlace(id, which);
+    if (place.length <= 0) return text;
     // Piece by piece into a text of the right size: read whole, the store
     // would hold it once more itself.
-    text.reserve(static_cast<std::size_t>(length));
-    auto pieces = db_->readBlob("item", textColumn(which), id);
+    text.reserve(static_cast<std::size_t>(place.length));
+    auto pieces = db_->readBlob(place.table, textColumn(which), id);
     for (auto piece = pieces->next(); !piece.empty(); piece = pieces->next()) text.append(piece);
     return text;
 }
 
 std::unique_ptr<BlobReader> ServerStore::itemTextPieces(std::int64_t id, ItemText which) const {
-    if (itemTextLength(id, which) <= 0) return nullptr;
-    return db_->readBlob("item", textColumn(which), id);
+    const TextPlace place = textPlace(id, which);
+    if (place.length <= 0) return nullptr;
+    return db_->readBlob(place.table, textColumn(which), id);
 }
 
 std::optional<std::int64_t> ServerStore::messageByFileName(const std::string& entryId, std::int64_t archiveKey) const {

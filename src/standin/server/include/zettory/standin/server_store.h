@@ -191,7 +191,13 @@ public:
     const std::filesystem::path& intake() const { return intake_; }
 
 private:
-    std::int64_t itemTextLength(std::int64_t id, ItemText which) const;
+    // Where a long text of an item lies (its table; the row is the item's
+    // id in both) and how long it is.
+    struct TextPlace {
+        const char* table;
+        std::int64_t length;
+    };
+    TextPlace textPlace(std::int64_t id, ItemText which) const;
     void createSchema();
     void ensureArchives();
     // Finishes or clears what a program that died while storing left in the
