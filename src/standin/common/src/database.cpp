@@ -175,6 +175,22 @@ std::unique_ptr<BlobReader> Database::readBlob(const char* table, const char* co
     return std::make_unique<BlobReader>(db_, blob);
 }
 
+void Database::writeBlob(const char* table, const char* column, std::int64_t rowid, std::string_view bytes) {
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db_, "main", table, column, rowid, 1, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        fail(db_, std::string("blob ") + table + "." + column);
+    }
+    for (std::size_t offset = 0; offset < bytes.size(); offset += BlobReader::kPieceSize) {
+        const std::size_t n = std::min(bytes.size() - offset, BlobReader::kPieceSize);
+        if (sqlite3_blob_write(blob, bytes.data() + offset, static_cast<int>(n), static_cast<int>(offset)) != SQLITE_OK) {
+            sqlite3_blob_close(blob);
+            fail(db_, "blob write");
+        }
+    }
+    check(db_, sqlite3_blob_close(blob), "blob close");
+}
+
 BlobReader::BlobReader(sqlite3* db, sqlite3_blob* blob) : db_(db), blob_(blob), size_(sqlite3_blob_bytes(blob)) {}
 
 BlobReader::~BlobReader() { sqlite3_blob_close(blob_); }
