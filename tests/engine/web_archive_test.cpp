@@ -197,7 +197,7 @@ TEST_F(WebArchivTest, AnArchiveIsNeverWrittenOverAnExistingFile) {
 // pieces (a picture of several, a line break split between two) comes out
 // whole, and a picture that can no longer be read leaves no file behind.
 TEST_F(WebArchivTest, PartsLongerThanAPieceComeOutWholeOrNotAtAll) {
-    const std::size_t stueck = 64 * 1024;
+    const std::size_t stueck = std::size_t{64} * 1024;
     std::string bild(3 * stueck + 7, '\0');
     for (std::size_t i = 0; i < bild.size(); ++i) bild[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     // A CR LF split between the first two pieces of the text, a lone CR at

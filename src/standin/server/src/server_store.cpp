@@ -98,7 +98,6 @@ ItemRow readItem(Statement& s, bool withTexts) {
         r.content = s.bytes(c++);
         r.html = s.bytes(c++);
     }
-    r.withoutTexts = !withTexts;
     r.statusTime = s.bytes(c++);
     r.comment = s.bytes(c++);
     r.status = static_cast<int>(s.integer(c++));

@@ -76,9 +76,6 @@ struct ItemRow {
     // Made from a listing's row: only its columns are filled; the others are
     // read when asked for.
     bool listingOnly = false;
-    // Read without content and html (itemRef): those are read apart, when
-    // asked for (itemText), as they can be as long as a message.
-    bool withoutTexts = false;
 };
 
 // The long texts of an item, read apart from its row.
@@ -150,9 +147,10 @@ public:
 
     // The whole row of an item, texts included.
     std::optional<ItemRow> item(std::int64_t id) const;
-    // The row without its long texts (withoutTexts), shared instead of
-    // copied; read again only when the database changed. Null when there is
-    // none.
+    // The row without its long texts (content and html stay empty: they
+    // can be as long as a message and are read apart, itemText), shared
+    // instead of copied; read again only when the database changed. Null
+    // when there is none.
     std::shared_ptr<const ItemRow> itemRef(std::int64_t id) const;
     // A long text of an item, read in one copy; '' when it has none.
     std::string itemText(std::int64_t id, ItemText which) const;
