@@ -161,12 +161,11 @@ void addAddresses(GMimeMessage* m, GMimeAddressType type, const std::string& joi
     }
 }
 
-// Reads what pieces() hands out, for a part's content: opened when the part
-// is written, let go when it has been.
+// A part's content read from the store: opened when the part is written,
+// let go when it has been.
 common::StueckQuelle storePieces(std::function<std::unique_ptr<BlobReader>()> open) {
     return [open = std::move(open)] {
         std::shared_ptr<BlobReader> reader = open();
-        if (!reader) return common::Stuecke([] { return std::string_view(); });
         return common::Stuecke([reader] { return reader->next(); });
     };
 }
