@@ -50,6 +50,13 @@ std::string lies(const fs::path& datei) {
     return bytes;
 }
 
+std::string anhang(const ServerStore& store, std::int64_t id) {
+    std::string bytes;
+    if (auto stuecke = store.attachmentPieces(id))
+        for (auto stueck = stuecke->next(); !stueck.empty(); stueck = stuecke->next()) bytes.append(stueck);
+    return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +99,7 @@ int main(int argc, char** argv) {
             schreibe(ziel / (stamm + ".msg"), bytes);
             ++n;
             for (const auto& a : store.attachments(id)) {
-                schreibe(ziel / (stamm + "-" + std::to_string(a.pos)), store.attachmentData(a.id).value_or(""));
+                schreibe(ziel / (stamm + "-" + std::to_string(a.pos)), anhang(store, a.id));
                 ++n;
             }
             sqlite3_bind_blob(ins, 1, row->subject.data(), static_cast<int>(row->subject.size()), SQLITE_TRANSIENT);

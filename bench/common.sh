@@ -35,11 +35,19 @@ tool() { "$bin/ztstandin" "$@" >/dev/null; }
 
 # In $ZETTORY_HOME: the exchange archive (empty), an archive client with its
 # index fields, and e-mail settings that file with index fields, web page
-# and stamp note; the words given are further settings lines.
+# and stamp note, attachments in mode 0; the words given are further
+# settings lines (a "stdMethod" line among them replaces the mode).
 bench_world() {
+  local modus='"stdMethod"=dword:00000000' zeile weitere=()
+  for zeile in "$@"; do
+    case $zeile in
+      '"stdMethod"='*) modus=$zeile ;;
+      *) weitere+=("$zeile") ;;
+    esac
+  done
   tool server-archiv 100 Austausch
   demo_archivclient "$bin/ztstandin" Typ Absender Empfänger Cc Bcc Zeit Marker >/dev/null
   demo_einstellungen "$ZETTORY_HOME/registry/user.reg" "$demo_ordner" \
     '"Mask"=dword:00000001' '"TypeID"=dword:00000000' '"FromID"=dword:00000001' '"ToID"=dword:00000002' \
-    '"TimeID"=dword:00000005' '"stdMethod"=dword:00000000' '"HTML"="1"' '"withStamp"="1"' "$@"
+    '"TimeID"=dword:00000005' "$modus" '"HTML"="1"' '"withStamp"="1"' ${weitere[@]+"${weitere[@]}"}
 }

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The cost of one message with many parts: for each N given, one world with a
 # single e-mail of N attachments and one with a single HTML e-mail of N
-# inline pictures, each filed by one timer-mode run of zettory; then a world
-# with one large attachment beside the same e-mail with a small one, for the
-# peak memory. Prints seconds, peak memory and the server calls of each run,
-# and for the parts the time per part against the first N.
+# inline pictures, each filed by one timer-mode run of zettory; then single
+# large parts, each beside the same e-mail with a small one filed in the same
+# mode, for the peak memory above it: a large attachment (filed as a document,
+# and exported with the e-mail as .eml), a large inline picture in the web
+# archive, and a large text body as .txt, in the web archive and in the .eml.
+# Prints seconds, peak memory and the server calls of each run, and for the
+# parts the time per part against the first N.
 #
-#   bench/parts.sh [--gross MB] N [N...]      (e.g. bench/parts.sh 300 3000)
+#   bench/parts.sh [--gross MB] [--text MB] N [N...]      (e.g. bench/parts.sh 300 3000)
+#
+# --gross sets the size of the large attachment and picture (default 50 MB),
+# --text that of the large text body (default 20 MB).
 #
 # Uses the programs in build/release/bin (or $ZETTORY_BIN). Each world lives
 # in a folder of its own below $BENCH_DIR (default: build/bench-parts) and is
@@ -19,12 +25,16 @@ base=${BENCH_DIR:-$PWD/build/bench-parts}
 . bench/common.sh
 
 gross=50
-if [ "${1:-}" = "--gross" ]; then
-  gross=${2:?"--gross braucht die Größe in MB"}
-  shift 2
-fi
+text=20
+while [ $# -gt 0 ]; do
+  case $1 in
+    --gross) gross=${2:?"--gross braucht die Größe in MB"}; shift 2 ;;
+    --text) text=${2:?"--text braucht die Größe in MB"}; shift 2 ;;
+    *) break ;;
+  esac
+done
 if [ $# -eq 0 ]; then
-  echo "Aufruf: bench/parts.sh [--gross MB] N [N...]" >&2
+  echo "Aufruf: bench/parts.sh [--gross MB] [--text MB] N [N...]" >&2
   exit 2
 fi
 need_programs zettory ztstandin
@@ -77,6 +87,37 @@ mail_gross() {
   printf -- '--grenze--\r\n'
 }
 
+# An HTML e-mail that shows one inline picture of the given size in KB.
+mail_bild() {
+  kopf "Ein Bild von $1 KB" related
+  printf -- '--grenze\r\nContent-Type: text/html; charset=utf-8\r\n\r\n'
+  printf '<html><body><img src="cid:bild@example.org"></body></html>\r\n'
+  printf -- '--grenze\r\nContent-Type: image/jpeg; name="bild.jpg"\r\n'
+  printf 'Content-Disposition: inline; filename="bild.jpg"\r\n'
+  printf 'Content-ID: <bild@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n'
+  head -c "$(($1 * 1024))" /dev/urandom | base64 -w 76
+  printf -- '--grenze--\r\n'
+}
+
+# An e-mail whose text is about the given size in KB, in lines with umlauts;
+# with "html" the text has a small HTML twin, so that it is filed in the web
+# archive.
+mail_text() {
+  local zeile='Grüße aus Köln: eine Zeile eines langen Nachrichtentextes, mit Umlauten äöü und ß.'
+  if [ "${2:-}" = html ]; then
+    kopf "Ein Text von $1 KB" alternative
+    printf -- '--grenze\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Ein langer Text.</p>\r\n'
+  else
+    kopf "Ein Text von $1 KB" mixed
+  fi
+  printf -- '--grenze\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n'
+  awk -v n="$(($1 * 1024 / ${#zeile}))" -v z="$zeile" 'BEGIN { for (i = 0; i < n; i++) printf "%s\r\n", z }'
+  printf -- '--grenze--\r\n'
+}
+
+# Settings lines of the next worlds (bench_world), such as the mode.
+einstellungen=()
+
 # Makes the world named first with the e-mail that the rest of the words
 # write, files it with zettory /T and leaves "seconds peak-KB server-calls"
 # in the variable ergebnis.
@@ -87,8 +128,7 @@ lauf() {
   mkdir -p "$world"
   export ZETTORY_HOME=$world/home
   "$@" > "$world/nachricht.eml"
-  # shellcheck disable=SC2119  # no further settings
-  bench_world
+  bench_world ${einstellungen[@]+"${einstellungen[@]}"}
   tool server-mail "$exchange" "$world/nachricht.eml"
   tool aufrufe server an
   sync
@@ -112,10 +152,26 @@ for art in anhaenge bilder; do
   done
 done
 
-lauf klein mail_gross 4
-read -r s_klein kb_klein _ <<< "$ergebnis"
-lauf gross mail_gross $((gross * 1024))
-read -r s_gross kb_gross _ <<< "$ergebnis"
-printf '%-10s %8s %9.2f %10s %10d\n' "4 KB" 1 "$s_klein" - "$kb_klein"
-printf '%-10s %8s %9.2f %10s %10d   (Spitze +%d KB für %d KB Anhang)\n' "$gross MB" 1 "$s_gross" - "$kb_gross" \
-  "$((kb_gross - kb_klein))" "$((gross * 1024))"
+# One large part beside the same e-mail with a small one, in the attachment
+# mode given: the peak above the small one, and that against the part's size.
+gross_teil() {
+  local welt=$1 art=$2 modus=$3 kb=$4 mail=$5
+  shift 5
+  einstellungen=("\"stdMethod\"=dword:0000000$modus")
+  lauf "$welt-klein" "$mail" 4 "$@"
+  read -r _ kb_klein _ <<< "$ergebnis"
+  lauf "$welt-gross" "$mail" "$kb" "$@"
+  read -r s kb_gross _ <<< "$ergebnis"
+  printf '%-22s %5d %9d %9.2f %10d %10d   (x%.2f die Größe)\n' "$art" "$modus" "$kb" "$s" "$kb_gross" \
+    "$((kb_gross - kb_klein))" "$(calc "($kb_gross - $kb_klein) / $kb")"
+  einstellungen=()
+}
+
+echo
+printf '%-22s %5s %9s %9s %10s %10s\n' "Großer Teil" Modus "Größe KB" "Lauf s" "Spitze KB" "über klein"
+gross_teil anhang "Anhang" 0 $((gross * 1024)) mail_gross
+gross_teil anhang-eml "Anhang (.eml)" 5 $((gross * 1024)) mail_gross
+gross_teil bild "Inline-Bild (.mht)" 0 $((gross * 1024)) mail_bild
+gross_teil text "Text (.txt)" 0 $((text * 1024)) mail_text
+gross_teil text-mht "Text (.mht)" 0 $((text * 1024)) mail_text html
+gross_teil text-eml "Text (.eml)" 5 $((text * 1024)) mail_text

@@ -847,6 +847,25 @@ TEST_F(NieDoppelt, ADocumentWhoseIdIsNeverToldIsLookedUpOrStoredOnceMoreAtMost) 
     }
 }
 
+// The main document's additional text goes to the archive by move; the copy
+// stored once more in place of one that nothing can find carries it too.
+TEST_F(NieDoppelt, AMainDocumentStoredOnceMoreKeepsItsAdditionalText) {
+    neueWelt();
+    brichElo("GetEntryId");
+    brichElo("MoveToArchive", 2, 1);  // the e-mail's own move, after its two attachments'
+    for (int lauf = 0; lauf < 3; ++lauf) uebernehmeNachrichten();
+    standin::clearFaultRules(eloStore->db());
+    uebernehmeNachrichten();
+    EXPECT_TRUE(markiert(angebot));
+    int angebote = 0;
+    for (const auto& d : dokumente()) {
+        if (d.shortName != "Angebot") continue;
+        ++angebote;
+        EXPECT_EQ(d.memo, "Hallo") << d.id;
+    }
+    EXPECT_EQ(angebote, 2) << "the one left in the postbox and the one that took its place";
+}
+
 // --- a fault at every automation call ----------------------------------------
 
 // Where the fault strikes: the nth call (from 1) of a member, as the call log

@@ -3,10 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "zettory/engine/web_archive.h"
+#include "zettory/platform/files.h"
 #include "zettory/platform/text.h"
+#include "zettory/test/failing_files.h"
 #include "zettory/test/files.h"
 #include "zettory/test/scratch.h"
 
@@ -188,6 +191,41 @@ TEST_F(WebArchivTest, AnArchiveIsNeverWrittenOverAnExistingFile) {
     EXPECT_THROW(w.speichere("t", "h", ziel), std::system_error);
     EXPECT_EQ(zt::test::readFile(ziel), "fremd");
     EXPECT_THROW(w.fuegeBildHinzu(tmp() / "fehlt.gif", "fehlt.gif", "c@x"), std::system_error);
+}
+
+// Pictures and texts go into the file piece by piece: what straddles the
+// pieces (a picture of several, a line break split between two) comes out
+// whole, and a picture that can no longer be read leaves no file behind.
+TEST_F(WebArchivTest, PartsLongerThanAPieceComeOutWholeOrNotAtAll) {
+    const std::size_t stueck = std::size_t{64} * 1024;
+    std::string bild(3 * stueck + 7, '\0');
+    for (std::size_t i = 0; i < bild.size(); ++i) bild[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    // A CR LF split between the first two pieces of the text, a lone CR at
+    // the end of the second.
+    std::string text = std::string(stueck - 1, 'a') + "\r\n" + std::string(stueck - 2, 'b') + "\r" + "c";
+    std::string erwartet = std::string(stueck - 1, 'a') + "\r\n" + std::string(stueck - 2, 'b') + "\r\nc\r\n";
+
+    WebArchiv w(kopf());
+    w.fuegeBildHinzu(datei("gross.gif", bild), "gross.gif", "gross@x");
+    auto ziel = tmp() / "gross.mht";
+    w.speichere(text, text, ziel);
+    Gelesen g(zt::test::readFile(ziel));
+    GMimeObject* related = kind(g.teil(), 0);
+    EXPECT_EQ(inhaltVon(kind(related, 0)), bild);
+    GMimeObject* alt = kind(related, 1);
+    EXPECT_EQ(inhaltVon(kind(alt, 0)), erwartet);
+    EXPECT_EQ(inhaltVon(kind(alt, 1)), erwartet);
+
+    auto files = std::make_shared<platform::FailingFiles>();
+    platform::setFiles(files);
+    WebArchiv v(kopf());
+    v.fuegeBildHinzu(datei("weg.gif", bild), "weg.gif", "weg@x");
+    // The third piece of the picture cannot be read, once the file is half written.
+    files->addFault({platform::FileOp::Read, files->calls(platform::FileOp::Read) + 3, "weg.gif"});
+    auto halb = tmp() / "halb.mht";
+    EXPECT_THROW(v.speichere("t", "h", halb), std::system_error);
+    platform::setFiles(platform::localFiles());
+    EXPECT_FALSE(std::filesystem::exists(halb));
 }
 
 TEST(WebArchivUntertyp, FromTheExtensionInLowerCase) {

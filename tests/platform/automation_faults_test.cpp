@@ -35,6 +35,12 @@ public:
             args.at(0) = ObjectPtr(std::make_shared<Entry>("a"));
             return Value(Array{0, {Value(ObjectPtr(std::make_shared<Entry>("b"))), Value(1)}});
         });
+        // Writes into its first argument; fails afterwards when given a second.
+        method("Touch", [](std::vector<Value>& args) {
+            args.at(0) = Value("neu");
+            if (args.size() > 1) throw AutomationError("kaputt");
+            return Value();
+        });
         // Accepts only its own entries, as a server does with its own objects.
         method("IsOwn", [](std::vector<Value>& args) {
             return Value(dynamic_cast<Entry*>(args.at(0).asObject().get()) != nullptr);
@@ -118,6 +124,25 @@ TEST(AutomationFaults, SubObjectsAreWrappedToo) {
 
     // The object itself sees its own entries, not the wrappers.
     EXPECT_EQ(w.object->call("IsOwn", {a}), Value(true));
+}
+
+// The arguments are handed on in place: what the object wrote comes back,
+// an object it left alone comes back as the caller's wrapper, and a call that
+// fails leaves the caller's objects as they were.
+TEST(AutomationFaults, ArgumentsComeBackAsGivenOrAsTheObjectWroteThem) {
+    Wrapped w;
+    ObjectPtr a = w.object->call("GetEntry", {"eins"}).asObject();
+    std::vector<Value> eigen{Value(a)};
+    EXPECT_EQ(w.object->callRef("IsOwn", eigen), Value(true));
+    EXPECT_EQ(eigen[0].asObject(), a);
+
+    std::vector<Value> text{Value("alt")};
+    w.object->callRef("Touch", text);
+    EXPECT_EQ(text[0], Value("neu"));
+
+    std::vector<Value> gescheitert{Value(a), Value(1)};
+    EXPECT_THROW(w.object->callRef("Touch", gescheitert), AutomationError);
+    EXPECT_EQ(gescheitert[0].asObject(), a);
 }
 
 TEST(AutomationFaults, CallLogKeepsOrderAndForm) {

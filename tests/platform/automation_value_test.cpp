@@ -24,7 +24,12 @@ struct Row {
 
 Value convert(const Value& v, To to) {
     switch (to) {
-        case To::Text: return v.asText();
+        case To::Text: {
+            // A value going away converts alike, its text moved out.
+            std::string text = v.asText();
+            EXPECT_EQ(Value(v).asText(), text);
+            return text;
+        }
         case To::Integer: return static_cast<long long>(v.asInteger());
         case To::Bool: return v.asBool();
         case To::Double: return v.asDouble();

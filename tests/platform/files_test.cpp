@@ -115,6 +115,55 @@ TEST_F(FilesTest, WriteFileInPiecesWritesEachPieceAndLetsTheSourcesFailureThroug
     EXPECT_EQ(slurp(at("a")), "eins") << "a refused write leaves the file as it was";
 }
 
+// A new file written as its content is made: every piece in order, never
+// over a taken name, and nothing left when the making or a write fails.
+TEST_F(FilesTest, CreateNewInPiecesIsExclusiveAndLeavesNothingHalfWritten) {
+    const auto schreibe = [](std::initializer_list<std::string_view> pieces) {
+        return [pieces](const Files::Sink& sink) {
+            for (auto p : pieces)
+                if (auto ec = sink(p)) return ec;
+            return std::error_code();
+        };
+    };
+    ASSERT_FALSE(local.createNewInPieces(at("neu"), schreibe({"eins", "", "zwei"})));
+    EXPECT_EQ(slurp(at("neu")), "einszwei");
+    EXPECT_EQ(mode(at("neu")), 0600u);
+    EXPECT_EQ(local.createNewInPieces(at("neu"), schreibe({"x"})), std::errc::file_exists);
+    EXPECT_EQ(slurp(at("neu")), "einszwei");
+
+    EXPECT_EQ(local.createNewInPieces(at("a"), [](const Files::Sink& sink) {
+        sink("halb");
+        return std::make_error_code(std::errc::io_error);
+    }),
+              std::errc::io_error);
+    EXPECT_THROW(local.createNewInPieces(at("b"),
+                                         [](const Files::Sink& sink) -> std::error_code {
+                                             sink("halb");
+                                             throw std::runtime_error("Quelle kaputt");
+                                         }),
+                 std::runtime_error);
+    FailingFiles failing(localFiles());
+    failing.addFault({FileOp::Write, 2, "", 1, std::errc::no_space_on_device});
+    EXPECT_EQ(failing.createNewInPieces(at("c"), schreibe({"eins", "zwei", "drei"})), std::errc::no_space_on_device);
+    for (const char* name : {"a", "b", "c"}) EXPECT_FALSE(fs::exists(at(name))) << name;
+}
+
+TEST_F(FilesTest, ReadFilePieceReadsFromAnOffsetAsFarAsTheFileGoes) {
+    put(at("f"), "0123456789");
+    std::string piece = "alt";
+    struct Fall {
+        std::uint64_t offset;
+        std::size_t length;
+        const char* erwartet;
+    };
+    for (Fall f : {Fall{0, 4, "0123"}, Fall{8, 4, "89"}, Fall{10, 4, ""}, Fall{20, 4, ""}, Fall{3, 0, ""}}) {
+        ASSERT_FALSE(local.readFilePiece(at("f"), f.offset, f.length, piece)) << f.offset;
+        EXPECT_EQ(piece, f.erwartet) << f.offset;
+    }
+    EXPECT_EQ(local.readFilePiece(at("fehlt"), 0, 4, piece), std::errc::no_such_file_or_directory);
+    EXPECT_TRUE(piece.empty());
+}
+
 TEST_F(FilesTest, CopyFailsWhenTheTargetExistsAndLeavesNothingHalfWritten) {
     std::string big(300000, 'x');
     big[123456] = '\0';

@@ -42,6 +42,29 @@ std::error_code FailingFiles::writeFileInPieces(const fs::path& file, const Piec
     return inner_->writeFileInPieces(file, pieces);
 }
 
+std::error_code FailingFiles::createNewInPieces(const fs::path& file, const Writer& write) {
+    if (auto ec = fault(FileOp::Create, file)) return *ec;
+    // A failed piece fails the rest too, as a real failed write would.
+    std::error_code failed;
+    return inner_->createNewInPieces(file, [&](const Sink& sink) {
+        std::error_code ec = write([&](std::string_view piece) {
+            if (!failed)
+                if (auto f = fault(FileOp::Write, file)) failed = *f;
+            return failed ? failed : sink(piece);
+        });
+        return ec ? ec : failed;
+    });
+}
+
+std::error_code FailingFiles::readFilePiece(const fs::path& file, std::uint64_t offset, std::size_t length,
+                                            std::string& piece) {
+    if (auto ec = fault(FileOp::Read, file)) {
+        piece.clear();
+        return *ec;
+    }
+    return inner_->readFilePiece(file, offset, length, piece);
+}
+
 std::error_code FailingFiles::readFile(const fs::path& file, std::string& content) {
     if (auto ec = fault(FileOp::Read, file)) {
         content.clear();

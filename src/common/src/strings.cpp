@@ -25,10 +25,9 @@ constexpr auto kDosTabelle = dosTabelle();
 
 }  // namespace
 
-std::string wandleDosZeichen(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(kDosTabelle[static_cast<unsigned char>(c)]);
-    return out;
+std::string wandleDosZeichen(std::string text) {
+    for (char& c : text) c = static_cast<char>(kDosTabelle[static_cast<unsigned char>(c)]);
+    return text;
 }
 
 std::string gibTypSchluessel(std::uint8_t typ) {

@@ -73,7 +73,7 @@ bool waehleEmpfaengerOrdner(const ObjectPtr& elo, const Nachrichtenangaben& anga
 
 // The new document of the configured mask with its short name, flags, index
 // fields, date and additional text, not yet stored.
-void bereiteDokumentVor(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+void bereiteDokumentVor(const ObjectPtr& elo, Dokument& dok, const Nachrichtenangaben& angaben,
                         zt::common::TExportRec& rec) {
     if (elo->call("ReadObjMask", {rec.Mask}).asInteger() != 1) rec.Mask = 0;
     elo->call("PrepareObjectEx", {0, DokumentTyp, rec.Mask});
@@ -99,7 +99,7 @@ void bereiteDokumentVor(const ObjectPtr& elo, const Dokument& dok, const Nachric
         }
     }
     elo->put("ObjXDate", angaben.datum);
-    if (!dok.zusatztext.empty()) elo->put("ObjMemo", dok.zusatztext);
+    if (!dok.zusatztext.empty()) elo->put("ObjMemo", std::move(dok.zusatztext));
 }
 
 // The user keys the document in ELO's dialog; what they type into the
@@ -192,7 +192,7 @@ std::int32_t letzteId(const ObjectPtr& elo) {
 
 // Stores the document in the postbox, with what the settings write on it.
 // False when nothing was stored; r is the store's result.
-bool speichere(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+bool speichere(const ObjectPtr& elo, Dokument& dok, const Nachrichtenangaben& angaben,
                zt::common::TExportRec& rec, const Ablageweise& weise, bool empfaengerOrdner, std::int64_t& r,
                Dokumentfortschritt& f) {
     if (empfaengerOrdner && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec)) return false;
@@ -303,7 +303,7 @@ bool traegtAngaben(const ObjectPtr& elo, std::int32_t id, const Dokument& dok, c
 // Until the document is at its target: stored, or taken up in the postbox
 // where an earlier attempt left it, and moved. The filing's result when it
 // ends here; nothing when it goes on.
-std::optional<bool> bringeZumZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+std::optional<bool> bringeZumZiel(const ObjectPtr& elo, Dokument& dok, const Nachrichtenangaben& angaben,
                                   zt::common::TExportRec& rec, const Ablageweise& weise, bool anhangOhneEintrag,
                                   std::int64_t& r, Dokumentfortschritt& f) {
     const bool empfaengerOrdner = !anhangOhneEintrag && weise.gesendet;
@@ -355,7 +355,7 @@ bool zurueckAmZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtena
 
 }  // namespace
 
-bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
+bool legeInEloAb(const ObjectPtr& elo, Dokument dok, const Nachrichtenangaben& angaben,
                  zt::common::TExportRec& rec, const Ablageweise& weise, std::int32_t& neueId,
                  Dokumentfortschritt* fortschritt) {
     ZielWiederherstellung wiederherstellung(rec, weise.automatisch, weise.gesendet);

@@ -128,12 +128,11 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web) {
     return true;
 }
 
-bool legeDokumentAb(MailArbeit& m, Ablagestand& stand, std::int32_t stelle, const elo::Dokument& dokument,
-                    std::int32_t& id) {
+bool legeDokumentAb(MailArbeit& m, Ablagestand& stand, std::int32_t stelle, std::string_view name,
+                    const std::function<elo::Dokument()>& dokument, std::int32_t& id) {
     m.weise.verschlagworten = EditFirst && m.erstesDokument;
-    const std::string_view name = stelle == Hauptdokument ? std::string_view() : std::string_view(dokument.kurzname);
     return stand.lege(stelle, name, id, [&](elo::Dokumentfortschritt& fortschritt, std::int32_t& neueId) {
-        return elo::legeInEloAb(m.elo, dokument, m.angaben, m.einstellungen, m.weise, neueId, &fortschritt);
+        return elo::legeInEloAb(m.elo, dokument(), m.angaben, m.einstellungen, m.weise, neueId, &fortschritt);
     });
 }
 
@@ -143,8 +142,8 @@ void legeAnhaengeAb(MailArbeit& m, Ablagestand& stand) {
         // An embedded picture is done; its copy stays until the main document is filed.
         if (a.eingebettet) continue;
         if (m.einstellungen.stdMethod != anhangModus::KeineAnhaenge) {
-            const elo::Dokument dokument{a.datei, a.name, "Mailanhang", "", "", ""};
-            if (legeDokumentAb(m, stand, static_cast<std::int32_t>(i), dokument, m.anhangIds[i])) {
+            const auto dokument = [&a] { return elo::Dokument{a.datei, a.name, "Mailanhang", "", "", ""}; };
+            if (legeDokumentAb(m, stand, static_cast<std::int32_t>(i), a.name, dokument, m.anhangIds[i])) {
                 if (m.einstellungen.stdMethod == anhangModus::MitStempel) {
                     m.anhangNamen += a.name;
                     m.anhangNamen += '\r';

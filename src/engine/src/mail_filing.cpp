@@ -211,13 +211,26 @@ bool bereiteVor(MailArbeit& m, std::unique_ptr<WebArchiv>& web) {
     return !m.hauptDatei.empty();
 }
 
+// The additional text of the main document: the message text. It can be
+// as long as the message and its file is written by now, so it goes to the
+// archive by move, never copied; a document stored once more (a copy the
+// archive never told of, replaced) reads it from the message again.
+std::string zusatztext(MailArbeit& m, bool& gegeben) {
+    if (!m.einstellungen.addMemo) return {};
+    if (!std::exchange(gegeben, true)) return std::move(m.text);
+    return common::wandleDosZeichen(feld(m.fields, "Content").asText());
+}
+
 // The main document, then its files go.
 void legeHauptdokumentAb(MailArbeit& m, Ablagestand& stand) {
     if (m.hauptDatei.empty()) return;
-    elo::Dokument dokument{m.hauptDatei, m.betreff,      m.dokumentTyp,
-                           m.kommentar,  m.anhangNamen,  m.einstellungen.addMemo ? m.text : std::string()};
-    dokument.stempelVollstaendig = m.stempelVollstaendig;
-    if (!legeDokumentAb(m, stand, Hauptdokument, dokument, m.hauptId)) meldeMailFehler(Uebernahmefehler::Elo, m);
+    bool gegeben = false;
+    const auto dokument = [&] {
+        elo::Dokument d{m.hauptDatei, m.betreff, m.dokumentTyp, m.kommentar, m.anhangNamen, zusatztext(m, gegeben)};
+        d.stempelVollstaendig = m.stempelVollstaendig;
+        return d;
+    };
+    if (!legeDokumentAb(m, stand, Hauptdokument, "", dokument, m.hauptId)) meldeMailFehler(Uebernahmefehler::Elo, m);
     loescheTempDatei(m, m.hauptDatei);
     for (const auto& bild : m.inlineBilder) loescheTempDatei(m, bild);
 }

@@ -2,10 +2,14 @@
 
 #include <gmime/gmime.h>
 
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "zettory/common/mime_streams.h"
 #include "zettory/platform/files.h"
 #include "zettory/platform/text.h"
 
@@ -116,34 +120,66 @@ void setzeRohKopf(GMimeObject* obj, const char* name, const std::string& roh) {
     if (h) g_mime_header_set_raw_value(h, roh.c_str());
 }
 
+// The size of the pieces in which a picture or a text goes into the archive.
+constexpr std::size_t StueckGroesse = std::size_t{64} * 1024;
+
 // The text split into lines as a string list takes a text: a line ends at CR,
 // at LF, or at the pair CR LF; a break at the very end makes no empty line.
 // Each line is ended by LF here; the writer turns every line end into CR LF.
-std::string zeilenweise(std::string_view text) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t j = i;
-        while (j < text.size() && text[j] != '\r' && text[j] != '\n') ++j;
-        out.append(text.substr(i, j - i));
-        out += '\n';
-        if (j < text.size() && text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n')
-            j += 2;
-        else if (j < text.size())
-            j += 1;
-        i = j;
-    }
-    return out;
+// Handed out piece by piece while the archive is written: a long text is
+// never held a second time.
+common::StueckQuelle zeilenweise(std::string_view text) {
+    return [text] {
+        auto stueck = std::make_shared<std::string>();
+        auto pos = std::make_shared<std::size_t>(0);
+        return common::Stuecke([text, stueck, pos]() -> std::string_view {
+            std::size_t& i = *pos;
+            stueck->clear();
+            while (i < text.size() && stueck->size() < StueckGroesse) {
+                const char c = text[i++];
+                if (c == '\r') {
+                    *stueck += '\n';
+                    if (i < text.size() && text[i] == '\n') ++i;
+                } else {
+                    *stueck += c;
+                }
+            }
+            // The last line ends too.
+            if (i == text.size() && !text.empty() && text.back() != '\r' && text.back() != '\n') {
+                *stueck += '\n';
+                ++i;
+            }
+            return *stueck;
+        });
+    };
+}
+
+// A picture's copy, read piece by piece while the archive is written.
+common::StueckQuelle dateiStuecke(const std::filesystem::path& datei) {
+    return [datei] {
+        auto stueck = std::make_shared<std::string>();
+        auto gelesen = std::make_shared<std::uint64_t>(0);
+        return common::Stuecke([datei, stueck, gelesen]() -> std::string_view {
+            if (auto ec = zt::platform::files().readFilePiece(datei, *gelesen, StueckGroesse, *stueck))
+                throw std::system_error(ec, "Bild lesen");
+            *gelesen += stueck->size();
+            return *stueck;
+        });
+    };
+}
+
+// The part's content, read from its source only while the part is written.
+void setzeInhalt(GMimePart* part, common::StueckQuelle quelle) {
+    Ref<GMimeStream> strom(common::neuerLeseStrom(std::move(quelle)));
+    Ref<GMimeDataWrapper> inhalt(g_mime_data_wrapper_new_with_stream(strom.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(part, inhalt.get());
 }
 
 GMimePart* textTeil(const char* untertyp, std::string_view text) {
     GMimePart* part = g_mime_part_new_with_type("text", untertyp);
     g_mime_object_set_content_type_parameter(GMIME_OBJECT(part), "charset", "iso-8859-1");
     // The bytes go in unchanged: the part declares their character set itself.
-    std::string zeilen = zeilenweise(text);
-    Ref<GMimeStream> mem(g_mime_stream_mem_new_with_buffer(zeilen.data(), zeilen.size()));
-    Ref<GMimeDataWrapper> inhalt(g_mime_data_wrapper_new_with_stream(mem.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(part, inhalt.get());
+    setzeInhalt(part, zeilenweise(text));
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
     return part;
 }
@@ -208,8 +244,10 @@ std::string WebArchiv::bildUntertyp(std::string_view name) {
 
 void WebArchiv::fuegeBildHinzu(const std::filesystem::path& datei, std::string_view name,
                                std::string_view contentId) {
-    std::string bytes;
-    if (auto ec = zt::platform::files().readFile(datei, bytes)) throw std::system_error(ec, "Bild lesen");
+    // The picture is read when the archive is written; a copy that cannot
+    // be read is found out now, while the message can still be given up.
+    std::string probe;
+    if (auto ec = zt::platform::files().readFilePiece(datei, 0, 1, probe)) throw std::system_error(ec, "Bild lesen");
 
     std::string untertyp = bildUntertyp(name);
     if (untertyp.empty()) untertyp = "octet-stream";
@@ -222,9 +260,7 @@ void WebArchiv::fuegeBildHinzu(const std::filesystem::path& datei, std::string_v
     g_mime_object_set_disposition(obj, "inline");
     g_mime_part_set_filename(part.get(), zt::text::toUtf8(ohneSteuerzeichen(name, "_")).c_str());
     g_mime_part_set_content_description(part.get(), ("cid:" + cid).c_str());
-    Ref<GMimeStream> mem(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-    Ref<GMimeDataWrapper> inhalt(g_mime_data_wrapper_new_with_stream(mem.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(part.get(), inhalt.get());
+    setzeInhalt(part.get(), dateiStuecke(datei));
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     g_mime_multipart_add(impl_->verwandt, obj);
     ++bilder_;
@@ -240,18 +276,17 @@ void WebArchiv::speichere(std::string_view text, std::string_view html, const st
 
     GMimeFormatOptions* format = g_mime_format_options_new();
     g_mime_format_options_set_newline_format(format, GMIME_NEWLINE_FORMAT_DOS);
-    Ref<GMimeStream> mem(g_mime_stream_mem_new());
-    ssize_t n = g_mime_object_write_to_stream(GMIME_OBJECT(impl_->nachricht), format, mem.get());
+    // Written into the file as it is encoded, pictures and texts piece by
+    // piece; a file that could not be written whole is removed again, one
+    // whose name was taken meanwhile is someone else's and stays.
+    const auto ec = zt::platform::files().createNewInPieces(ziel, [&](const zt::platform::Files::Sink& senke) {
+        Ref<GMimeStream> datei(common::neuerSchreibStrom(senke));
+        if (g_mime_object_write_to_stream(GMIME_OBJECT(impl_->nachricht), format, datei.get()) < 0)
+            return std::make_error_code(std::errc::io_error);
+        return std::error_code();
+    });
     g_mime_format_options_free(format);
-    if (n < 0) throw std::system_error(std::make_error_code(std::errc::io_error), "Webarchiv schreiben");
-    GByteArray* inhalt = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
-    std::string_view bytes(reinterpret_cast<const char*>(inhalt->data), inhalt->len);
-    if (auto ec = zt::platform::files().createNew(ziel, bytes)) {
-        // A half-written file must not be filed or left behind; a name that
-        // was taken meanwhile is someone else's file and stays.
-        if (ec != std::errc::file_exists) zt::platform::files().remove(ziel);
-        throw std::system_error(ec, "Webarchiv speichern");
-    }
+    if (ec) throw std::system_error(ec, "Webarchiv speichern");
 }
 
 }  // namespace zt::engine

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "zettory/platform/text.h"
 
 namespace zt::automation {
@@ -104,28 +106,70 @@ public:
             }
         }
         // The inner object sees its own objects, never our wrappers; what it
-        // leaves in the arguments comes back wrapped.
-        std::vector<Value> passed = args;
-        for (Value& v : passed) v = unwrap(v);
-        std::vector<Value> given = passed;
+        // leaves in the arguments comes back wrapped. Only objects and arrays
+        // are exchanged, in place: a text, which can be as long as a message,
+        // is handed on as it is, never copied.
+        Unwrapped unwrapped(args);
         Value result;
         try {
-            result = inner_->invoke(member, kind, passed);
+            result = inner_->invoke(member, kind, args);
         } catch (const Failure&) {
+            unwrapped.restore(args);
             throw;
         } catch (const std::exception& e) {
+            unwrapped.restore(args);
             // Whatever goes wrong inside a server (its store, its files)
             // reaches the caller as an automation error, as it would across
             // the process boundary of a real one.
             throw AutomationError(e.what());
         }
-        for (std::size_t i = 0; i < args.size() && i < passed.size(); ++i)
-            if (!(passed[i] == given[i])) args[i] = wrap(passed[i]);
-        return wrap(result);
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (unwrapped.unchanged(i, args[i]))
+                args[i] = unwrapped.original(i);
+            else
+                args[i] = wrap(std::move(args[i]));
+        }
+        return wrap(std::move(result));
     }
 
 private:
-    Value wrap(const Value& v) const {
+    // The arguments whose objects were exchanged for the inner ones: what
+    // the caller gave and what the inner object was given, both small.
+    class Unwrapped {
+    public:
+        explicit Unwrapped(std::vector<Value>& args) {
+            for (std::size_t i = 0; i < args.size(); ++i) {
+                if (args[i].kind() != Value::Kind::Object && args[i].kind() != Value::Kind::Array) continue;
+                Value inner = unwrap(args[i]);
+                swapped_.push_back({i, std::exchange(args[i], inner), inner});
+            }
+        }
+        // The caller's arguments as they were, after a call that failed.
+        void restore(std::vector<Value>& args) const {
+            for (const auto& s : swapped_)
+                if (s.index < args.size()) args[s.index] = s.original;
+        }
+        bool unchanged(std::size_t i, const Value& now) const {
+            const Swap* s = find(i);
+            return s && now == s->given;
+        }
+        const Value& original(std::size_t i) const { return find(i)->original; }
+
+    private:
+        struct Swap {
+            std::size_t index;
+            Value original;
+            Value given;
+        };
+        const Swap* find(std::size_t i) const {
+            for (const auto& s : swapped_)
+                if (s.index == i) return &s;
+            return nullptr;
+        }
+        std::vector<Swap> swapped_;
+    };
+
+    Value wrap(Value v) const {
         if (v.kind() == Value::Kind::Object && !v.isNothing()) {
             ObjectPtr o = v.asObject();
             if (dynamic_cast<FaultyObject*>(o.get())) return v;
@@ -133,7 +177,7 @@ private:
         }
         if (v.kind() == Value::Kind::Array) {
             Array a = v.asArray();
-            for (Value& item : a.items) item = wrap(item);
+            for (Value& item : a.items) item = wrap(std::move(item));
             return a;
         }
         return v;

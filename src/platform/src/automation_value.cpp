@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "zettory/platform/automation.h"
 #include "zettory/platform/clock.h"
@@ -125,7 +126,12 @@ Value::Value(unsigned long long u) : v_(static_cast<std::int64_t>(u)) {
     if (u > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max())) outOfRange();
 }
 
-std::string Value::asText() const {
+std::string Value::asText() && {
+    if (kind() == Kind::Text) return std::move(std::get<std::string>(v_));
+    return std::as_const(*this).asText();
+}
+
+std::string Value::asText() const& {
     switch (kind()) {
         case Kind::Empty: return {};
         case Kind::Bool: return std::get<bool>(v_) ? "True" : "False";

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <thread>
 #include <utility>
@@ -246,6 +247,27 @@ std::unique_ptr<BlobReader> Database::readBlob(const char* table, const char* co
         fail(rc, std::string("blob ") + table + "." + column, message);
     }
     return std::make_unique<BlobReader>(db_, blob);
+}
+
+void Database::writeBlob(const char* table, const char* column, std::int64_t rowid, std::string_view bytes) {
+    sqlite3_blob* blob = nullptr;
+    const int rc = sqlite3_blob_open(db_, "main", table, column, rowid, 1, &blob);
+    if (rc != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db_);
+        sqlite3_blob_close(blob);
+        fail(rc, std::string("blob ") + table + "." + column, message);
+    }
+    for (std::size_t offset = 0; offset < bytes.size(); offset += BlobReader::kPieceSize) {
+        const std::size_t n = std::min(bytes.size() - offset, BlobReader::kPieceSize);
+        const int wrc = sqlite3_blob_write(blob, bytes.data() + offset, static_cast<int>(n), static_cast<int>(offset));
+        if (wrc != SQLITE_OK) {
+            const std::string message = sqlite3_errmsg(db_);
+            sqlite3_blob_close(blob);
+            fail(wrc, "blob write", message);
+        }
+    }
+    const int crc = sqlite3_blob_close(blob);
+    if (crc != SQLITE_OK) fail(crc, "blob close", sqlite3_errmsg(db_));
 }
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }

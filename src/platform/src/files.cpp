@@ -51,6 +51,51 @@ public:
         return fd.close();
     }
 
+    std::error_code createNewInPieces(const fs::path& file, const Writer& write) override {
+        if (file.empty()) return emptyPath();
+        FileDescriptor fd(::open(file.c_str(), kNewFile, 0600));
+        if (!fd.valid()) return lastError();
+        std::error_code failed;
+        const Sink sink = [&](std::string_view piece) {
+            if (!failed) failed = writeAll(fd.get(), piece);
+            return failed;
+        };
+        std::error_code ec;
+        try {
+            ec = write(sink);
+        } catch (...) {
+            ::unlink(file.c_str());
+            throw;
+        }
+        if (!ec) ec = failed;
+        if (!ec) ec = fd.close();
+        if (ec) ::unlink(file.c_str());
+        return ec;
+    }
+
+    std::error_code readFilePiece(const fs::path& file, std::uint64_t offset, std::size_t length,
+                                  std::string& piece) override {
+        piece.clear();
+        if (file.empty()) return emptyPath();
+        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid()) return lastError();
+        piece.resize(length);
+        std::size_t got = 0;
+        while (got < length) {
+            ssize_t n = ::pread(fd.get(), piece.data() + got, length - got, static_cast<off_t>(offset + got));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                auto ec = lastError();
+                piece.clear();
+                return ec;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        piece.resize(got);
+        return {};
+    }
+
     std::error_code readFile(const fs::path& file, std::string& content) override {
         content.clear();
         if (file.empty()) return emptyPath();

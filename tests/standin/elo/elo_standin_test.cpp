@@ -189,6 +189,43 @@ TEST_F(EloStandin, ALaterObjectMovesWhatAnEarlierOneLeftInThePostbox) {
     EXPECT_EQ(store->object(notiz)->parent, ordner);
 }
 
+// The additional text lives in a row of its own and is written and read
+// piece by piece: longer than a piece, it comes back whole after the store,
+// a move, a change of the object and a preparing anew; a new text replaces
+// it; one that an older store kept in the object's row is still read.
+TEST_F(EloStandin, AdditionalTextsOfAnyLengthAreKeptWhole) {
+    std::string text(2 * BlobReader::kPieceSize + 3, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + (i * 13 + i / 4096) % 26);
+    const std::int32_t ordner = store->addFolder(RootId, "Ablage", "R1");
+    auto elo = client();
+    elo->call("PrepareObjectEx", {0, 254, 0});
+    elo->put("ObjMemo", text);
+    ASSERT_EQ(elo->call("AddPostboxFile", {LocalPath{file("m.txt", "m")}}).asInteger(), 1);
+    const std::int32_t id = store->postbox().back();
+    EXPECT_EQ(store->object(id)->memo, text);
+    EXPECT_EQ(elo->get("ObjMemo").asText(), text) << "the stored object answers from the store";
+    EXPECT_EQ(elo->call("MoveToArchive", {"#" + std::to_string(ordner)}).asInteger(), 1);
+    elo->call("ChangeObjAcl", {id, "R2", 3});
+    EXPECT_EQ(elo->call("PrepareObjectEx", {id, 0, 0}).asInteger(), 2);
+    elo->put("ObjAcl", "R3");
+    elo->call("UpdateObject");
+    EXPECT_EQ(elo->get("ObjMemo").asText(), text);
+    EXPECT_EQ(store->object(id)->memo, text);
+
+    elo->put("ObjMemo", "neu");
+    elo->call("UpdateObject");
+    EXPECT_EQ(store->object(id)->memo, "neu");
+
+    store->db().run("DELETE FROM memos WHERE object = ?", id);
+    store->db().run("UPDATE objects SET memo = ? WHERE id = ?", std::string("alt"), id);
+    EXPECT_EQ(store->object(id)->memo, "alt");
+    EXPECT_EQ(elo->call("PrepareObjectEx", {id, 0, 0}).asInteger(), 2);
+    EXPECT_EQ(elo->get("ObjMemo").asText(), "alt");
+    elo->put("ObjMemo", text);
+    elo->call("UpdateObject");
+    EXPECT_EQ(store->object(id)->memo, text);
+}
+
 TEST_F(EloStandin, FiledFileIsCopiedAndSurvivesARestart) {
     auto elo = client();
     std::int32_t id = addToPostbox(elo, "Rechnung");

@@ -329,6 +329,72 @@ TEST_F(ServerStandin, AnEmlBecomesAMessageAndTheClientLibraryWritesItBack) {
     EXPECT_FALSE(common::speichereEml(item, target));
 }
 
+// The library writes the .eml from the stored parts as it is encoded: texts
+// and attachments longer than a piece come out whole, each text in the
+// character set that all of it needs (us-ascii, iso-8859-1 or utf-8, decided
+// by a character after the first piece), as far as a NUL.
+TEST_F(ServerStandin, TheExportHoldsTextsAndAttachmentsLongerThanAPieceWhole) {
+    const std::size_t stueck = BlobReader::kPieceSize;
+    std::string anhang(2 * stueck + 3, '\0');
+    for (std::size_t i = 0; i < anhang.size(); ++i) anhang[i] = static_cast<char>((i * 31 + i / stueck) & 0xFF);
+    struct Fall {
+        std::string text, erwartet, kopf;
+    };
+    const std::string lang(stueck + 5, 'x');
+    const Fall faelle[] = {
+        {lang, lang, "charset=us-ascii\nContent-Transfer-Encoding: 7bit"},
+        {lang + "Grüße"_w, lang + "Grüße"_w, "charset=iso-8859-1\nContent-Transfer-Encoding: 8bit"},
+        {lang + "5 €"_w, lang + "5 €"_w, "charset=utf-8\nContent-Transfer-Encoding: 8bit"},
+        {lang + std::string("ab\0ü", 4), lang + "ab", "charset=us-ascii\nContent-Transfer-Encoding: 7bit"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.kopf);
+        MessageIn m;
+        m.subject = "Groß"_w;
+        m.content = f.text;
+        m.html = "<p>" + f.text;
+        m.attachments = {{"gross.bin", 0, "", anhang}};
+        auto id = store->deliver(inbox, m);
+        ObjectPtr item = account()->call("ArchiveFromID", {Value(inbox)}).asObject()->call(
+            "ItemFromID", {Value(store->item(id)->fileName + ".001"), Value(34)}).asObject();
+        const fs::path target = tmp() / "gross.eml";
+        fs::remove(target);
+        ASSERT_TRUE(common::speichereEml(item, target));
+        const std::string written = readFile(target);
+        EXPECT_NE(written.find("Content-Type: text/plain; " + f.kopf), std::string::npos);
+        EXPECT_NE(written.find("Content-Type: text/html; " + f.kopf), std::string::npos);
+        MessageIn back = parseEml(written);
+        EXPECT_EQ(back.content, f.erwartet);
+        EXPECT_EQ(back.html, "<p>" + f.erwartet);
+        ASSERT_EQ(back.attachments.size(), 1u);
+        EXPECT_EQ(back.attachments[0].data, anhang);
+    }
+}
+
+// A message stored before its texts had a row of their own keeps them in the
+// item's row: they are still read, exported, and left alone by a mark.
+TEST_F(ServerStandin, TextsStoredInTheItemsRowAreStillRead) {
+    MessageIn m;
+    m.content = "Alter Text über 5 €"_w;
+    m.html = "<p>alt</p>";
+    auto id = store->deliver(inbox, m);
+    store->db().run("UPDATE item SET content = ?, html = ? WHERE id = ?", m.content, m.html, id);
+    store->db().run("DELETE FROM item_text WHERE item = ?", id);
+    const std::string eintrag = store->item(id)->fileName + ".001";
+    ObjectPtr e = entry(account(), inbox, eintrag);
+    e->get("Fields").asObject()->call("Item", {Value("SymNumber")}).asObject()->put("Value", Value(16));
+    e->call("Save");
+    EXPECT_EQ(common::wandleDosZeichen(field(e, "Content").asText()), m.content);
+    EXPECT_EQ(field(e, "HTML").asText(), m.html);
+    EXPECT_EQ(store->item(id)->content, m.content);
+    ObjectPtr item = account()->call("ArchiveFromID", {Value(inbox)}).asObject()->call(
+        "ItemFromID", {Value(eintrag), Value(34)}).asObject();
+    ASSERT_TRUE(common::speichereEml(item, tmp() / "alt.eml"));
+    MessageIn back = parseEml(readFile(tmp() / "alt.eml"));
+    EXPECT_EQ(back.content, m.content);
+    EXPECT_EQ(back.html, m.html);
+}
+
 // A program killed between the library's export and the move of the file
 // leaves the whole message behind; the next start removes it, and nothing
 // else in the library's folder.

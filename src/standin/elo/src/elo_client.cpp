@@ -53,7 +53,7 @@ std::vector<zt::platform::ArchiveFolder> folderTree(EloStore& store) {
     while (!open.empty()) {
         const std::int32_t parent = open.back();
         open.pop_back();
-        for (auto& child : store.children(parent)) {
+        for (auto& child : store.children(parent, Memo::Left)) {
             if (!child.folder) continue;
             out.push_back({child.id, parent == RootId ? 0 : parent, std::move(child.shortName)});
             open.push_back(child.id);
@@ -107,6 +107,10 @@ private:
         bool active = false;
         bool draft = false;
         EloObjectRecord obj;
+        // A stored object's additional text stays in the store until it is
+        // asked for or replaced (obj.memo is empty then): it can be as long
+        // as a message.
+        bool memoInStore = false;
     };
 
     EloObjectRecord& prepared() {
@@ -118,7 +122,9 @@ private:
     void textMember(std::string_view name, std::string EloObjectRecord::*field) {
         member(name, [this, field](InvokeKind kind, std::vector<Value>& args) -> Value {
             if (kind == InvokeKind::Put) {
-                prepared().*field = args.back().asText();
+                // Taken over, not copied: the additional text can be as long
+                // as a message.
+                prepared().*field = std::move(args.back()).asText();
                 return {};
             }
             return prepared().*field;
@@ -139,7 +145,7 @@ private:
             if (n == -2) return lastNamed_;
             if (n == -12) return store_->selectedObject();
             if (n >= 0) {
-                auto kids = store_->children(store_->currentFolder());
+                auto kids = store_->children(store_->currentFolder(), Memo::Left);
                 return static_cast<std::size_t>(n) < kids.size() ? kids[static_cast<std::size_t>(n)].id : 0;
             }
             return 0;
@@ -206,16 +212,25 @@ private:
                 prepared_.obj.mask = store_->maskExists(mask) ? mask : 0;
                 return 1;
             }
-            auto o = store_->object(id);
+            auto o = store_->object(id, Memo::Left);
             if (!o) return 0;
             prepared_.active = true;
-            prepared_.obj = *o;
+            prepared_.obj = std::move(*o);
+            prepared_.memoInStore = true;
             if (!o->folder && o->inPostbox) lastAdded_ = id;
             return 2;
         });
         textMember("ObjShort", &EloObjectRecord::shortName);
         textMember("ObjXDate", &EloObjectRecord::xdate);
-        textMember("ObjMemo", &EloObjectRecord::memo);
+        member("ObjMemo", [this](InvokeKind kind, std::vector<Value>& args) -> Value {
+            auto& o = prepared();
+            if (kind == InvokeKind::Put) {
+                o.memo = std::move(args.back()).asText();
+                prepared_.memoInStore = false;
+                return {};
+            }
+            return prepared_.memoInStore ? store_->memo(o.id) : o.memo;
+        });
         textMember("ObjAcl", &EloObjectRecord::acl);
         member("ObjFlags", [this](InvokeKind kind, std::vector<Value>& args) -> Value {
             if (kind == InvokeKind::Put) {
@@ -251,7 +266,8 @@ private:
         method("UpdateObject", [this](std::vector<Value>&) -> Value {
             auto& o = prepared();
             if (prepared_.draft || o.id <= 0) throw AutomationError("Kein gespeichertes Objekt vorbereitet"_w);
-            if (!store_->updateObject(o)) throw AutomationError("Objekt existiert nicht mehr"_w);
+            if (!store_->updateObject(o, prepared_.memoInStore ? Memo::Left : Memo::Read))
+                throw AutomationError("Objekt existiert nicht mehr"_w);
             return 1;
         });
         method("AddPostboxFile", [this](std::vector<Value>& a) -> Value { return addPostboxFile(arg(a, 0)); });
@@ -277,13 +293,13 @@ private:
         });
         method("ChangeObjAcl", [this](std::vector<Value>& a) -> Value {
             WriteTransaction t(store_->db());
-            auto o = store_->object(toId(arg(a, 0)));
+            auto o = store_->object(toId(arg(a, 0)), Memo::Left);
             if (!o) throw AutomationError("Objekt nicht gefunden"_w);
             std::int32_t mode = toId(arg(a, 2));
             if (mode == 0) return o->acl;
             if (mode != 3) throw AutomationError("Unbekannter Modus"_w);
             o->acl = arg(a, 1).asText();
-            store_->updateObject(*o);
+            store_->updateObject(*o, Memo::Left);
             t.commit();
             return o->acl;
         });
@@ -296,7 +312,10 @@ private:
         std::error_code ec;
         if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return 0;
         EloObjectRecord doc;
-        if (prepared_.active && prepared_.draft) doc = prepared_.obj;
+        // The additional text can be as long as a message: the document
+        // borrows it from the prepared object instead of copying it, and
+        // gives it back when the store fails.
+        MemoLoan loan(prepared_.active && prepared_.draft ? &prepared_.obj : nullptr, doc);
         doc.id = 0;
         doc.folder = false;
         doc.parent = 0;
@@ -322,11 +341,37 @@ private:
         t.commit();
         lastAdded_ = id;
         lastNamed_ = id;
+        loan.keep();
         prepared_.active = true;
         prepared_.draft = false;
-        prepared_.obj = doc;
+        prepared_.obj = std::move(doc);
+        // Stored: the additional text is the store's from now on.
+        std::string().swap(prepared_.obj.memo);
+        prepared_.memoInStore = true;
         return 1;
     }
+
+    // The prepared object's fields copied into a document, its additional
+    // text moved there; back into the prepared object unless kept.
+    class MemoLoan {
+    public:
+        MemoLoan(EloObjectRecord* owner, EloObjectRecord& doc) : owner_(owner), doc_(doc) {
+            if (!owner_) return;
+            std::string memo = std::move(owner_->memo);
+            doc_ = *owner_;
+            doc_.memo = std::move(memo);
+        }
+        ~MemoLoan() {
+            if (owner_) owner_->memo = std::move(doc_.memo);
+        }
+        MemoLoan(const MemoLoan&) = delete;
+        MemoLoan& operator=(const MemoLoan&) = delete;
+        void keep() { owner_ = nullptr; }
+
+    private:
+        EloObjectRecord* owner_;
+        EloObjectRecord& doc_;
+    };
 
     Value moveToArchive(const std::string& target) {
         lastNamed_ = 0;
@@ -355,7 +400,7 @@ private:
     void defineFolders() {
         method("GetObjRef", [this](std::vector<Value>& a) -> Value {
             std::int32_t id = toId(arg(a, 0));
-            if (!store_->object(id)) throw AutomationError("Objekt nicht gefunden"_w);
+            if (!store_->object(id, Memo::Left)) throw AutomationError("Objekt nicht gefunden"_w);
             return store_->pathOf(id);
         });
         method("LookupIndex", [this](std::vector<Value>& a) -> Value { return store_->lookupPath(arg(a, 0).asText()); });
@@ -369,7 +414,7 @@ private:
     // Creates the folders of a path below the parent, reusing those that
     // exist, and answers the id chain of the last one from the root.
     std::string createStructure(const std::string& name, std::int32_t parent) {
-        auto p = store_->object(parent);
+        auto p = store_->object(parent, Memo::Left);
         if (!p || !p->folder) return "-2";
         const char d = store_->delimiter();
         std::vector<std::string> parts;
@@ -401,7 +446,7 @@ private:
         for (std::int32_t c = id; c > 0;) {
             chain.push_back(c);
             if (c == RootId) break;
-            auto o = store_->object(c);
+            auto o = store_->object(c, Memo::Left);
             if (!o) break;
             c = o->parent;
         }
@@ -458,7 +503,7 @@ private:
         });
         method("CollectChildList", [this](std::vector<Value>& a) -> Value {
             std::string out;
-            for (const auto& c : store_->children(toId(arg(a, 0)))) {
+            for (const auto& c : store_->children(toId(arg(a, 0)), Memo::Left)) {
                 if (!out.empty()) out += ':';
                 out += std::to_string(c.id);
             }
@@ -466,14 +511,14 @@ private:
         });
         method("GotoId", [this](std::vector<Value>& a) -> Value {
             std::int32_t id = toId(arg(a, 0));
-            auto o = store_->object(id);
+            auto o = store_->object(id, Memo::Left);
             if (!o) return 0;
             store_->setCurrentFolder(o->folder ? id : o->parent);
             store_->setCurrentObject(id);
             return 1;
         });
         method("GetEntryName", [this](std::vector<Value>& a) -> Value {
-            auto o = store_->object(toId(arg(a, 0)));
+            auto o = store_->object(toId(arg(a, 0)), Memo::Left);
             if (!o) throw AutomationError("Objekt nicht gefunden"_w);
             return o->shortName;
         });

@@ -27,6 +27,7 @@ CREATE TABLE IF NOT EXISTS objects (
   flags INTEGER NOT NULL, xdate BLOB NOT NULL, memo BLOB NOT NULL, mask INTEGER NOT NULL,
   acl BLOB NOT NULL, file BLOB NOT NULL, postbox INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS objects_parent ON objects (parent);
+CREATE TABLE IF NOT EXISTS memos (object INTEGER PRIMARY KEY, memo BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS attribs (object INTEGER, field INTEGER, value BLOB, PRIMARY KEY (object, field));
 CREATE TABLE IF NOT EXISTS notes (seq INTEGER PRIMARY KEY, object INTEGER, type INTEGER, text BLOB);
 CREATE TABLE IF NOT EXISTS links (seq INTEGER PRIMARY KEY, src INTEGER, dst INTEGER);
@@ -41,7 +42,10 @@ CREATE TABLE IF NOT EXISTS followups (id INTEGER PRIMARY KEY, user INTEGER, shor
 CREATE TABLE IF NOT EXISTS list_lines (seq INTEGER PRIMARY KEY, user INTEGER, line BLOB);
 )";
 
-const char* ObjectColumns = "id, folder, parent, short, flags, xdate, memo, mask, acl, file, postbox";
+// The additional text is read apart (EloStore::memo): it can be as long as
+// a message. It lives in a row of its own (memos), which moving or changing
+// the object never rewrites; objects stored before keep theirs in the column.
+const char* ObjectColumns = "id, folder, parent, short, flags, xdate, mask, acl, file, postbox";
 
 std::shared_ptr<Database> openDatabase(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
@@ -260,7 +264,7 @@ std::optional<std::int32_t> EloStore::maskNumber(std::string_view name) {
 
 // --- objects -------------------------------------------------------------------
 
-EloObjectRecord EloStore::readObject(Statement& s) {
+EloObjectRecord EloStore::readObject(Statement& s, Memo memo) {
     EloObjectRecord r;
     r.id = static_cast<std::int32_t>(s.integer(0));
     r.folder = s.integer(1) != 0;
@@ -268,11 +272,11 @@ EloObjectRecord EloStore::readObject(Statement& s) {
     r.shortName = s.bytes(3);
     r.flags = static_cast<std::int32_t>(s.integer(4));
     r.xdate = s.bytes(5);
-    r.memo = s.bytes(6);
-    r.mask = static_cast<std::int32_t>(s.integer(7));
-    r.acl = s.bytes(8);
-    r.file = s.bytes(9);
-    r.inPostbox = s.integer(10) != 0;
+    r.mask = static_cast<std::int32_t>(s.integer(6));
+    r.acl = s.bytes(7);
+    r.file = s.bytes(8);
+    r.inPostbox = s.integer(9) != 0;
+    if (memo == Memo::Read) r.memo = this->memo(r.id);
     auto a = db_->cached("SELECT field, value FROM attribs WHERE object = ?");
     a->bindAll(r.id);
     while (a->step()) {
@@ -282,19 +286,36 @@ EloObjectRecord EloStore::readObject(Statement& s) {
     return r;
 }
 
-std::optional<EloObjectRecord> EloStore::object(std::int32_t id) {
+std::optional<EloObjectRecord> EloStore::object(std::int32_t id, Memo memo) {
     auto s = db_->cached(std::string("SELECT ") + ObjectColumns + " FROM objects WHERE id = ?");
     s->bindAll(id);
     if (!s->step()) return std::nullopt;
-    return readObject(*s);
+    return readObject(*s, memo);
 }
 
-std::vector<EloObjectRecord> EloStore::children(std::int32_t parent) {
+std::string EloStore::memo(std::int32_t id) {
+    std::string text;
+    const char* table = "memos";
+    auto length = db_->scalar("SELECT length(memo) FROM memos WHERE object = ?", id);
+    if (!length) {
+        table = "objects";
+        length = db_->scalar("SELECT length(memo) FROM objects WHERE id = ?", id);
+    }
+    if (!length || *length <= 0) return text;
+    // Piece by piece into a text of the right size: read with its row, the
+    // store would hold it once more itself.
+    text.reserve(static_cast<std::size_t>(*length));
+    auto pieces = db_->readBlob(table, "memo", id);
+    for (auto piece = pieces->next(); !piece.empty(); piece = pieces->next()) text.append(piece);
+    return text;
+}
+
+std::vector<EloObjectRecord> EloStore::children(std::int32_t parent, Memo memo) {
     std::vector<EloObjectRecord> out;
     auto s = db_->cached(std::string("SELECT ") + ObjectColumns +
                               " FROM objects WHERE parent = ? AND id <> ? AND postbox = 0 ORDER BY folder DESC, id");
     s->bindAll(parent, RootId);
-    while (s->step()) out.push_back(readObject(*s));
+    while (s->step()) out.push_back(readObject(*s, memo));
     return out;
 }
 
@@ -313,16 +334,16 @@ std::int32_t EloStore::insertObject(const EloObjectRecord& rec) {
     WriteTransaction t(*db_);
     auto s = db_->cached(
         "INSERT INTO objects (id, folder, parent, short, flags, xdate, memo, mask, acl, file, postbox) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "VALUES (?, ?, ?, ?, ?, ?, x'', ?, ?, ?, ?)");
     if (rec.id > 0)
         s->bind(1, rec.id);
     else
         s->bind(1, Null{});
     s->bind(2, rec.folder ? 1 : 0).bind(3, rec.parent).bind(4, rec.shortName).bind(5, rec.flags);
-    s->bind(6, rec.xdate).bind(7, rec.memo).bind(8, rec.mask).bind(9, rec.acl).bind(10, rec.file);
-    s->bind(11, rec.inPostbox ? 1 : 0);
+    s->bind(6, rec.xdate).bind(7, rec.mask).bind(8, rec.acl).bind(9, rec.file).bind(10, rec.inPostbox ? 1 : 0);
     s->run();
     auto id = static_cast<std::int32_t>(db_->lastInsertId());
+    writeMemo(id, rec.memo);
     for (int f = 0; f < FieldCount; ++f)
         if (!rec.attribs[static_cast<std::size_t>(f)].empty())
             db_->run("INSERT INTO attribs (object, field, value) VALUES (?, ?, ?)", id, f,
@@ -331,23 +352,27 @@ std::int32_t EloStore::insertObject(const EloObjectRecord& rec) {
     return id;
 }
 
-bool EloStore::updateObject(const EloObjectRecord& rec) {
+bool EloStore::updateObject(const EloObjectRecord& rec, Memo memo) {
     WriteTransaction t(*db_);
-    auto old = object(rec.id);
+    auto old = object(rec.id, Memo::Left);
     if (!old) return false;
     // Only what changed is written; an object stored as it was costs no commit.
     bool columnsChanged = old->folder != rec.folder || old->parent != rec.parent ||
                           old->shortName != rec.shortName || old->flags != rec.flags || old->xdate != rec.xdate ||
-                          old->memo != rec.memo || old->mask != rec.mask || old->acl != rec.acl ||
-                          old->file != rec.file || old->inPostbox != rec.inPostbox;
+                          old->mask != rec.mask || old->acl != rec.acl || old->file != rec.file ||
+                          old->inPostbox != rec.inPostbox;
     if (columnsChanged) {
         auto s = db_->cached(
-            "UPDATE objects SET folder = ?, parent = ?, short = ?, flags = ?, xdate = ?, memo = ?, mask = ?, acl = ?, "
+            "UPDATE objects SET folder = ?, parent = ?, short = ?, flags = ?, xdate = ?, mask = ?, acl = ?, "
             "file = ?, postbox = ? WHERE id = ?");
         s->bind(1, rec.folder ? 1 : 0).bind(2, rec.parent).bind(3, rec.shortName).bind(4, rec.flags);
-        s->bind(5, rec.xdate).bind(6, rec.memo).bind(7, rec.mask).bind(8, rec.acl).bind(9, rec.file);
-        s->bind(10, rec.inPostbox ? 1 : 0).bind(11, rec.id);
+        s->bind(5, rec.xdate).bind(6, rec.mask).bind(7, rec.acl).bind(8, rec.file);
+        s->bind(9, rec.inPostbox ? 1 : 0).bind(10, rec.id);
         s->run();
+    }
+    if (memo == Memo::Read && this->memo(rec.id) != rec.memo) {
+        db_->run("UPDATE objects SET memo = x'' WHERE id = ?", rec.id);
+        writeMemo(rec.id, rec.memo);
     }
     for (int f = 0; f < FieldCount; ++f) {
         const auto& value = rec.attribs[static_cast<std::size_t>(f)];
@@ -359,6 +384,16 @@ bool EloStore::updateObject(const EloObjectRecord& rec) {
     }
     t.commit();
     return true;
+}
+
+void EloStore::writeMemo(std::int32_t id, std::string_view memo) {
+    // What an object of this id left behind goes: its id may have been freed.
+    db_->run("DELETE FROM memos WHERE object = ?", id);
+    if (memo.empty()) return;
+    // The text as the last column of its row stays a zeroblob until it is
+    // written into piece by piece: it never passes through memory whole.
+    db_->run("INSERT INTO memos (object, memo) VALUES (?, zeroblob(?))", id, static_cast<std::int64_t>(memo.size()));
+    db_->writeBlob("memos", "memo", id, memo);
 }
 
 bool EloStore::exists(std::int32_t id) { return db_->scalar("SELECT 1 FROM objects WHERE id = ?", id).has_value(); }
@@ -412,7 +447,7 @@ std::string EloStore::pathOf(std::int32_t id) {
     const char d = delimiter();
     int guard = 0;
     while (id != RootId && guard++ < 10000) {
-        auto o = object(id);
+        auto o = object(id, Memo::Left);
         if (!o) throw std::out_of_range("unbekanntes Objekt");
         names.push_back(o->shortName);
         id = o->parent;

@@ -2,9 +2,13 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <utility>
 
+#include "zettory/common/mime_streams.h"
 #include "zettory/platform/clock.h"
 #include "zettory/platform/text.h"
 
@@ -157,18 +161,82 @@ void addAddresses(GMimeMessage* m, GMimeAddressType type, const std::string& joi
     }
 }
 
-GMimePart* binaryPart(const std::string& bytes, const char* type, const char* subtype) {
-    GMimePart* part = g_mime_part_new_with_type(type, subtype);
-    Ref<GMimeStream> mem(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-    Ref<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(mem.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+// A part's content read from the store: opened when the part is written,
+// let go when it has been.
+common::StueckQuelle storePieces(std::function<std::unique_ptr<BlobReader>()> open) {
+    return [open = std::move(open)] {
+        std::shared_ptr<BlobReader> reader = open();
+        return common::Stuecke([reader] { return reader->next(); });
+    };
+}
+
+void setContent(GMimePart* part, common::StueckQuelle source, GMimeFilter* filter = nullptr) {
+    Ref<GMimeStream> stream(common::neuerLeseStrom(std::move(source)));
+    if (filter) {
+        GMimeStream* filtered = g_mime_stream_filter_new(stream.get());
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered), filter);
+        g_object_unref(stream.p);
+        stream.p = filtered;
+    }
+    Ref<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(part, wrapper.get());
+}
+
+GMimePart* binaryPart(const ServerStore& store, std::int64_t attachment, const char* type, const char* subtype) {
+    GMimePart* part = g_mime_part_new_with_type(type, subtype);
+    setContent(part, storePieces([&store, attachment] {
+                   auto pieces = store.attachmentPieces(attachment);
+                   if (!pieces) throw DatabaseError("Den Anhang gibt es nicht mehr."_w);
+                   return pieces;
+               }));
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
     return part;
 }
 
-GMimeObject* textPart(const std::string& w1252, const char* subtype) {
+// A text of the store (Windows-1252) in UTF-8, piece by piece, as far as its
+// first NUL: the text a part is given ends there, as a C string does.
+common::StueckQuelle utf8Pieces(const ServerStore& store, std::int64_t item, ItemText which, std::size_t length) {
+    return [&store, item, which, length] {
+        std::shared_ptr<BlobReader> reader = store.itemTextPieces(item, which);
+        auto left = std::make_shared<std::size_t>(length);
+        auto piece = std::make_shared<std::string>();
+        return common::Stuecke([reader, left, piece]() -> std::string_view {
+            if (!reader || *left == 0) return {};
+            std::string_view w1252 = reader->next();
+            if (w1252.size() > *left) w1252 = w1252.substr(0, *left);
+            *left -= w1252.size();
+            *piece = text::toUtf8(w1252);
+            return *piece;
+        });
+    };
+}
+
+// A text part as a text set on it in one piece would be, made piece by
+// piece: the character set the text needs (us-ascii, iso-8859-1 or utf-8,
+// as GMime chooses it from the text), the text converted to it as it is
+// written, and 7bit or 8bit as its transfer encoding.
+GMimeObject* textPart(const ServerStore& store, std::int64_t item, ItemText which, const char* subtype) {
+    // First pass: how long the text is, up to a NUL, and what it needs.
+    std::size_t length = 0;
+    GMimeCharset mask;
+    g_mime_charset_init(&mask);
+    if (auto pieces = store.itemTextPieces(item, which)) {
+        for (auto piece = pieces->next(); !piece.empty(); piece = pieces->next()) {
+            const std::size_t nul = piece.find('\0');
+            const std::string utf8 = text::toUtf8(piece.substr(0, nul));
+            g_mime_charset_step(&mask, utf8.data(), utf8.size());
+            length += std::min(nul, piece.size());
+            if (nul != std::string_view::npos) break;
+        }
+    }
+    const char* charset = mask.level == 0 ? "us-ascii" : mask.level == 1 ? "iso-8859-1" : "utf-8";
+
     GMimeTextPart* part = g_mime_text_part_new_with_subtype(subtype);
-    g_mime_text_part_set_text(part, utf8(w1252).c_str());
+    g_mime_object_set_content_type_parameter(GMIME_OBJECT(part), "charset", charset);
+    Ref<GMimeFilter> convert(mask.level == 1 ? g_mime_filter_charset_new("utf-8", charset) : nullptr);
+    setContent(GMIME_PART(part), utf8Pieces(store, item, which, length), convert.get());
+    g_mime_part_set_content_encoding(GMIME_PART(part),
+                                     mask.level > 0 ? GMIME_CONTENT_ENCODING_8BIT : GMIME_CONTENT_ENCODING_7BIT);
     return GMIME_OBJECT(part);
 }
 
@@ -205,7 +273,8 @@ MessageIn parseEml(const std::string& bytes) {
     return m;
 }
 
-std::string writeEml(const ItemRow& message, const std::vector<std::pair<AttachmentRow, std::string>>& attachments) {
+bool writeEml(const ServerStore& store, const ItemRow& message, const std::vector<AttachmentRow>& attachments,
+              const std::function<std::error_code(std::string_view)>& sink) {
     initMime();
     Ref<GMimeMessage> msg(g_mime_message_new(TRUE));
     if (!message.srFrom.empty()) {
@@ -229,12 +298,12 @@ std::string writeEml(const ItemRow& message, const std::vector<std::pair<Attachm
     }
     if (!message.routingId.empty()) g_mime_message_set_message_id(msg.get(), message.routingId.c_str());
 
-    GMimeObject* body = textPart(message.content, "plain");
-    if (!message.html.empty()) {
+    GMimeObject* body = textPart(store, message.id, ItemText::Content, "plain");
+    if (store.itemTextPieces(message.id, ItemText::Html)) {
         GMimeMultipart* alt = g_mime_multipart_new_with_subtype("alternative");
         g_mime_multipart_add(alt, body);
         g_object_unref(body);
-        GMimeObject* html = textPart(message.html, "html");
+        GMimeObject* html = textPart(store, message.id, ItemText::Html, "html");
         g_mime_multipart_add(alt, html);
         g_object_unref(html);
         body = GMIME_OBJECT(alt);
@@ -243,9 +312,9 @@ std::string writeEml(const ItemRow& message, const std::vector<std::pair<Attachm
         GMimeMultipart* mixed = g_mime_multipart_new_with_subtype("mixed");
         g_mime_multipart_add(mixed, body);
         g_object_unref(body);
-        for (const auto& [row, data] : attachments) {
+        for (const auto& row : attachments) {
             bool inlinePicture = (row.flags & 8) != 0;
-            GMimePart* part = binaryPart(data, inlinePicture ? "image" : "application", "octet-stream");
+            GMimePart* part = binaryPart(store, row.id, inlinePicture ? "image" : "application", "octet-stream");
             g_mime_part_set_filename(part, utf8(row.fileName).c_str());
             if (inlinePicture) {
                 g_mime_object_set_disposition(GMIME_OBJECT(part), "inline");
@@ -258,9 +327,8 @@ std::string writeEml(const ItemRow& message, const std::vector<std::pair<Attachm
     }
     g_mime_message_set_mime_part(msg.get(), body);
     g_object_unref(body);
-    Ref<GMimeStream> out(g_mime_stream_mem_new());
-    g_mime_object_write_to_stream(GMIME_OBJECT(msg.get()), nullptr, out.get());
-    return streamBytes(out.get());
+    Ref<GMimeStream> out(common::neuerSchreibStrom(sink));
+    return g_mime_object_write_to_stream(GMIME_OBJECT(msg.get()), nullptr, out.get()) >= 0;
 }
 
 }  // namespace zt::standin

@@ -113,8 +113,9 @@ private:
         if (key == "routingid") return Value(msg.routingId);
         if (key == "to") return Value(addressArray(msg.to));
         if (key == "cc") return Value(addressArray(msg.cc));
-        if (key == "content") return Value(toServerContent(msg.content));
-        if (key == "html") return Value(msg.html);
+        // The long texts are read for this one value, never kept beside it.
+        if (key == "content") return Value(toServerContent(guarded([&] { return store_->itemText(msg.id, ItemText::Content); })));
+        if (key == "html") return Value(guarded([&] { return store_->itemText(msg.id, ItemText::Html); }));
         if (key == "statustime") return Value(msg.statusTime);
         if (key == "comment") return Value(msg.comment);
         refuse("Unbekanntes Feld: "_w + name_);
@@ -237,7 +238,7 @@ public:
             "Priority",
             [this]() -> Value {
                 if (draft_) return Value(draft_->task.priority);
-                auto row = store_->item(item_);
+                auto row = guarded([&] { return store_->itemRef(item_); });
                 return Value(row ? row->priority : 0);
             },
             [this](const Value& v) {
@@ -262,7 +263,8 @@ public:
             "PlainText",
             [this]() -> Value {
                 if (draft_) return Value(draft_->task.body);
-                return Value(message()->content);
+                const std::int64_t m = message()->id;
+                return Value(guarded([&] { return store_->itemText(m, ItemText::Content); }));
             },
             [this](const Value& v) {
                 if (!draft_) refuse("Der Text gespeicherter Einträge ist schreibgeschützt."_w);
@@ -390,12 +392,12 @@ private:
     void needDraft() const {
         if (!draft_) refuse("Gespeicherte Einträge können hier nicht geändert werden."_w);
     }
-    ItemRow row() {
+    const ItemRow& row() {
         needSaved();
         if (snap_ && !snap_->listingOnly) return *snap_;
-        auto r = guarded([&] { return store_->item(id_); });
-        if (!r) refuse("Den Eintrag gibt es nicht mehr."_w);
-        return *r;
+        read_ = guarded([&] { return store_->itemRef(id_); });
+        if (!read_) refuse("Den Eintrag gibt es nicht mehr."_w);
+        return *read_;
     }
     void taskText(const char* name, std::string TaskIn::*draftField, std::string ItemRow::*rowField) {
         property(
@@ -419,6 +421,7 @@ private:
     std::shared_ptr<TaskDraft> draft_;
     std::shared_ptr<Pending> pending_;
     Snapshot snap_;
+    Snapshot read_;  // the row read last
 };
 
 class EntryObject : public DispatchObject {
@@ -428,7 +431,7 @@ public:
         method("Fields", [this](std::vector<Value>&) -> Value {
             return Value(ObjectPtr(std::make_shared<FieldsObject>(store_, id_, pending_)));
         });
-        property("Type", [this] { return Value(row().type); });
+        property("Type", [this] { return Value(row()->type); });
         property("_ID", [this] { return Value(static_cast<long long>(id_)); });
         method("Attachments", [this](std::vector<Value>&) -> Value {
             auto rows = guarded([&] { return store_->attachments(id_); });
@@ -473,10 +476,10 @@ public:
     std::string className() const override { return "Entry"; }
 
 private:
-    ItemRow row() {
-        auto r = guarded([&] { return store_->item(id_); });
+    Snapshot row() {
+        auto r = guarded([&] { return store_->itemRef(id_); });
         if (!r) refuse("Den Eintrag gibt es nicht mehr."_w);
-        return *r;
+        return r;
     }
 
     Store store_;

@@ -65,12 +65,10 @@ std::optional<std::filesystem::path> emlFromMailItem(const ObjectPtr& mailItem) 
         }
         if (!mailItem) return std::nullopt;
         std::int64_t id = mailItem->get("_ID").asInteger();
-        auto row = store->item(id);
-        if (row && row->kind == ItemKind::Copy) row = store->item(row->message);
+        auto row = store->itemRef(id);
+        if (row && row->kind == ItemKind::Copy) row = store->itemRef(row->message);
         if (!row || row->kind != ItemKind::Message) return std::nullopt;
-        std::vector<std::pair<AttachmentRow, std::string>> atts;
-        for (auto& a : store->attachments(row->id)) atts.emplace_back(a, store->attachmentData(a.id).value_or(""));
-        std::string eml = writeEml(*row, atts);
+        const auto attachments = store->attachments(row->id);
         // The library writes below its own folder; the caller moves the file.
         if (platform::files().createFolders(exportFolder())) return std::nullopt;
         std::error_code notCreated;
@@ -79,15 +77,14 @@ std::optional<std::filesystem::path> emlFromMailItem(const ObjectPtr& mailItem) 
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 1000; ++attempt) {
             auto file = *folder / ("mail" + std::to_string(row->id) + "-" + std::to_string(++counter) + ".eml");
-            auto ec = platform::files().createNew(file, eml);
-            if (!ec) {
-                // The buffer the library fills holds 260 characters.
-                if (file.string().size() >= 260) {
-                    platform::files().remove(file);
-                    return std::nullopt;
-                }
-                return file;
-            }
+            // The buffer the library fills holds 260 characters.
+            if (file.string().size() >= 260) return std::nullopt;
+            // Written from the stored parts as it is encoded, never whole.
+            auto ec = platform::files().createNewInPieces(file, [&](const platform::Files::Sink& sink) {
+                return writeEml(*store, *row, attachments, sink) ? std::error_code()
+                                                                 : std::make_error_code(std::errc::io_error);
+            });
+            if (!ec) return file;
             if (ec != std::errc::file_exists) return std::nullopt;
         }
         return std::nullopt;

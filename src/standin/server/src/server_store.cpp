@@ -77,32 +77,38 @@ const std::array<unsigned char, 256>& inverseTable() {
     return table;
 }
 
-ItemRow readItem(Statement& s) {
+// The columns of kItemCols, without content and html when those were left
+// out (kShortItemCols).
+ItemRow readItem(Statement& s, bool withTexts) {
     ItemRow r;
-    r.id = s.integer(0);
-    r.archive = s.integer(1);
-    r.kind = static_cast<ItemKind>(s.integer(2));
-    r.message = s.integer(3);
-    r.fileName = s.bytes(4);
-    r.type = static_cast<int>(s.integer(5));
-    r.subject = s.bytes(6);
-    r.srTo = s.bytes(7);
-    r.srFrom = s.bytes(8);
-    r.routingId = s.bytes(9);
-    r.to = s.bytes(10);
-    r.cc = s.bytes(11);
-    r.content = s.bytes(12);
-    r.html = s.bytes(13);
-    r.statusTime = s.bytes(14);
-    r.comment = s.bytes(15);
-    r.status = static_cast<int>(s.integer(16));
-    r.symNumber = static_cast<int>(s.integer(17));
-    if (!s.isNull(18)) r.validation = static_cast<int>(s.integer(18));
-    r.location = s.bytes(19);
-    r.startTime = s.bytes(20);
-    r.stopTime = s.bytes(21);
-    r.reminder = static_cast<int>(s.integer(22));
-    r.priority = static_cast<int>(s.integer(23));
+    int c = 0;
+    r.id = s.integer(c++);
+    r.archive = s.integer(c++);
+    r.kind = static_cast<ItemKind>(s.integer(c++));
+    r.message = s.integer(c++);
+    r.fileName = s.bytes(c++);
+    r.type = static_cast<int>(s.integer(c++));
+    r.subject = s.bytes(c++);
+    r.srTo = s.bytes(c++);
+    r.srFrom = s.bytes(c++);
+    r.routingId = s.bytes(c++);
+    r.to = s.bytes(c++);
+    r.cc = s.bytes(c++);
+    if (withTexts) {
+        r.content = s.bytes(c++);
+        r.html = s.bytes(c++);
+    }
+    r.statusTime = s.bytes(c++);
+    r.comment = s.bytes(c++);
+    r.status = static_cast<int>(s.integer(c++));
+    r.symNumber = static_cast<int>(s.integer(c++));
+    if (!s.isNull(c)) r.validation = static_cast<int>(s.integer(c));
+    ++c;
+    r.location = s.bytes(c++);
+    r.startTime = s.bytes(c++);
+    r.stopTime = s.bytes(c++);
+    r.reminder = static_cast<int>(s.integer(c++));
+    r.priority = static_cast<int>(s.integer(c));
     return r;
 }
 
@@ -116,10 +122,21 @@ ArchiveRow readArchive(Statement& s) {
     return a;
 }
 
+// A message's long texts live in item_text, a row of their own that marking
+// or moving the message never rewrites; a task's text, and the texts of
+// messages stored before, in the item's row.
 constexpr const char* kItemCols =
-    "SELECT id, archive, kind, message, filename, type, subject, srto, srfrom, routingid, rto, rcc, content,"
-    " html, statustime, comment, status, symnumber, validation, location, starttime, stoptime, reminder,"
+    "SELECT id, archive, kind, message, filename, type, subject, srto, srfrom, routingid, rto, rcc,"
+    " coalesce(t.content, item.content), coalesce(t.html, item.html), statustime, comment, status, symnumber,"
+    " validation, location, starttime, stoptime, reminder, priority FROM item LEFT JOIN item_text t ON t.item = id ";
+
+// The same without the long texts.
+constexpr const char* kShortItemCols =
+    "SELECT id, archive, kind, message, filename, type, subject, srto, srfrom, routingid, rto, rcc,"
+    " statustime, comment, status, symnumber, validation, location, starttime, stoptime, reminder,"
     " priority FROM item ";
+
+const char* textColumn(ItemText which) { return which == ItemText::Content ? "content" : "html"; }
 
 constexpr const char* kListCols =
     "SELECT id, archive, kind, message, filename, type, srto, status, symnumber, validation FROM item ";
@@ -150,11 +167,10 @@ std::optional<std::pair<std::int64_t, std::string>> intakeName(const std::string
 
 }  // namespace
 
-std::string toServerContent(const std::string& w1252) {
+std::string toServerContent(std::string w1252) {
     const auto& t = inverseTable();
-    std::string out = w1252;
-    for (char& c : out) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
-    return out;
+    for (char& c : w1252) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
+    return w1252;
 }
 
 std::string serverJoin(const std::string& folder, const std::string& name) {
@@ -177,7 +193,7 @@ void ServerStore::clearIntake() {
     auto finalNameOf = [this](const std::string& name) -> std::optional<std::filesystem::path> {
         auto parsed = intakeName(name);
         if (!parsed) return std::nullopt;
-        auto row = item(parsed->first);
+        auto row = itemRef(parsed->first);
         if (!row || row->kind != ItemKind::Message || storedExtension(row->type) != parsed->second)
             return std::nullopt;
         return platform::serverPathToLocal(row->fileName + parsed->second);
@@ -202,6 +218,7 @@ void ServerStore::createSchema() {
         " reminder INTEGER NOT NULL DEFAULT 0, priority INTEGER NOT NULL DEFAULT 0);"
         "CREATE INDEX IF NOT EXISTS item_archive ON item (archive, id);"
         "CREATE INDEX IF NOT EXISTS item_filename ON item (filename);"
+        "CREATE TABLE IF NOT EXISTS item_text (item INTEGER PRIMARY KEY, content BLOB NOT NULL, html BLOB NOT NULL);"
         "CREATE TABLE IF NOT EXISTS attachment (id INTEGER PRIMARY KEY, item INTEGER NOT NULL, pos INTEGER NOT NULL,"
         " filename BLOB NOT NULL, flags INTEGER NOT NULL, path BLOB NOT NULL, cid BLOB NOT NULL, data BLOB NOT NULL);"
         "CREATE INDEX IF NOT EXISTS attachment_item ON attachment (item, pos);"
@@ -345,13 +362,14 @@ std::int64_t ServerStore::deliver(const std::string& archiveId, const MessageIn&
     std::string fileName = serverJoin(archive->id, hex8(id));
     {
         auto ins = db_->cached(
-            "INSERT INTO item (id, archive, kind, filename, type, subject, srto, srfrom, routingid, rto, rcc, content,"
-            " html, statustime, comment, status, symnumber, validation)"
-            " VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            "INSERT INTO item (id, archive, kind, filename, type, subject, srto, srfrom, routingid, rto, rcc,"
+            " statustime, comment, status, symnumber, validation)"
+            " VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         ins->bindAll(id, archive->key, fileName, m.type, m.subject, m.srTo, m.srFrom, m.routingId, joinLines(m.to),
-                     joinLines(m.cc), m.content, m.html, m.statusTime, m.comment, m.status, m.symNumber, m.validation);
+                     joinLines(m.cc), m.statusTime, m.comment, m.status, m.symNumber, m.validation);
         ins->run();
     }
+    db_->run("INSERT OR REPLACE INTO item_text (item, content, html) VALUES (?, ?, ?)", id, m.content, m.html);
     {
         auto att = db_->cached(
             "INSERT INTO attachment (item, pos, filename, flags, path, cid, data) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -379,7 +397,7 @@ std::int64_t ServerStore::addCopy(const std::string& archiveId, std::int64_t mes
     WriteTransaction tx(*db_);
     auto archive = archiveById(archiveId);
     if (!archive) throw DatabaseError("Das Archiv "_w + archiveId + " gibt es nicht."_w);
-    auto msg = item(messageItem);
+    auto msg = itemRef(messageItem);
     if (!msg || msg->kind != ItemKind::Message)
         throw DatabaseError("Die Nachricht "_w + std::to_string(messageItem) + " gibt es nicht."_w);
     db_->run(
@@ -411,9 +429,11 @@ std::int64_t ServerStore::addTask(const std::string& archiveId, const TaskIn& t)
 }
 
 std::optional<ItemRow> ServerStore::item(std::int64_t id) const {
-    auto row = itemRef(id);
-    if (!row) return std::nullopt;
-    return *row;
+    static const std::string sql = std::string(kItemCols) + "WHERE id = ?";
+    auto s = db_->cached(sql);
+    s->bind(1, id);
+    if (!s->step()) return std::nullopt;
+    return readItem(*s, true);
 }
 
 std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
@@ -423,13 +443,38 @@ std::shared_ptr<const ItemRow> ServerStore::itemRef(std::int64_t id) const {
     if (lastItem_ && lastItem_->id == id && lastItem_->version == version) return lastItem_->row;
     std::shared_ptr<const ItemRow> row;
     {
-        static const std::string sql = std::string(kItemCols) + "WHERE id = ?";
+        static const std::string sql = std::string(kShortItemCols) + "WHERE id = ?";
         auto s = db_->cached(sql);
         s->bind(1, id);
-        if (s->step()) row = std::make_shared<const ItemRow>(readItem(*s));
+        if (s->step()) row = std::make_shared<const ItemRow>(readItem(*s, false));
     }
     lastItem_ = CachedItem{version, id, row};
     return row;
+}
+
+ServerStore::TextPlace ServerStore::textPlace(std::int64_t id, ItemText which) const {
+    // length() reads the size from the row, not the text itself.
+    const std::string length = std::string("SELECT length(") + textColumn(which) + ") FROM ";
+    if (auto n = db_->scalar(length + "item_text WHERE item = ?", id)) return {"item_text", *n};
+    return {"item", db_->scalar(length + "item WHERE id = ?", id).value_or(0)};
+}
+
+std::string ServerStore::itemText(std::int64_t id, ItemText which) const {
+    std::string text;
+    const TextPlace place = textPlace(id, which);
+    if (place.length <= 0) return text;
+    // Piece by piece into a text of the right size: read whole, the store
+    // would hold it once more itself.
+    text.reserve(static_cast<std::size_t>(place.length));
+    auto pieces = db_->readBlob(place.table, textColumn(which), id);
+    for (auto piece = pieces->next(); !piece.empty(); piece = pieces->next()) text.append(piece);
+    return text;
+}
+
+std::unique_ptr<BlobReader> ServerStore::itemTextPieces(std::int64_t id, ItemText which) const {
+    const TextPlace place = textPlace(id, which);
+    if (place.length <= 0) return nullptr;
+    return db_->readBlob(place.table, textColumn(which), id);
 }
 
 std::optional<std::int64_t> ServerStore::messageByFileName(const std::string& entryId, std::int64_t archiveKey) const {
@@ -454,7 +499,7 @@ std::vector<ItemRow> ServerStore::itemRows(std::int64_t archiveKey, bool tasksOn
     auto s = db_->cached(std::string(kItemCols) + (tasksOnly ? "WHERE archive = ? AND kind = 2 ORDER BY id"
                                                               : "WHERE archive = ? ORDER BY id"));
     s->bind(1, archiveKey);
-    while (s->step()) out.push_back(readItem(*s));
+    while (s->step()) out.push_back(readItem(*s, true));
     return out;
 }
 
@@ -525,13 +570,6 @@ std::vector<AttachmentRow> ServerStore::attachments(std::int64_t item) const {
         out.push_back(std::move(a));
     }
     return out;
-}
-
-std::optional<std::string> ServerStore::attachmentData(std::int64_t attachmentId) const {
-    auto s = db_->cached("SELECT data FROM attachment WHERE id = ?");
-    s->bind(1, attachmentId);
-    if (!s->step()) return std::nullopt;
-    return s->bytes(0);
 }
 
 std::unique_ptr<BlobReader> ServerStore::attachmentPieces(std::int64_t attachmentId) const {

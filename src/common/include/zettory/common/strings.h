@@ -13,7 +13,8 @@ namespace zt::common {
 // Turns the characters of code page 850 that the server leaves in a message's
 // "Content" into their Windows-1252 form (47 fixed byte pairs, byte 127 to the
 // euro sign); every other byte stays. Each byte is translated at most once.
-std::string wandleDosZeichen(std::string_view text);
+// The text is turned in place: one handed over by move is never copied.
+std::string wandleDosZeichen(std::string text);
 // The byte pairs of that conversion, {code page 850 byte, Windows-1252 byte};
 // where a byte appears twice as a source, its first pair counts.
 inline constexpr std::array<std::array<unsigned char, 2>, 47> DosPaare = {{

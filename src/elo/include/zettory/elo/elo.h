@@ -137,7 +137,10 @@ struct Dokumentfortschritt {
 // when it cannot be found there the filing ends false and the id stays 0. A
 // move that fails (not above 0) ends the filing false before the notes: the
 // document waits in the postbox for the next attempt.
-bool legeInEloAb(const ObjectPtr& elo, const Dokument& dokument, const Nachrichtenangaben& angaben,
+//
+// The document is taken by value: its additional text, which can be as long
+// as the message, goes to the archive by move, never copied.
+bool legeInEloAb(const ObjectPtr& elo, Dokument dokument, const Nachrichtenangaben& angaben,
                  zt::common::TExportRec& einstellungen, const Ablageweise& weise, std::int32_t& neueId,
                  Dokumentfortschritt* fortschritt = nullptr);
 

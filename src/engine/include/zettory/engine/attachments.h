@@ -7,8 +7,10 @@
 // one message.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zettory/common/temp_files.h"
@@ -106,11 +108,14 @@ bool kopiereAnhaenge(MailArbeit& m, WebArchiv* web);
 // reported and the next attachment follows.
 void legeAnhaengeAb(MailArbeit& m, Ablagestand& stand);
 
-// Files one document of the message at its place, going on where an earlier
-// attempt left it; the keywording dialog opens on the message's first
-// document.
-bool legeDokumentAb(MailArbeit& m, Ablagestand& stand, std::int32_t stelle, const zt::elo::Dokument& dokument,
-                    std::int32_t& id);
+// Files one document of the message at its place (named name there, '' for
+// the main document), going on where an earlier attempt left it; the
+// keywording dialog opens on the message's first document. The document is
+// made by dokument for each store it takes (one more when a copy the archive
+// never told of has to be replaced): its additional text goes to the archive
+// by move.
+bool legeDokumentAb(MailArbeit& m, Ablagestand& stand, std::int32_t stelle, std::string_view name,
+                    const std::function<zt::elo::Dokument()>& dokument, std::int32_t& id);
 
 // Mode 5: exports the message as .eml into a new temporary file. Its path,
 // or empty after the failure was reported.

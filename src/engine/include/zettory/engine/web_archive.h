@@ -33,13 +33,16 @@ public:
 
     // Adds an image part with the bytes of the file to the related part.
     // name is the picture's file name (display form), contentId the id the
-    // HTML text refers to as "cid:". Throws std::system_error when the file
-    // cannot be read.
+    // HTML text refers to as "cid:". The file is read piece by piece when the
+    // archive is saved, so it must stay until then. Throws std::system_error
+    // when it cannot be read now.
     void fuegeBildHinzu(const std::filesystem::path& datei, std::string_view name, std::string_view contentId);
 
     // Adds the alternative part with the plain text and the HTML text and
-    // writes the whole message into a new file (never replacing one).
-    // Throws std::system_error when it cannot be written.
+    // writes the whole message into a new file (never replacing one) as it
+    // is encoded, pictures and texts piece by piece, never whole. Throws
+    // std::system_error when it cannot be written or a picture cannot be
+    // read; no file is left then.
     void speichere(std::string_view text, std::string_view html, const std::filesystem::path& ziel);
 
     // The number of image parts added so far.

@@ -100,7 +100,10 @@ public:
 
     // Conversions of late binding; each throws AutomationError where no
     // conversion exists.
-    std::string asText() const;          // Empty -> "", numbers in decimal, dates dd.mm.yyyy hh:mm:ss
+    std::string asText() const&;         // Empty -> "", numbers in decimal, dates dd.mm.yyyy hh:mm:ss
+    // The same from a value that is going away: its text is moved out, not
+    // copied (a field's text can be as long as a message).
+    std::string asText() &&;
     std::int64_t asInteger() const;      // Empty -> 0, true -> -1, text parsed, doubles rounded half to even
     bool asBool() const;                 // Empty -> false, numbers != 0, "True"/"False" and numeric text
     double asDouble() const;

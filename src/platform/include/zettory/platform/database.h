@@ -251,6 +251,10 @@ public:
     // schema, never by input. Throws DatabaseError when it cannot be opened,
     // also when there is no such row.
     std::unique_ptr<BlobReader> readBlob(const char* table, const char* column, std::int64_t rowid);
+    // Writes bytes into that BLOB, which the row holds as zeroblob() of
+    // their size, piece by piece: a long value never passes through the row
+    // whole. Inside the caller's write transaction.
+    void writeBlob(const char* table, const char* column, std::int64_t rowid, std::string_view bytes);
     // Binds and runs a statement without rows (kept).
     template <typename... Args>
     void run(std::string_view sql, const Args&... args) {

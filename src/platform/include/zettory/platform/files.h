@@ -43,7 +43,22 @@ public:
     // so that a large one is never in memory at once. What pieces throws
     // leaves through; the file then holds what was written so far.
     virtual std::error_code writeFileInPieces(const std::filesystem::path& file, const Pieces& pieces) = 0;
+    // Takes the next piece of a content that is written as it is made.
+    using Sink = std::function<std::error_code(std::string_view piece)>;
+    // Makes a content, handing each piece to the sink as it goes; its result
+    // (or the sink's first failure, which it passes on) is the writing's.
+    using Writer = std::function<std::error_code(const Sink& sink)>;
+    // As createNew, with the content handed over piece by piece by write
+    // while it is made (a web archive as it is encoded), never whole. When
+    // write fails or throws, the file is removed again; what it throws
+    // leaves through.
+    virtual std::error_code createNewInPieces(const std::filesystem::path& file, const Writer& write) = 0;
     virtual std::error_code readFile(const std::filesystem::path& file, std::string& content) = 0;
+    // Reads at most length bytes from offset on into piece (fewer at the end
+    // of the file, none past it): a large file read piece by piece, with
+    // nothing held open between the pieces.
+    virtual std::error_code readFilePiece(const std::filesystem::path& file, std::uint64_t offset, std::size_t length,
+                                          std::string& piece) = 0;
     // Copies a file to a new file; fails with file_exists when the target is
     // taken. A partly written target is removed again.
     virtual std::error_code copy(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

@@ -39,7 +39,13 @@ public:
     std::error_code createNew(const std::filesystem::path& file, std::string_view content = {}) override;
     std::error_code writeFile(const std::filesystem::path& file, std::string_view content) override;
     std::error_code writeFileInPieces(const std::filesystem::path& file, const Pieces& pieces) override;
+    // A Create fault refuses the file; a Write fault fails the piece it
+    // meets (each piece counts as one write).
+    std::error_code createNewInPieces(const std::filesystem::path& file, const Writer& write) override;
     std::error_code readFile(const std::filesystem::path& file, std::string& content) override;
+    // Each piece counts as one read.
+    std::error_code readFilePiece(const std::filesystem::path& file, std::uint64_t offset, std::size_t length,
+                                  std::string& piece) override;
     std::error_code copy(const std::filesystem::path& from, const std::filesystem::path& to) override;
     std::error_code rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
     std::error_code remove(const std::filesystem::path& file) override;

@@ -2,8 +2,11 @@
 // Real e-mail in and out of the server stand-in: an .eml file delivered as a
 // message (its text, HTML, attachments and inline pictures), and the .eml
 // that the client library writes of a stored mail.
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "zettory/standin/server_store.h"
@@ -22,7 +25,12 @@ public:
 // hold no message at all.
 MessageIn parseEml(const std::string& bytes);
 
-// An RFC 5322 message of a stored mail and its attachments.
-std::string writeEml(const ItemRow& message, const std::vector<std::pair<AttachmentRow, std::string>>& attachments);
+// Writes an RFC 5322 message of a stored mail (a row of itemRef) and its
+// attachments into sink as it is encoded; its texts and attachments are read
+// from the store piece by piece while they are written, so that a mail of
+// any size is exported in a few pieces' worth of memory. False when the
+// store could not be read or sink failed.
+bool writeEml(const ServerStore& store, const ItemRow& message, const std::vector<AttachmentRow>& attachments,
+              const std::function<std::error_code(std::string_view)>& sink);
 
 }  // namespace zt::standin

@@ -78,6 +78,9 @@ struct ItemRow {
     bool listingOnly = false;
 };
 
+// The long texts of an item, read apart from its row.
+enum class ItemText { Content, Html };
+
 // What a listing of an archive reads of each item: what the message list
 // asks of every item, and nothing that can be long.
 struct ListRow {
@@ -142,10 +145,18 @@ public:
                          int symNumber = 0, int status = 0);
     std::int64_t addTask(const std::string& archiveId, const TaskIn& task);
 
-    // The row of an item; read again only when the database changed.
+    // The whole row of an item, texts included.
     std::optional<ItemRow> item(std::int64_t id) const;
-    // The same row, shared instead of copied; null when there is none.
+    // The row without its long texts (content and html stay empty: they
+    // can be as long as a message and are read apart, itemText), shared
+    // instead of copied; read again only when the database changed. Null
+    // when there is none.
     std::shared_ptr<const ItemRow> itemRef(std::int64_t id) const;
+    // A long text of an item, read in one copy; '' when it has none.
+    std::string itemText(std::int64_t id, ItemText which) const;
+    // The same text piece by piece, for an export of any size; null when it
+    // is empty.
+    std::unique_ptr<BlobReader> itemTextPieces(std::int64_t id, ItemText which) const;
     // The message of an id, "<id>.001" and the bare id alike, in an archive.
     std::optional<std::int64_t> messageByFileName(const std::string& entryId, std::int64_t archiveKey) const;
     std::vector<std::int64_t> items(std::int64_t archiveKey, bool tasksOnly) const;
@@ -156,9 +167,8 @@ public:
     std::vector<ListRow> listRows(std::int64_t archiveKey, bool tasksOnly) const;
     std::int64_t itemCount(std::int64_t archiveKey) const;
     std::vector<AttachmentRow> attachments(std::int64_t item) const;
-    std::optional<std::string> attachmentData(std::int64_t attachmentId) const;
-    // The same bytes piece by piece, for a copy of an attachment of any
-    // size; null when there is no such attachment.
+    // The bytes of an attachment piece by piece, for a copy of any size;
+    // null when there is no such attachment.
     std::unique_ptr<BlobReader> attachmentPieces(std::int64_t attachmentId) const;
     std::optional<std::string> contentIdPath(std::int64_t item, const std::string& contentId) const;
     std::vector<std::pair<std::string, std::string>> recipients(std::int64_t item) const;
@@ -179,6 +189,13 @@ public:
     const std::filesystem::path& intake() const { return intake_; }
 
 private:
+    // Where a long text of an item lies (its table; the row is the item's
+    // id in both) and how long it is.
+    struct TextPlace {
+        const char* table;
+        std::int64_t length;
+    };
+    TextPlace textPlace(std::int64_t id, ItemText which) const;
     void createSchema();
     void ensureArchives();
     // Finishes or clears what a program that died while storing left in the
@@ -198,7 +215,8 @@ private:
 
 // The text of "Content" as the server hands it out: code page 850, made
 // from Windows-1252 as the exact inverse of the conversion that readers apply.
-std::string toServerContent(const std::string& w1252);
+// Turned in place: a text handed over by move is never copied.
+std::string toServerContent(std::string w1252);
 
 // "<root>\<rest>": joins server paths with one backslash.
 std::string serverJoin(const std::string& folder, const std::string& name);

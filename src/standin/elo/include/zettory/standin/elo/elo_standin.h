@@ -46,6 +46,10 @@ inline constexpr int FieldCount = 50;
 
 enum class Client { None = 0, Professional = 1, Office = 2 };
 
+// Whether an object's additional text (memo) is read with it, or left in the
+// store: it can be as long as a message, and most reads need only the rest.
+enum class Memo { Read, Left };
+
 struct EloObjectRecord {
     std::int32_t id = 0;
     bool folder = false;
@@ -139,8 +143,10 @@ public:
     std::optional<std::int32_t> maskNumber(std::string_view name);
 
     // Objects.
-    std::optional<EloObjectRecord> object(std::int32_t id);
-    std::vector<EloObjectRecord> children(std::int32_t parent);
+    std::optional<EloObjectRecord> object(std::int32_t id, Memo memo = Memo::Read);
+    std::vector<EloObjectRecord> children(std::int32_t parent, Memo memo = Memo::Read);
+    // The additional text of an object; '' when it has none.
+    std::string memo(std::int32_t id);
     std::int32_t level(std::int32_t id);  // root 0
     // A folder below parent; the result is its id.
     std::int32_t addFolder(std::int32_t parent, std::string_view name, std::string_view acl = {},
@@ -148,7 +154,8 @@ public:
     // Stores a new object (id 0: a new id) and returns its id.
     std::int32_t insertObject(const EloObjectRecord& rec);
     // Writes what changed of a stored object; false when there is none.
-    bool updateObject(const EloObjectRecord& rec);
+    // With Memo::Left its additional text stays as stored.
+    bool updateObject(const EloObjectRecord& rec, Memo memo = Memo::Read);
     bool exists(std::int32_t id);
     bool isFolder(std::int32_t id);
     // Whether a document waits in the postbox; nullopt when there is none.
@@ -217,7 +224,9 @@ private:
     std::string textValue(std::string_view key, std::string_view def);
     void setTextValue(std::string_view key, std::string_view v);
     void writeActiveUser(Client c, std::string_view name);
-    EloObjectRecord readObject(Statement& s);
+    EloObjectRecord readObject(Statement& s, Memo memo);
+    // Stores the additional text of an object in its own row.
+    void writeMemo(std::int32_t id, std::string_view memo);
 
     std::filesystem::path folder_;
     std::shared_ptr<Database> db_;
