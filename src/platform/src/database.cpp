@@ -238,36 +238,34 @@ void Database::exec(std::string_view sql) {
     }
 }
 
-std::unique_ptr<BlobReader> Database::readBlob(const char* table, const char* column, std::int64_t rowid) {
+sqlite3_blob* Database::openBlob(const char* table, const char* column, std::int64_t rowid, bool forWriting) {
     sqlite3_blob* blob = nullptr;
-    const int rc = sqlite3_blob_open(db_, "main", table, column, rowid, 0, &blob);
+    const int rc = sqlite3_blob_open(db_, "main", table, column, rowid, forWriting ? 1 : 0, &blob);
     if (rc != SQLITE_OK) {
         const std::string message = sqlite3_errmsg(db_);
         sqlite3_blob_close(blob);
         fail(rc, std::string("blob ") + table + "." + column, message);
     }
-    return std::make_unique<BlobReader>(db_, blob);
+    return blob;
+}
+
+std::unique_ptr<BlobReader> Database::readBlob(const char* table, const char* column, std::int64_t rowid) {
+    return std::make_unique<BlobReader>(db_, openBlob(table, column, rowid, false));
 }
 
 void Database::writeBlob(const char* table, const char* column, std::int64_t rowid, std::string_view bytes) {
-    sqlite3_blob* blob = nullptr;
-    const int rc = sqlite3_blob_open(db_, "main", table, column, rowid, 1, &blob);
-    if (rc != SQLITE_OK) {
-        const std::string message = sqlite3_errmsg(db_);
-        sqlite3_blob_close(blob);
-        fail(rc, std::string("blob ") + table + "." + column, message);
-    }
+    sqlite3_blob* blob = openBlob(table, column, rowid, true);
     for (std::size_t offset = 0; offset < bytes.size(); offset += BlobReader::kPieceSize) {
         const std::size_t n = std::min(bytes.size() - offset, BlobReader::kPieceSize);
-        const int wrc = sqlite3_blob_write(blob, bytes.data() + offset, static_cast<int>(n), static_cast<int>(offset));
-        if (wrc != SQLITE_OK) {
+        const int rc = sqlite3_blob_write(blob, bytes.data() + offset, static_cast<int>(n), static_cast<int>(offset));
+        if (rc != SQLITE_OK) {
             const std::string message = sqlite3_errmsg(db_);
             sqlite3_blob_close(blob);
-            fail(wrc, "blob write", message);
+            fail(rc, "blob write", message);
         }
     }
-    const int crc = sqlite3_blob_close(blob);
-    if (crc != SQLITE_OK) fail(crc, "blob close", sqlite3_errmsg(db_));
+    const int rc = sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK) fail(rc, "blob close", sqlite3_errmsg(db_));
 }
 
 std::int64_t Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }

@@ -295,6 +295,8 @@ private:
         bool inUse = false;
     };
 
+    // The BLOB of readBlob and writeBlob, opened; throws DatabaseError.
+    sqlite3_blob* openBlob(const char* table, const char* column, std::int64_t rowid, bool forWriting);
     void configure();
     bool waitAgain(std::chrono::steady_clock::time_point since);
     bool onBusy();
