@@ -38,6 +38,26 @@ private:
     bool aktiv_;
 };
 
+// One filing in progress: the client, the document with what is written on
+// it, the settings it reads and writes back, the way it is filed, and how far
+// it got. Each step of the filing takes it whole.
+struct Ablagevorgang {
+    const ObjectPtr& elo;
+    const Dokument& dok;
+    const Nachrichtenangaben& angaben;
+    zt::common::TExportRec& rec;
+    const Ablageweise& weise;
+    Dokumentfortschritt& f;
+    std::int32_t& neueId;            // the caller's: the id of the filed document
+    bool neueAcl = false;            // the client takes access lists through ObjAcl
+    bool anhangOhneEintrag = false;  // an attachment filed without a folder
+    std::int64_t r = 1;              // the result of the store, then of the move
+
+    // A sent item goes into its recipient's folder; an attachment filed
+    // without a folder does not.
+    bool empfaengerOrdner() const { return !anhangOhneEintrag && weise.gesendet; }
+};
+
 // The index fields that the settings fill with the message's own values:
 // type, sender, recipients, CC, BCC, time and marker (-1 for none).
 std::array<std::int32_t, 7> konfigurierteFelder(const zt::common::TExportRec& rec) {
@@ -65,16 +85,18 @@ std::string stempelNotiz(std::int32_t methode, std::string_view namen) {
 
 // A sent item goes into the folder of its primary recipient below the base
 // folder. False when that folder cannot be had; nothing is stored then.
-bool waehleEmpfaengerOrdner(const ObjectPtr& elo, const Nachrichtenangaben& angaben, const Ablageweise& weise,
-                            zt::common::TExportRec& rec) {
-    rec.stdDest = gibStrukturOrdner(elo, weise.benutzer, angaben.hauptEmpfaenger, rec.stdDest);
-    return rec.stdDest >= 0;
+bool waehleEmpfaengerOrdner(Ablagevorgang& v) {
+    v.rec.stdDest = gibStrukturOrdner(v.elo, v.weise.benutzer, v.angaben.hauptEmpfaenger, v.rec.stdDest);
+    return v.rec.stdDest >= 0;
 }
 
 // The new document of the configured mask with its short name, flags, index
 // fields, date and additional text, not yet stored.
-void bereiteDokumentVor(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
-                        zt::common::TExportRec& rec) {
+void bereiteDokumentVor(Ablagevorgang& v) {
+    const ObjectPtr& elo = v.elo;
+    const Dokument& dok = v.dok;
+    const Nachrichtenangaben& angaben = v.angaben;
+    zt::common::TExportRec& rec = v.rec;
     if (elo->call("ReadObjMask", {rec.Mask}).asInteger() != 1) rec.Mask = 0;
     elo->call("PrepareObjectEx", {0, DokumentTyp, rec.Mask});
     elo->put("ObjShort", dok.kurzname);
@@ -129,11 +151,13 @@ Zielwahl endeMit(bool ergebnis) { return {false, {}, ergebnis}; }
 Zielwahl nach(std::int32_t ordner) { return {true, "#" + std::to_string(ordner), false}; }
 
 // Resolves the target code in stdDest (not 0) into a folder.
-Zielwahl loeseZielAuf(const ObjectPtr& elo, zt::common::TExportRec& rec, bool anhangOhneEintrag, bool automatisch) {
+Zielwahl loeseZielAuf(Ablagevorgang& v) {
+    const ObjectPtr& elo = v.elo;
+    zt::common::TExportRec& rec = v.rec;
     // Stored without a folder: the target text stays empty.
-    if (anhangOhneEintrag) return {true, {}, false};
+    if (v.anhangOhneEintrag) return {true, {}, false};
     if (rec.stdDest == zt::common::ablageziel::Ablagedialog) {
-        if (automatisch) return endeMit(false);
+        if (v.weise.automatisch) return endeMit(false);
         try {
             elo->call("BringToFront");
         } catch (const zt::automation::Failure&) {
@@ -191,54 +215,51 @@ std::int32_t letzteId(const ObjectPtr& elo) {
 }
 
 // Stores the document in the postbox, with what the settings write on it.
-// False when nothing was stored; r is the store's result.
-bool speichere(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
-               zt::common::TExportRec& rec, const Ablageweise& weise, bool empfaengerOrdner, std::int64_t& r,
-               Dokumentfortschritt& f) {
-    if (empfaengerOrdner && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec)) return false;
-    bereiteDokumentVor(elo, dok, angaben, rec);
-    if (weise.verschlagworten) verschlagworte(elo, rec);
+// False when nothing was stored; v.r is the store's result.
+bool speichere(Ablagevorgang& v) {
+    if (v.empfaengerOrdner() && v.rec.stdDest != 0 && !waehleEmpfaengerOrdner(v)) return false;
+    bereiteDokumentVor(v);
+    if (v.weise.verschlagworten) verschlagworte(v.elo, v.rec);
 
-    r = elo->call("AddPostboxFile", {LocalPath{dok.datei}}).asInteger();
-    if (!weise.skript.empty()) rec.stdDest = 0;
-    if (r <= 0) return false;
+    v.r = v.elo->call("AddPostboxFile", {LocalPath{v.dok.datei}}).asInteger();
+    if (!v.weise.skript.empty()) v.rec.stdDest = 0;
+    if (v.r <= 0) return false;
     try {
-        f.id = letzteId(elo);
+        v.f.id = letzteId(v.elo);
     } catch (const zt::automation::Failure&) {
         // The move names it, or a later attempt looks it up in its folder.
-        f.id = 0;
+        v.f.id = 0;
     }
-    melde(f, Ablageschritt::Gespeichert);
+    melde(v.f, Ablageschritt::Gespeichert);
     return true;
 }
 
 // A document that an earlier attempt left in the postbox: its target is found
 // again as for a new one (a script keeps it in the postbox, a sent item goes
 // to its recipient's folder). False when that folder cannot be had.
-bool zielWieder(const ObjectPtr& elo, const Nachrichtenangaben& angaben, zt::common::TExportRec& rec,
-                const Ablageweise& weise, bool empfaengerOrdner) {
-    if (!weise.skript.empty()) {
-        rec.stdDest = 0;
+bool zielWieder(Ablagevorgang& v) {
+    if (!v.weise.skript.empty()) {
+        v.rec.stdDest = 0;
         return true;
     }
-    return !(empfaengerOrdner && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec));
+    return !(v.empfaengerOrdner() && v.rec.stdDest != 0 && !waehleEmpfaengerOrdner(v));
 }
 
 // Moves the stored document to its target. One that an earlier attempt
 // stored is first made the document the move files. Its id is the one ELO
 // names after the move, or else the one it named at the store: a document
 // keeps its id when it leaves the postbox.
-std::int64_t verschiebe(const ObjectPtr& elo, const std::string& ziel, const zt::common::TExportRec& rec,
-                        bool frueherGespeichert, Dokumentfortschritt& f) {
-    if (frueherGespeichert && elo->call("PrepareObjectEx", {f.id, 0, 0}).asInteger() != 2) return 0;
-    const std::int64_t r = elo->call("MoveToArchive", {ziel}).asInteger();
+std::int64_t verschiebe(Ablagevorgang& v, const std::string& ziel, bool frueherGespeichert) {
+    Dokumentfortschritt& f = v.f;
+    if (frueherGespeichert && v.elo->call("PrepareObjectEx", {f.id, 0, 0}).asInteger() != 2) return 0;
+    const std::int64_t r = v.elo->call("MoveToArchive", {ziel}).asInteger();
     // After a failed move ELO may still name an earlier document; that one
     // must not receive this filing's notes and rights.
     if (r <= 0) return r;
-    f.ziel = rec.stdDest;
+    f.ziel = v.rec.stdDest;
     std::int32_t genannt = 0;
     try {
-        genannt = letzteId(elo);
+        genannt = letzteId(v.elo);
     } catch (const zt::automation::Failure&) {
         if (f.id == 0) {
             // Moved, and no id known: the next attempt looks for it.
@@ -252,8 +273,12 @@ std::int64_t verschiebe(const ObjectPtr& elo, const std::string& ziel, const zt:
 
 // What is left to do once the document is at its target, each step once;
 // the last one done is recorded as the end of the filing.
-void vollende(const ObjectPtr& elo, const Dokument& dok, const zt::common::TExportRec& rec,
-              const Ablageweise& weise, bool neueAcl, std::int32_t neueId, Dokumentfortschritt& f) {
+void vollende(Ablagevorgang& v) {
+    const std::int32_t neueId = v.neueId;
+    const ObjectPtr& elo = v.elo;
+    const Dokument& dok = v.dok;
+    const zt::common::TExportRec& rec = v.rec;
+    Dokumentfortschritt& f = v.f;
     struct Nachschritt {
         Ablageschritt schritt;
         std::function<void()> tue;
@@ -272,9 +297,9 @@ void vollende(const ObjectPtr& elo, const Dokument& dok, const zt::common::TExpo
     // Only a document that reached its folder takes the folder's rights.
     if (f.schritt < Ablageschritt::Berechtigt && rec.stdDest != zt::common::ablageziel::Postbox &&
         rec.stdDest != zt::common::ablageziel::Ablagedialog && neueId > 0)
-        offen.push_back({Ablageschritt::Berechtigt, [&] { kopiereAcl(elo, neueAcl, rec.stdDest, neueId); }});
-    if (f.schritt < Ablageschritt::Fertig && !weise.skript.empty())
-        offen.push_back({Ablageschritt::Fertig, [&] { elo->call("RunEloScript", {weise.skript}); }});
+        offen.push_back({Ablageschritt::Berechtigt, [&] { kopiereAcl(elo, v.neueAcl, rec.stdDest, neueId); }});
+    if (f.schritt < Ablageschritt::Fertig && !v.weise.skript.empty())
+        offen.push_back({Ablageschritt::Fertig, [&] { elo->call("RunEloScript", {v.weise.skript}); }});
 
     if (offen.empty()) {
         if (f.schritt < Ablageschritt::Fertig) melde(f, Ablageschritt::Fertig);
@@ -303,17 +328,13 @@ bool traegtAngaben(const ObjectPtr& elo, std::int32_t id, const Dokument& dok, c
 // Until the document is at its target: stored, or taken up in the postbox
 // where an earlier attempt left it, and moved. The filing's result when it
 // ends here; nothing when it goes on.
-std::optional<bool> bringeZumZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
-                                  zt::common::TExportRec& rec, const Ablageweise& weise, bool anhangOhneEintrag,
-                                  std::int64_t& r, Dokumentfortschritt& f) {
-    const bool empfaengerOrdner = !anhangOhneEintrag && weise.gesendet;
+std::optional<bool> bringeZumZiel(Ablagevorgang& v) {
+    Dokumentfortschritt& f = v.f;
     const bool frueherGespeichert = f.schritt == Ablageschritt::Gespeichert;
-    if (frueherGespeichert ? !zielWieder(elo, angaben, rec, weise, empfaengerOrdner)
-                           : !speichere(elo, dok, angaben, rec, weise, empfaengerOrdner, r, f))
-        return false;
+    if (frueherGespeichert ? !zielWieder(v) : !speichere(v)) return false;
     f.ziel = 0;
-    if (rec.stdDest == 0) return std::nullopt;
-    const Zielwahl ziel = loeseZielAuf(elo, rec, anhangOhneEintrag, weise.automatisch);
+    if (v.rec.stdDest == 0) return std::nullopt;
+    const Zielwahl ziel = loeseZielAuf(v);
     if (!ziel.verschieben) {
         // Nothing chosen in the folder dialog: the document stays in the
         // postbox, without notes.
@@ -325,8 +346,8 @@ std::optional<bool> bringeZumZiel(const ObjectPtr& elo, const Dokument& dok, con
         f.unauffindbar = true;
         return false;
     }
-    r = verschiebe(elo, ziel.text, rec, frueherGespeichert, f);
-    if (r <= 0) return false;
+    v.r = verschiebe(v, ziel.text, frueherGespeichert);
+    if (v.r <= 0) return false;
     if (f.id == 0) {
         melde(f, Ablageschritt::AmZiel);
         return false;
@@ -337,14 +358,14 @@ std::optional<bool> bringeZumZiel(const ObjectPtr& elo, const Dokument& dok, con
 // Back at the target of the earlier attempt, for the steps left. A document
 // moved there without an id is looked up in its folder; false when it cannot
 // be found.
-bool zurueckAmZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
-                   zt::common::TExportRec& rec, bool anhangOhneEintrag, Dokumentfortschritt& f) {
-    rec.stdDest = f.ziel;
+bool zurueckAmZiel(Ablagevorgang& v) {
+    Dokumentfortschritt& f = v.f;
+    v.rec.stdDest = f.ziel;
     if (f.id != 0 || f.ziel == 0) return true;
     // An attachment filed without an entry went to no folder: it is looked
     // for among the documents that have none.
-    if (anhangOhneEintrag || f.ziel > 0)
-        f.id = findeAbgelegtesDokument(elo, anhangOhneEintrag ? 0 : f.ziel, dok, angaben, rec);
+    if (v.anhangOhneEintrag || f.ziel > 0)
+        f.id = findeAbgelegtesDokument(v.elo, v.anhangOhneEintrag ? 0 : f.ziel, v.dok, v.angaben, v.rec);
     if (f.id == 0) {
         f.unauffindbar = true;
         return false;
@@ -363,17 +384,17 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenang
     Dokumentfortschritt& f = fortschritt ? *fortschritt : einmalig;
     if (weise.verschlagworten && f.schritt == Ablageschritt::Keiner) loescheIndexWerte();
     try {
-        const bool neueAcl = neueAclMethode(elo->get("Version").asInteger());
-        const bool anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == zt::common::anhangModus::MitStempel;
-        std::int64_t r = 1;
+        Ablagevorgang v{elo, dok, angaben, rec, weise, f, neueId};
+        v.neueAcl = neueAclMethode(elo->get("Version").asInteger());
+        v.anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == zt::common::anhangModus::MitStempel;
         if (f.schritt < Ablageschritt::AmZiel) {
-            if (const auto ende = bringeZumZiel(elo, dok, angaben, rec, weise, anhangOhneEintrag, r, f)) return *ende;
-        } else if (!zurueckAmZiel(elo, dok, angaben, rec, anhangOhneEintrag, f)) {
+            if (const auto ende = bringeZumZiel(v)) return *ende;
+        } else if (!zurueckAmZiel(v)) {
             return false;
         }
         if (f.ziel != 0) neueId = f.id;
-        vollende(elo, dok, rec, weise, neueAcl, neueId, f);
-        return r > 0;
+        vollende(v);
+        return v.r > 0;
     } catch (const zt::automation::Failure&) {
         if (!weise.automatisch) zt::platform::ui().message("Der Zugriff auf ELO ist nicht mehr möglich!"_w);
         return false;
