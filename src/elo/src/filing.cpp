@@ -224,13 +224,18 @@ bool speichere(Ablagevorgang& v) {
     v.r = v.elo->call("AddPostboxFile", {LocalPath{v.dok.datei}}).asInteger();
     if (!v.weise.skript.empty()) v.rec.stdDest = 0;
     if (v.r <= 0) return false;
+    // Recorded before its id is asked: a program ended while that call
+    // hangs leaves a document that the next attempt looks for in the
+    // postbox, instead of storing it again.
+    v.f.id = 0;
+    melde(v.f, Ablageschritt::Gespeichert);
     try {
         v.f.id = letzteId(v.elo);
     } catch (const zt::automation::Failure&) {
-        // The move names it, or a later attempt looks it up in its folder.
+        // The move names it, or a later attempt looks it up.
         v.f.id = 0;
     }
-    melde(v.f, Ablageschritt::Gespeichert);
+    if (v.f.id != 0) melde(v.f, Ablageschritt::Gespeichert);
     return true;
 }
 
@@ -312,17 +317,84 @@ void vollende(Ablagevorgang& v) {
     }
 }
 
+// Prepares an object that exists; false when the client clearly says there
+// is none (0). Any other answer is one it gave without knowing, and fails
+// like a failing call: nothing is concluded from it.
+bool bereiteVorhandenesVor(const ObjectPtr& elo, std::int32_t id) {
+    const std::int64_t antwort = elo->call("PrepareObjectEx", {id, 0, 0}).asInteger();
+    if (antwort == 2) return true;
+    if (antwort == 0) return false;
+    throw zt::automation::AutomationError("ELO antwortet unklar: PrepareObjectEx gibt " + std::to_string(antwort));
+}
+
+// The ids of a list that CollectChildList answers ("id:id:..."), in order.
+std::vector<std::int32_t> idsDerListe(std::string_view liste) {
+    std::vector<std::int32_t> ids;
+    for (std::size_t anfang = 0; anfang <= liste.size();) {
+        std::size_t ende = liste.find(':', anfang);
+        if (ende == std::string_view::npos) ende = liste.size();
+        const auto id = zt::common::alsGanzzahl(liste.substr(anfang, ende - anfang));
+        anfang = ende + 1;
+        if (id && *id > 0) ids.push_back(*id);
+    }
+    return ids;
+}
+
+std::vector<std::int32_t> inDerPostbox(const ObjectPtr& elo) {
+    return idsDerListe(elo->call("CollectChildList", {PostboxListe}).asText());
+}
+
 // Whether the document has the values this filing writes on a document.
-bool traegtAngaben(const ObjectPtr& elo, std::int32_t id, const Dokument& dok, const Nachrichtenangaben& angaben,
-                   const zt::common::TExportRec& rec) {
-    if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() != 2) return false;
-    if (elo->get("ObjTypeEx").asInteger() < DokumentTyp || elo->get("ObjXDate").asText() != angaben.datum)
+bool traegtAngaben(const Ablagevorgang& v, std::int32_t id) {
+    const ObjectPtr& elo = v.elo;
+    if (elo->call("GetEntryName", {id}).asText() != v.dok.kurzname || !bereiteVorhandenesVor(elo, id)) return false;
+    if (elo->get("ObjTypeEx").asInteger() < DokumentTyp || elo->get("ObjXDate").asText() != v.angaben.datum)
         return false;
-    const auto felder = konfigurierteFelder(rec);
-    const auto werte = eigeneWerte(dok, angaben);
+    const auto felder = konfigurierteFelder(v.rec);
+    const auto werte = eigeneWerte(v.dok, v.angaben);
     for (std::size_t k = 0; k < felder.size(); ++k)
         if (felder[k] >= 0 && elo->call("GetObjAttrib", {felder[k]}).asText() != *werte[k]) return false;
     return true;
+}
+
+// The document among ids that this filing stored, found by what it wrote on
+// it; 0 when none fits. Documents that other documents of the message hold
+// are not it. Of those that fit, the first is taken when they are no more
+// than the message's documents of this name that are looked for: they carry
+// the same values, and each gets one of them. More that fit means a copy
+// nobody knows of among them: none is known to be the one filed.
+std::int32_t findeWieder(const Ablagevorgang& v, std::vector<std::int32_t> ids) {
+    std::ranges::sort(ids);
+    std::vector<std::int32_t> passende;
+    for (const std::int32_t id : ids)
+        if (std::ranges::find(v.f.vergeben, id) == v.f.vergeben.end() && traegtAngaben(v, id)) passende.push_back(id);
+    if (passende.empty() || passende.size() > static_cast<std::size_t>(std::max(1, v.f.gesucht))) return 0;
+    return passende.front();
+}
+
+// Where the filing put the document when it moved it: its folder, or for an
+// attachment filed without an entry the documents that have none.
+std::vector<std::int32_t> amZiel(const Ablagevorgang& v, std::int32_t ziel) {
+    return idsDerListe(v.elo->call("CollectChildList", {v.anhangOhneEintrag ? 0 : ziel}).asText());
+}
+
+// A document an earlier attempt stored: whether it still waits in the
+// postbox for its move, with its id (looked up there when it was never
+// told). One that has left the postbox, moved before its record followed,
+// is found where it went and goes on from its target.
+enum class Verbleib { Postbox, AmZiel, Unauffindbar };
+
+Verbleib findeGespeichertes(Ablagevorgang& v) {
+    Dokumentfortschritt& f = v.f;
+    const std::vector<std::int32_t> postbox = inDerPostbox(v.elo);
+    if (f.id != 0) return std::ranges::find(postbox, f.id) != postbox.end() ? Verbleib::Postbox : Verbleib::AmZiel;
+    f.id = findeWieder(v, postbox);
+    if (f.id != 0) {
+        melde(f, Ablageschritt::Gespeichert);
+        return Verbleib::Postbox;
+    }
+    f.id = findeWieder(v, amZiel(v, v.rec.stdDest));
+    return f.id != 0 ? Verbleib::AmZiel : Verbleib::Unauffindbar;
 }
 
 // Until the document is at its target: stored, or taken up in the postbox
@@ -341,10 +413,17 @@ std::optional<bool> bringeZumZiel(Ablagevorgang& v) {
         if (ziel.ergebnis) melde(f, Ablageschritt::Fertig);
         return ziel.ergebnis;
     }
-    if (frueherGespeichert && f.id == 0) {
-        // Nothing names the document in the postbox for the move.
-        f.unauffindbar = true;
-        return false;
+    if (frueherGespeichert) {
+        switch (findeGespeichertes(v)) {
+            case Verbleib::Postbox: break;
+            case Verbleib::AmZiel:
+                f.ziel = v.rec.stdDest;
+                melde(f, Ablageschritt::AmZiel);
+                return std::nullopt;
+            case Verbleib::Unauffindbar:
+                f.unauffindbar = true;
+                return false;
+        }
     }
     v.r = verschiebe(v, ziel.text, frueherGespeichert);
     if (v.r <= 0) return false;
@@ -356,16 +435,13 @@ std::optional<bool> bringeZumZiel(Ablagevorgang& v) {
 }
 
 // Back at the target of the earlier attempt, for the steps left. A document
-// moved there without an id is looked up in its folder; false when it cannot
-// be found.
+// moved there without an id is looked up there; false when it cannot be
+// found.
 bool zurueckAmZiel(Ablagevorgang& v) {
     Dokumentfortschritt& f = v.f;
     v.rec.stdDest = f.ziel;
     if (f.id != 0 || f.ziel == 0) return true;
-    // An attachment filed without an entry went to no folder: it is looked
-    // for among the documents that have none.
-    if (v.anhangOhneEintrag || f.ziel > 0)
-        f.id = findeAbgelegtesDokument(v.elo, v.anhangOhneEintrag ? 0 : f.ziel, v.dok, v.angaben, v.rec);
+    if (v.anhangOhneEintrag || f.ziel > 0) f.id = findeWieder(v, amZiel(v, f.ziel));
     if (f.id == 0) {
         f.unauffindbar = true;
         return false;
@@ -404,30 +480,21 @@ bool legeInEloAb(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenang
 std::optional<bool> dokumentVorhanden(const ObjectPtr& elo, std::int32_t id, std::int32_t* ordner) {
     if (id <= 0) return false;
     try {
-        if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() != 2) return false;
-        if (ordner) *ordner = elo->get("ObjMainParent").asInt32();
-        return true;
+        if (bereiteVorhandenesVor(elo, id)) {
+            if (ordner) *ordner = elo->get("ObjMainParent").asInt32();
+            return true;
+        }
     } catch (const zt::automation::Failure&) {
         return std::nullopt;
     }
-}
-
-std::int32_t findeAbgelegtesDokument(const ObjectPtr& elo, std::int32_t ordner, const Dokument& dok,
-                                     const Nachrichtenangaben& angaben, const zt::common::TExportRec& rec) {
-    const std::string liste = elo->call("CollectChildList", {ordner}).asText();
-    std::int32_t gefunden = 0;
-    for (std::size_t anfang = 0; anfang <= liste.size();) {
-        std::size_t ende = liste.find(':', anfang);
-        if (ende == std::string::npos) ende = liste.size();
-        const auto id = zt::common::alsGanzzahl(std::string_view(liste).substr(anfang, ende - anfang));
-        anfang = ende + 1;
-        if (!id || *id <= 0 || elo->call("GetEntryName", {*id}).asText() != dok.kurzname) continue;
-        if (!traegtAngaben(elo, *id, dok, angaben, rec)) continue;
-        // Two that fit: neither is known to be the one filed.
-        if (gefunden != 0) return 0;
-        gefunden = *id;
+    // The client says it cannot prepare it: gone only when it has no name
+    // either. One it still names is there, and the answer was no answer.
+    try {
+        elo->call("GetEntryName", {id});
+        return std::nullopt;
+    } catch (const zt::automation::Failure&) {
+        return false;
     }
-    return gefunden;
 }
 
 bool nenntDokumentIds(const ObjectPtr& elo) {
