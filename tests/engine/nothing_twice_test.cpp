@@ -990,7 +990,22 @@ TEST_F(Fehlerpunkte, AKillAtAnyArchiveCallOfAMessageLeavesNothingForTheNextProgr
             return z.find("ELO.AddPostboxFile") != std::string::npos;
         }));
 
+        // After a call that reads, or fills in a document in the client's
+        // memory only, the filing goes straight on to its next call, without
+        // a record of the journal in between: a kill at that next call leaves
+        // just what a kill at the call before leaves, and is left out.
+        const auto nurImSpeicher = [](const std::string& aufruf) {
+            for (const char* m : {"Version", "GetArcName", "ReadObjMask", "PrepareObjectEx", "ObjShort", "MaskFlags",
+                                  "ObjFlags", "SetObjAttrib", "ObjXDate", "ObjMemo", "ObjAcl"}) {
+                const std::string kopf = std::string("ELO.") + m;
+                if (aufruf.compare(0, kopf.size(), kopf) == 0 &&
+                    (aufruf.size() == kopf.size() || aufruf[kopf.size()] == '(' || aufruf[kopf.size()] == ' '))
+                    return true;
+            }
+            return false;
+        };
         for (int k = proben[0] + 1; k < proben[1]; ++k) {
+            if (nurImSpeicher(log[static_cast<std::size_t>(k) - 1])) continue;
             SCOPED_TRACE("killed at " + log[static_cast<std::size_t>(k)]);
             welt();
             standin::setCallLogEnabled(eloStore->db(), false);
