@@ -336,7 +336,8 @@ TEST_F(Filing, FailedMoveNeverDecoratesAnEarlierDocument) {
 }
 
 // A filing reports each step that applies as it is done, once and in order;
-// the last one as the end. The id is known from the store on.
+// the last one as the end. The store is reported before its id is asked,
+// and once more with the id.
 TEST_F(Filing, EachStepIsReportedOnceAsItIsDone) {
     Ablage a;
     a.anhangNamen = "x.txt\r";
@@ -347,7 +348,8 @@ TEST_F(Filing, EachStepIsReportedOnceAsItIsDone) {
     std::int32_t id = 0;
     ASSERT_TRUE(ablegen(a, id, &f));
     const std::vector<std::pair<Ablageschritt, std::int32_t>> erwartet = {
-        {Ablageschritt::Gespeichert, id}, {Ablageschritt::AmZiel, id}, {Ablageschritt::Gestempelt, id},
+        {Ablageschritt::Gespeichert, 0},  {Ablageschritt::Gespeichert, id}, {Ablageschritt::AmZiel, id},
+        {Ablageschritt::Gestempelt, id},
         {Ablageschritt::Kommentiert, id}, {Ablageschritt::Fertig, id}};
     EXPECT_EQ(gemeldet, erwartet);
     EXPECT_EQ(f.ziel, ablage);

@@ -3,11 +3,15 @@
 // nothing again, a message that throws ends only itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fehlerhaftes_journal.h"
 #include "filing_checks.h"
@@ -46,9 +50,11 @@ protected:
         TimerMode = true;
     }
 
-    void fuelleWelt() {
+    // gleichnamig: the e-mail's two attachments share one name.
+    void fuelleWelt(bool gleichnamig = false) {
         auto m = mail("Angebot");
-        m.attachments = {anhang("a.pdf", "A"), anhang("b.pdf", "B")};
+        m.attachments = {anhang(gleichnamig ? "scan.jpg" : "a.pdf", "A"),
+                         anhang(gleichnamig ? "scan.jpg" : "b.pdf", "B")};
         m.comment = "Bitte anrufen";
         angebot = liefere(m, exchange);
         auto f = medien(standin::kFax, "Fax");
@@ -130,10 +136,37 @@ protected:
         for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
         for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item;
     }
-    void neueWelt() {
+    void neueWelt(bool gleichnamig = false) {
         TearDown();
         SetUp();
-        fuelleWelt();
+        fuelleWelt(gleichnamig);
+    }
+
+    // What the archive holds, as one would compare two archives: each
+    // document with its title, where it lies, its notes and, unless only
+    // what a filing may not pass over counts, its rights, the titles of the
+    // documents it links to and the number of references to it.
+    std::vector<std::string> abbild(bool mitUebergehbarem = true) {
+        std::vector<std::string> zeilen;
+        for (const auto& d : dokumente()) {
+            std::string z = d.shortName + " | ";
+            z += d.inPostbox     ? std::string("Postbox")
+                 : d.parent == 0 ? "ohne Ordner"
+                                 : eloStore->object(d.parent)->shortName;
+            for (const auto& n : eloStore->notes(d.id)) z += " | Notiz " + std::to_string(n.type) + ": " + n.text;
+            if (mitUebergehbarem) {
+                z += " | " + d.acl;
+                std::vector<std::string> ziele;
+                for (auto l : eloStore->links(d.id)) ziele.push_back(eloStore->object(l)->shortName);
+                std::ranges::sort(ziele);
+                for (const auto& t : ziele) z += " | Link " + t;
+                z += " | Verweise " + std::to_string(eloStore->referencesOf(d.id).size());
+            }
+            zeilen.push_back(z);
+        }
+        std::ranges::sort(zeilen);
+        zeilen.push_back("Notizen ohne Dokument: " + std::to_string(eloStore->notes(0).size()));
+        return zeilen;
     }
 
     std::int64_t angebot = 0, fax = 0, antwort = 0;
@@ -628,23 +661,40 @@ TEST_F(NieDoppelt, TheJournalAddsNoCall) {
 
 
 // A fault at one call after the store, lasting or striking the first such
-// call of every run: three runs meet it, then a clean run follows. Each
-// document goes on from the step that failed and is never filed again.
+// call of every run, as a failure or as an answer that is no answer: three
+// runs meet it, then a clean run follows. Each document goes on from the step
+// that failed and is never filed again, also where the e-mail's two
+// attachments share one name and nothing written on them tells them apart.
 TEST_F(NieDoppelt, AFaultAfterTheStoreNeverFilesADocumentTwice) {
     struct Aufruf {
         bool elo;
         const char* klasse;
         const char* member;
+        std::optional<Value> antwort;  // none: the call fails
     };
     const Aufruf aufrufe[] = {
-        {true, "ELO", "GetEntryId"},  {true, "ELO", "MoveToArchive"}, {true, "ELO", "AddNote"},
-        {true, "ELO", "UpdateObject"}, {true, "ELO", "AddLink"},      {true, "ELO", "InsertRef"},
-        {false, "Entry", "Save"},
+        {true, "ELO", "GetEntryId", {}},
+        {true, "ELO", "GetEntryId", Value(0)},
+        {true, "ELO", "MoveToArchive", {}},
+        {true, "ELO", "MoveToArchive", Value(0)},
+        {true, "ELO", "AddNote", {}},
+        {true, "ELO", "UpdateObject", {}},
+        {true, "ELO", "PrepareObjectEx", Value(-1)},
+        {true, "ELO", "PrepareObjectEx", Value(0)},
+        {true, "ELO", "AddLink", {}},
+        {true, "ELO", "InsertRef", {}},
+        {false, "Entry", "Save", {}},
     };
+    neueWelt(true);
+    uebernehmeNachrichten();
+    const auto sauber = abbild();
+    const auto sauberOhneUebergehbares = abbild(false);
     for (const Aufruf& a : aufrufe)
         for (const bool bleibend : {true, false}) {
-            SCOPED_TRACE(std::string(a.klasse) + "." + a.member + (bleibend ? " lasting" : " once per run"));
-            neueWelt();
+            SCOPED_TRACE(std::string(a.klasse) + "." + a.member +
+                         (a.antwort ? " answering " + a.antwort->toDisplay() : "") +
+                         (bleibend ? " lasting" : " once per run"));
+            neueWelt(true);
             auto& db = a.elo ? eloStore->db() : server->db();
             for (int lauf = 0; lauf < 3; ++lauf) {
                 standin::clearFaultRules(db);
@@ -653,15 +703,25 @@ TEST_F(NieDoppelt, AFaultAfterTheStoreNeverFilesADocumentTwice) {
                 r.member = a.member;
                 r.times = bleibend ? -1 : 1;
                 r.message = "gestört";
+                if (a.antwort) {
+                    r.action = automation::FaultRule::Action::Return;
+                    r.result = *a.antwort;
+                }
                 standin::addFaultRule(db, r);
                 uebernehmeNachrichten();
             }
             standin::clearFaultRules(db);
             uebernehmeNachrichten();
-            wieEineSaubereWelt();
-            // A link or reference that fails is passed over, and its message marked.
+            for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+            for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item;
+            EXPECT_TRUE(tempInhalt().empty());
+            // Rights, links and references that fail are passed over, and
+            // their message marked.
             const std::string m = a.member;
-            if (m != "AddLink" && m != "InsertRef") allesEinmal();
+            if (m == "UpdateObject" || m == "AddLink" || m == "InsertRef")
+                EXPECT_EQ(abbild(false), sauberOhneUebergehbares);
+            else
+                EXPECT_EQ(abbild(), sauber);
         }
 }
 
@@ -757,6 +817,47 @@ TEST_F(NieDoppelt, AJournalRowTheArchiveCouldNeverHaveWrittenIsNotTrusted) {
     EXPECT_EQ(verknuepft, (std::set<std::string>{"a.pdf", "b.pdf"}));
 }
 
+// Each document the journal names is asked of the archive before anything of
+// its message is filed. An answer that is no answer (an error code, "cannot
+// prepare" for a document the archive still names, a failure) files and
+// marks nothing of the message in that attempt; only a document that is
+// clearly gone is filed again (ADocumentGoneFromTheArchiveIsFiledAgain).
+TEST_F(NieDoppelt, AnArchiveThatCannotSayWhetherADocumentIsThereFilesNothingOfItsMessage) {
+    struct Fall {
+        const char* name;
+        std::optional<Value> antwort;  // none: the call fails
+    };
+    const Fall faelle[] = {
+        {"an error code", Value(-1)},
+        {"cannot prepare a document it still names", Value(0)},
+        {"a failure", {}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neueWelt();
+        brich("Entry", "Save");
+        uebernehmeNachrichten();
+        standin::clearFaultRules(server->db());
+        const auto vorher = proTitel();
+        automation::FaultRule r;
+        r.member = "PrepareObjectEx";
+        r.message = "gestört";
+        if (f.antwort) {
+            r.action = automation::FaultRule::Action::Return;
+            r.result = *f.antwort;
+        }
+        standin::addFaultRule(eloStore->db(), r);
+        uebernehmeNachrichten();
+        EXPECT_EQ(proTitel(), vorher);
+        for (auto item : nachrichten()) EXPECT_FALSE(markiert(item)) << item;
+
+        standin::clearFaultRules(eloStore->db());
+        uebernehmeNachrichten();
+        wieEineSaubereWelt();
+        allesEinmal();
+    }
+}
+
 // Rows under a message's path that another message wrote (the server gave a
 // new message the path of a deleted one) or that went into another archive
 // are dropped, even where their document exists: the message is filed on
@@ -812,22 +913,23 @@ TEST_F(NieDoppelt, AFailedLinkAndReferenceAreMadeWhenTheMarkFailedToo) {
     EXPECT_EQ(eloStore->referencesOf(dokumentId("Antwort")).size(), 1u);
 }
 
-// A document whose id the archive never tells is looked up where it was
-// filed: in its folder, or among the documents without one. Only one that
-// nothing can find, because it waits in the postbox, is stored once more,
-// and never again after that.
+// A document whose id the archive never tells is looked up by what the
+// filing wrote on it: in the postbox, in its folder, or among the documents
+// without one. Only one that nothing can tell from a copy nobody knows of is
+// stored once more, and never again after that.
 TEST_F(NieDoppelt, ADocumentWhoseIdIsNeverToldIsLookedUpOrStoredOnceMoreAtMost) {
     struct Fall {
         const char* name;
         std::int32_t modus;
         bool ersterUmzugScheitert;  // the first document stays in the postbox
-        std::map<std::string, int> titel;
+        bool fremdeKopie;           // beside a copy of it that no journal names
+        int kopien;                 // documents titled a.pdf in the end
     };
     const Fall faelle[] = {
-        {"in a folder", zt::common::anhangModus::AlsLinks, false, erwartet()},
-        {"without a folder", zt::common::anhangModus::MitStempel, false, erwartet()},
-        {"in the postbox", zt::common::anhangModus::AlsLinks, true,
-         {{"Angebot", 1}, {"a.pdf", 2}, {"b.pdf", 1}, {"Fax", 1}, {"Antwort", 1}}},
+        {"in a folder", zt::common::anhangModus::AlsLinks, false, false, 1},
+        {"without a folder", zt::common::anhangModus::MitStempel, false, false, 1},
+        {"in the postbox", zt::common::anhangModus::AlsLinks, true, false, 1},
+        {"in the postbox beside a copy nobody knows of", zt::common::anhangModus::AlsLinks, true, true, 3},
     };
     for (const Fall& fall : faelle) {
         SCOPED_TRACE(fall.name);
@@ -835,31 +937,46 @@ TEST_F(NieDoppelt, ADocumentWhoseIdIsNeverToldIsLookedUpOrStoredOnceMoreAtMost) 
         setzeZahl("email", "stdMethod", fall.modus);
         brichElo("GetEntryId");
         if (fall.ersterUmzugScheitert) brichElo("MoveToArchive", 0, 1);
-        for (int lauf = 0; lauf < 3; ++lauf) uebernehmeNachrichten();
-        EXPECT_EQ(proTitel().at("a.pdf"), 1);
+        uebernehmeNachrichten();
+        if (fall.fremdeKopie) {
+            auto kopie = *eloStore->object(dokumentId("a.pdf"));
+            ASSERT_TRUE(kopie.inPostbox);
+            kopie.id = 0;
+            eloStore->insertObject(kopie);
+        }
+        for (int lauf = 0; lauf < 2; ++lauf) uebernehmeNachrichten();
+        EXPECT_EQ(proTitel().at("a.pdf"), fall.fremdeKopie ? 2 : 1);
         standin::clearFaultRules(eloStore->db());
         uebernehmeNachrichten();
         for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
-        EXPECT_EQ(proTitel(), fall.titel);
-        EXPECT_EQ(eloStore->postbox().size(), fall.ersterUmzugScheitert ? 1u : 0u);
+        auto titel = erwartet();
+        titel["a.pdf"] = fall.kopien;
+        EXPECT_EQ(proTitel(), titel);
+        EXPECT_EQ(eloStore->postbox().size(), fall.fremdeKopie ? 2u : 0u);
         uebernehmeNachrichten();
-        EXPECT_EQ(proTitel(), fall.titel);
+        EXPECT_EQ(proTitel(), titel);
     }
 }
 
 // The main document's additional text goes to the archive by move; the copy
-// stored once more in place of one that nothing can find carries it too.
+// stored once more in place of one that nothing can tell from a copy nobody
+// knows of carries it too.
 TEST_F(NieDoppelt, AMainDocumentStoredOnceMoreKeepsItsAdditionalText) {
     neueWelt();
     brichElo("GetEntryId");
     brichElo("MoveToArchive", 2, 1);  // the e-mail's own move, after its two attachments'
-    for (int lauf = 0; lauf < 3; ++lauf) uebernehmeNachrichten();
+    uebernehmeNachrichten();
+    auto fremd = *eloStore->object(dokumentId("Angebot"));
+    ASSERT_TRUE(fremd.inPostbox);
+    fremd.id = 0;
+    const std::int32_t fremdeKopie = eloStore->insertObject(fremd);
+    for (int lauf = 0; lauf < 2; ++lauf) uebernehmeNachrichten();
     standin::clearFaultRules(eloStore->db());
     uebernehmeNachrichten();
     EXPECT_TRUE(markiert(angebot));
     int angebote = 0;
     for (const auto& d : dokumente()) {
-        if (d.shortName != "Angebot") continue;
+        if (d.shortName != "Angebot" || d.id == fremdeKopie) continue;
         ++angebote;
         EXPECT_EQ(d.memo, "Hallo") << d.id;
     }
@@ -948,6 +1065,94 @@ TEST_P(Fehlerpunkt, NothingLostNothingTwice) {
     const int k = indexImProtokoll(stelle);
     ASSERT_GE(k, 0) << stelle.aufruf << " #" << stelle.nr << " is not called by the run";
     pruefe(stelle.elo, k, art);
+}
+
+// What kills a program at an archive call: thrown where the call would reach
+// the client, and caught by nothing of the filing, so that nothing after it
+// runs but what unwinding runs. The journal, the archive and the server are
+// left as a kill -9 at that moment leaves them.
+struct Getoetet {};
+
+// The archive client of a program that is killed at its call number `bei`
+// (from 0). Calls that destructors make afterwards fail: nothing answers.
+class ToedlicherClient : public automation::Object {
+public:
+    ToedlicherClient(ObjectPtr inner, int bei) : inner_(std::move(inner)), bei_(bei) {}
+    Value invoke(std::string_view member, automation::InvokeKind kind, std::vector<Value>& args) override {
+        const int nr = aufrufe_++;
+        if (nr == bei_) throw Getoetet{};
+        if (nr > bei_) throw automation::AutomationError("beendet");
+        return inner_->invoke(member, kind, args);
+    }
+    std::string className() const override { return inner_->className(); }
+
+private:
+    ObjectPtr inner_;
+    int bei_;
+    int aufrufe_ = 0;
+};
+
+// A program killed at any archive call of an e-mail whose two attachments
+// share one name, in the modes that file the attachments without a folder,
+// as linked documents, and inside the .eml; then a new program runs. The
+// archive is then the clean world's (nothing lost, nothing twice, nothing
+// left in the postbox), every message is marked and the journal is empty.
+TEST_F(Fehlerpunkte, AKillAtAnyArchiveCallOfAMessageLeavesNothingForTheNextProgramToFileTwice) {
+    const std::int32_t modi[] = {zt::common::anhangModus::MitStempel, zt::common::anhangModus::AlsLinks,
+                                 zt::common::anhangModus::AlsEml};
+    for (const std::int32_t modus : modi) {
+        SCOPED_TRACE("mode " + std::to_string(modus));
+        const auto welt = [&] {
+            neueWelt(true);
+            setzeZahl("email", "stdMethod", modus);
+            setzeSchalter("email", "withStamp", true);
+        };
+        welt();
+        standin::clearCallLog(eloStore->db());
+        uebernehmeNachrichten();
+        const auto sauber = abbild();
+        // The e-mail's calls: from the probe before it to the probe before the next message.
+        const auto log = standin::readCallLog(eloStore->db());
+        std::vector<int> proben;
+        for (std::size_t i = 0; i < log.size(); ++i)
+            if (log[i].find("ELO.EditDlgActive") != std::string::npos) proben.push_back(static_cast<int>(i));
+        ASSERT_GE(proben.size(), 2u);
+        ASSERT_TRUE(std::any_of(log.begin() + proben[0], log.begin() + proben[1], [](const std::string& z) {
+            return z.find("ELO.AddPostboxFile") != std::string::npos;
+        }));
+
+        // After a call that reads, or fills in a document in the client's
+        // memory only, the filing goes straight on to its next call, without
+        // a record of the journal in between: a kill at that next call leaves
+        // just what a kill at the call before leaves, and is left out.
+        const auto nurImSpeicher = [](const std::string& aufruf) {
+            for (const char* m : {"Version", "GetArcName", "ReadObjMask", "PrepareObjectEx", "ObjShort", "MaskFlags",
+                                  "ObjFlags", "SetObjAttrib", "ObjXDate", "ObjMemo", "ObjAcl"}) {
+                const std::string kopf = std::string("ELO.") + m;
+                if (aufruf.compare(0, kopf.size(), kopf) == 0 &&
+                    (aufruf.size() == kopf.size() || aufruf[kopf.size()] == '(' || aufruf[kopf.size()] == ' '))
+                    return true;
+            }
+            return false;
+        };
+        for (int k = proben[0] + 1; k < proben[1]; ++k) {
+            if (nurImSpeicher(log[static_cast<std::size_t>(k) - 1])) continue;
+            SCOPED_TRACE("killed at " + log[static_cast<std::size_t>(k)]);
+            welt();
+            standin::setCallLogEnabled(eloStore->db(), false);
+            standin::setCallLogEnabled(server->db(), false);
+            TimerAttr.EloObjekt = std::make_shared<ToedlicherClient>(elo, k);
+            EXPECT_THROW(uebernehmeNachrichten(), Getoetet);
+            // The next program, with a client object of its own.
+            ASSERT_TRUE(elo::verbindeElo(elo, true));
+            TimerAttr.EloObjekt = elo;
+            keinesOhneHauptdokument();
+            uebernehmeNachrichten();
+            EXPECT_EQ(abbild(), sauber);
+            for (auto item : nachrichten()) EXPECT_TRUE(markiert(item)) << item;
+            for (auto item : nachrichten()) EXPECT_TRUE(journal().lies(id(item)).leer()) << item;
+        }
+    }
 }
 
 // Drawn from the call log of one run of the small world: the listing, the

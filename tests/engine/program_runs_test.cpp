@@ -45,7 +45,8 @@ using zt::test::Programm;
 // settings that let "/T" make one run and end.
 class Welt {
 public:
-    explicit Welt(const fs::path& wurzel) : wurzel_(wurzel) {
+    // gleichnamig: the e-mail's two attachments share one name.
+    explicit Welt(const fs::path& wurzel, bool gleichnamig = false) : wurzel_(wurzel) {
         // The runtime folder is made by the programs, private as it must be.
         for (const char* d : {"home", "tmp"}) fs::create_directories(wurzel / d);
         ::setenv("ZETTORY_HOME", (wurzel / "home").c_str(), 1);
@@ -83,7 +84,7 @@ public:
         auto angebot = mail("Angebot");
         for (const char* name : {"a.pdf", "b.pdf"}) {
             standin::AttachmentIn a;
-            a.fileName = name;
+            a.fileName = gleichnamig ? "scan.jpg" : name;
             a.data = name;
             angebot.attachments.push_back(a);
         }
@@ -98,8 +99,10 @@ public:
                        {server->deliver(exchange, sms), "Kurz"},
                        {server->deliver(exchange, medien("Fax 2")), "Fax 2"},
                        {server->deliver(server->specialArchive(standin::kSentItems)->id, antwort), "Antwort"}};
-        erwartet = {{"Angebot", 1}, {"a.pdf", 1}, {"b.pdf", 1}, {"Fax 1", 1},
-                    {"Kurz", 1},    {"Fax 2", 1}, {"Antwort", 1}};
+        erwartet = {{"Angebot", 1}, {"Fax 1", 1}, {"Kurz", 1}, {"Fax 2", 1}, {"Antwort", 1}};
+        anhaenge = gleichnamig ? std::map<std::string, int>{{"scan.jpg", 2}}
+                               : std::map<std::string, int>{{"a.pdf", 1}, {"b.pdf", 1}};
+        erwartet.insert(anhaenge.begin(), anhaenge.end());
 
         auto registry = platform::fileRegistry();
         auto schluessel = [&](const std::string& name) {
@@ -131,6 +134,21 @@ public:
         standin::setCallLogEnabled(elo->db(), true);
     }
 
+    // How e-mails and sent items file their attachments (with the stamp
+    // note where the mode has one). In the .eml mode no attachment is a
+    // document of its own.
+    void setzeModus(std::int32_t modus) {
+        auto registry = platform::fileRegistry();
+        for (const char* typ : {"email", "outbox"}) {
+            auto k = registry->openKey(std::string("Software\\Kelvorn\\zettory\\") + typ, true);
+            k->writeInteger("stdMethod", modus);
+            platform::RegValue an;
+            an.text = "1";
+            k->writeValue("withStamp", an);
+        }
+        if (modus == zt::common::anhangModus::AlsEml)
+            for (const auto& [titel, anzahl] : anhaenge) erwartet.erase(titel);
+    }
     void setzeIntervall(int ms) {
         platform::fileRegistry()->openKey("Software\\Kelvorn\\zettory", true)->writeInteger("TimerInt", ms);
     }
@@ -156,6 +174,16 @@ public:
         for (const auto& zeile : standin::readCallLog(elo->db()))
             if (zeile.find("AddPostboxFile") != std::string::npos) return true;
         return false;
+    }
+    // The archive client stops answering at the call of `member` with these
+    // arguments after the first n such calls.
+    void haengeBei(const std::string& member, std::vector<std::string> args, int n) {
+        automation::FaultRule regel;
+        regel.member = member;
+        regel.args = std::move(args);
+        regel.action = automation::FaultRule::Action::Hang;
+        regel.after = n;
+        standin::addFaultRule(elo->db(), regel);
     }
     // Whether a program is held up in that call now.
     bool haengt() {
@@ -211,6 +239,7 @@ public:
     std::shared_ptr<se::EloStore> elo;
     std::vector<std::pair<std::int64_t, std::string>> nachrichten;
     std::map<std::string, int> erwartet;
+    std::map<std::string, int> anhaenge;  // the e-mail's attachments, by title
 
 private:
     fs::path wurzel_;
@@ -242,6 +271,16 @@ protected:
         ASSERT_TRUE(z.gestartet());
         EXPECT_EQ(z.ende(Haengt), 0) << name;
     }
+    // A run that the world's rule holds up in a call, killed there.
+    void toete(Welt& w, const std::string& name) {
+        Programm z = zettory(w.ausgabe(name));
+        ASSERT_TRUE(z.gestartet());
+        ASSERT_TRUE(bisDann([&] { return w.haengt() || z.ende(0ms); })) << z.ausgabe();
+        ASSERT_TRUE(w.haengt()) << z.ausgabe();
+        z.signal(SIGKILL);
+        z.ende(Haengt);
+        standin::clearFaultRules(w.elo->db());
+    }
 };
 
 // Killed after k calls of a run, then run again: whatever the kill struck,
@@ -272,6 +311,50 @@ TEST_F(Programmlauf, AKillAtAnyPointOfARunLosesNothingAndFilesNothingTwice) {
         w.keinesOhneHauptdokument();
         laufe(w, "danach");
         w.allesEinmal(1);
+    }
+}
+
+// Killed while the archive names the document just stored or just moved
+// (the call hangs), in the modes that file the attachments without a folder,
+// as linked documents and inside the .eml, with two attachments of one name:
+// the next program finds each document where it went and files none twice.
+TEST_F(Programmlauf, AKillWhileTheArchiveNamesAStoredOrMovedDocumentFilesNothingTwice) {
+    struct Fall {
+        std::int32_t modus;
+        int nach;  // the GetEntryId(-2) calls let through: store, move, store, move
+    };
+    std::vector<Fall> faelle;
+    for (const std::int32_t modus : {zt::common::anhangModus::MitStempel, zt::common::anhangModus::AlsLinks})
+        for (int nach = 0; nach < 4; ++nach) faelle.push_back({modus, nach});
+    for (int nach = 0; nach < 2; ++nach) faelle.push_back({zt::common::anhangModus::AlsEml, nach});
+    for (const Fall& f : faelle) {
+        const std::string name = "modus" + std::to_string(f.modus) + "_" + std::to_string(f.nach);
+        SCOPED_TRACE(name);
+        Welt w(dir() / name, true);
+        w.setzeModus(f.modus);
+        w.haengeBei("GetEntryId", {"-2"}, f.nach);
+        toete(w, "getoetet");
+        w.keinesOhneHauptdokument();
+        laufe(w, "danach");
+        w.allesEinmal(0);
+    }
+}
+
+// The archive hangs where it would name the document just stored or moved,
+// at every run, and every run is killed there: each run gets a step further,
+// none stores a copy the next cannot find, and the first run that is not held
+// up files the rest.
+TEST_F(Programmlauf, AnArchiveThatHangsAfterEveryStoreCostsNoCopy) {
+    for (const std::int32_t modus : {zt::common::anhangModus::MitStempel, zt::common::anhangModus::AlsLinks}) {
+        SCOPED_TRACE("mode " + std::to_string(modus));
+        Welt w(dir() / ("modus" + std::to_string(modus)), true);
+        w.setzeModus(modus);
+        for (int lauf = 0; lauf < 3; ++lauf) {
+            w.haengeBei("GetEntryId", {"-2"}, 0);
+            toete(w, "getoetet" + std::to_string(lauf));
+        }
+        laufe(w, "danach");
+        w.allesEinmal(0);
     }
 }
 

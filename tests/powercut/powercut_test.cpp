@@ -214,12 +214,10 @@ std::string modeName(const ::testing::TestParamInfo<std::int32_t>& mode) {
     return "Modus" + std::to_string(mode.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, PowerCut, ::testing::Values(common::anhangModus::AlsLinks, common::anhangModus::AlsEml),
+INSTANTIATE_TEST_SUITE_P(Modes, PowerCut,
+                         ::testing::Values(common::anhangModus::MitStempel, common::anhangModus::AlsLinks,
+                                           common::anhangModus::AlsEml),
                          modeName);
-// Attachments filed without a folder: a cut between an attachment's move and
-// the journal's record of it leaves that message unfiled for good, as long as
-// the journal counts a document as moved only when it lies in a folder.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Modes, PowerCut, ::testing::Values(common::anhangModus::MitStempel), modeName);
 
 }  // namespace
 }  // namespace zt::test::cut

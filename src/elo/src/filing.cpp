@@ -38,6 +38,27 @@ private:
     bool aktiv_;
 };
 
+// One filing in progress: the client, the document with what is written on
+// it, the settings it reads and writes back, the way it is filed, and how far
+// it got. Each step of the filing takes it whole.
+struct Ablagevorgang {
+    const ObjectPtr& elo;
+    // Its additional text goes to the archive by move.
+    Dokument& dok;
+    const Nachrichtenangaben& angaben;
+    zt::common::TExportRec& rec;
+    const Ablageweise& weise;
+    Dokumentfortschritt& f;
+    std::int32_t& neueId;            // the caller's: the id of the filed document
+    bool neueAcl = false;            // the client takes access lists through ObjAcl
+    bool anhangOhneEintrag = false;  // an attachment filed without a folder
+    std::int64_t r = 1;              // the result of the store, then of the move
+
+    // A sent item goes into its recipient's folder; an attachment filed
+    // without a folder does not.
+    bool empfaengerOrdner() const { return !anhangOhneEintrag && weise.gesendet; }
+};
+
 // The index fields that the settings fill with the message's own values:
 // type, sender, recipients, CC, BCC, time and marker (-1 for none).
 std::array<std::int32_t, 7> konfigurierteFelder(const zt::common::TExportRec& rec) {
@@ -65,16 +86,18 @@ std::string stempelNotiz(std::int32_t methode, std::string_view namen) {
 
 // A sent item goes into the folder of its primary recipient below the base
 // folder. False when that folder cannot be had; nothing is stored then.
-bool waehleEmpfaengerOrdner(const ObjectPtr& elo, const Nachrichtenangaben& angaben, const Ablageweise& weise,
-                            zt::common::TExportRec& rec) {
-    rec.stdDest = gibStrukturOrdner(elo, weise.benutzer, angaben.hauptEmpfaenger, rec.stdDest);
-    return rec.stdDest >= 0;
+bool waehleEmpfaengerOrdner(Ablagevorgang& v) {
+    v.rec.stdDest = gibStrukturOrdner(v.elo, v.weise.benutzer, v.angaben.hauptEmpfaenger, v.rec.stdDest);
+    return v.rec.stdDest >= 0;
 }
 
 // The new document of the configured mask with its short name, flags, index
 // fields, date and additional text, not yet stored.
-void bereiteDokumentVor(const ObjectPtr& elo, Dokument& dok, const Nachrichtenangaben& angaben,
-                        zt::common::TExportRec& rec) {
+void bereiteDokumentVor(Ablagevorgang& v) {
+    const ObjectPtr& elo = v.elo;
+    Dokument& dok = v.dok;
+    const Nachrichtenangaben& angaben = v.angaben;
+    zt::common::TExportRec& rec = v.rec;
     if (elo->call("ReadObjMask", {rec.Mask}).asInteger() != 1) rec.Mask = 0;
     elo->call("PrepareObjectEx", {0, DokumentTyp, rec.Mask});
     elo->put("ObjShort", dok.kurzname);
@@ -129,11 +152,13 @@ Zielwahl endeMit(bool ergebnis) { return {false, {}, ergebnis}; }
 Zielwahl nach(std::int32_t ordner) { return {true, "#" + std::to_string(ordner), false}; }
 
 // Resolves the target code in stdDest (not 0) into a folder.
-Zielwahl loeseZielAuf(const ObjectPtr& elo, zt::common::TExportRec& rec, bool anhangOhneEintrag, bool automatisch) {
+Zielwahl loeseZielAuf(Ablagevorgang& v) {
+    const ObjectPtr& elo = v.elo;
+    zt::common::TExportRec& rec = v.rec;
     // Stored without a folder: the target text stays empty.
-    if (anhangOhneEintrag) return {true, {}, false};
+    if (v.anhangOhneEintrag) return {true, {}, false};
     if (rec.stdDest == zt::common::ablageziel::Ablagedialog) {
-        if (automatisch) return endeMit(false);
+        if (v.weise.automatisch) return endeMit(false);
         try {
             elo->call("BringToFront");
         } catch (const zt::automation::Failure&) {
@@ -179,9 +204,11 @@ void kopiereAcl(const ObjectPtr& elo, bool neueAcl, std::int32_t ordner, std::in
     }
 }
 
-void melde(Dokumentfortschritt& f, Ablageschritt schritt) {
+void melde(Dokumentfortschritt& f, Ablageschritt schritt, bool festschreiben = false) {
     f.schritt = schritt;
+    f.festschreiben = festschreiben;
     if (f.notiere) f.notiere(f);
+    f.festschreiben = false;
 }
 
 // The id the archive names for the document stored or moved last; 0 for none.
@@ -191,54 +218,59 @@ std::int32_t letzteId(const ObjectPtr& elo) {
 }
 
 // Stores the document in the postbox, with what the settings write on it.
-// False when nothing was stored; r is the store's result.
-bool speichere(const ObjectPtr& elo, Dokument& dok, const Nachrichtenangaben& angaben,
-               zt::common::TExportRec& rec, const Ablageweise& weise, bool empfaengerOrdner, std::int64_t& r,
-               Dokumentfortschritt& f) {
-    if (empfaengerOrdner && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec)) return false;
-    bereiteDokumentVor(elo, dok, angaben, rec);
-    if (weise.verschlagworten) verschlagworte(elo, rec);
+// False when nothing was stored; v.r is the store's result.
+bool speichere(Ablagevorgang& v) {
+    if (v.empfaengerOrdner() && v.rec.stdDest != 0 && !waehleEmpfaengerOrdner(v)) return false;
+    bereiteDokumentVor(v);
+    if (v.weise.verschlagworten) verschlagworte(v.elo, v.rec);
 
-    r = elo->call("AddPostboxFile", {LocalPath{dok.datei}}).asInteger();
-    if (!weise.skript.empty()) rec.stdDest = 0;
-    if (r <= 0) return false;
+    v.r = v.elo->call("AddPostboxFile", {LocalPath{v.dok.datei}}).asInteger();
+    if (!v.weise.skript.empty()) v.rec.stdDest = 0;
+    if (v.r <= 0) return false;
+    // Recorded before its id is asked: a program ended while that call
+    // hangs leaves a document that the next attempt looks for in the
+    // postbox, instead of storing it again.
+    v.f.id = 0;
+    melde(v.f, Ablageschritt::Gespeichert);
     try {
-        f.id = letzteId(elo);
+        v.f.id = letzteId(v.elo);
     } catch (const zt::automation::Failure&) {
-        // The move names it, or a later attempt looks it up in its folder.
-        f.id = 0;
+        // The move names it, or a later attempt looks it up.
+        v.f.id = 0;
     }
-    melde(f, Ablageschritt::Gespeichert);
+    // On disk, with its id where the archive told it, before the move: a
+    // power failure then never leaves a document that has left the postbox
+    // while the journal knows neither its store nor its id.
+    melde(v.f, Ablageschritt::Gespeichert, true);
     return true;
 }
 
 // A document that an earlier attempt left in the postbox: its target is found
 // again as for a new one (a script keeps it in the postbox, a sent item goes
 // to its recipient's folder). False when that folder cannot be had.
-bool zielWieder(const ObjectPtr& elo, const Nachrichtenangaben& angaben, zt::common::TExportRec& rec,
-                const Ablageweise& weise, bool empfaengerOrdner) {
-    if (!weise.skript.empty()) {
-        rec.stdDest = 0;
+bool zielWieder(Ablagevorgang& v) {
+    if (!v.weise.skript.empty()) {
+        v.rec.stdDest = 0;
         return true;
     }
-    return !(empfaengerOrdner && rec.stdDest != 0 && !waehleEmpfaengerOrdner(elo, angaben, weise, rec));
+    return !(v.empfaengerOrdner() && v.rec.stdDest != 0 && !waehleEmpfaengerOrdner(v));
 }
 
 // Moves the stored document to its target. One that an earlier attempt
 // stored is first made the document the move files. Its id is the one ELO
 // names after the move, or else the one it named at the store: a document
 // keeps its id when it leaves the postbox.
-std::int64_t verschiebe(const ObjectPtr& elo, const std::string& ziel, const zt::common::TExportRec& rec,
-                        bool frueherGespeichert, Dokumentfortschritt& f) {
-    if (frueherGespeichert && elo->call("PrepareObjectEx", {f.id, 0, 0}).asInteger() != 2) return 0;
-    const std::int64_t r = elo->call("MoveToArchive", {ziel}).asInteger();
+std::int64_t verschiebe(Ablagevorgang& v, const std::string& ziel, bool frueherGespeichert) {
+    Dokumentfortschritt& f = v.f;
+    if (frueherGespeichert && v.elo->call("PrepareObjectEx", {f.id, 0, 0}).asInteger() != 2) return 0;
+    const std::int64_t r = v.elo->call("MoveToArchive", {ziel}).asInteger();
     // After a failed move ELO may still name an earlier document; that one
     // must not receive this filing's notes and rights.
     if (r <= 0) return r;
-    f.ziel = rec.stdDest;
+    f.ziel = v.rec.stdDest;
     std::int32_t genannt = 0;
     try {
-        genannt = letzteId(elo);
+        genannt = letzteId(v.elo);
     } catch (const zt::automation::Failure&) {
         if (f.id == 0) {
             // Moved, and no id known: the next attempt looks for it.
@@ -252,8 +284,12 @@ std::int64_t verschiebe(const ObjectPtr& elo, const std::string& ziel, const zt:
 
 // What is left to do once the document is at its target, each step once;
 // the last one done is recorded as the end of the filing.
-void vollende(const ObjectPtr& elo, const Dokument& dok, const zt::common::TExportRec& rec,
-              const Ablageweise& weise, bool neueAcl, std::int32_t neueId, Dokumentfortschritt& f) {
+void vollende(Ablagevorgang& v) {
+    const std::int32_t neueId = v.neueId;
+    const ObjectPtr& elo = v.elo;
+    const Dokument& dok = v.dok;
+    const zt::common::TExportRec& rec = v.rec;
+    Dokumentfortschritt& f = v.f;
     struct Nachschritt {
         Ablageschritt schritt;
         std::function<void()> tue;
@@ -272,9 +308,9 @@ void vollende(const ObjectPtr& elo, const Dokument& dok, const zt::common::TExpo
     // Only a document that reached its folder takes the folder's rights.
     if (f.schritt < Ablageschritt::Berechtigt && rec.stdDest != zt::common::ablageziel::Postbox &&
         rec.stdDest != zt::common::ablageziel::Ablagedialog && neueId > 0)
-        offen.push_back({Ablageschritt::Berechtigt, [&] { kopiereAcl(elo, neueAcl, rec.stdDest, neueId); }});
-    if (f.schritt < Ablageschritt::Fertig && !weise.skript.empty())
-        offen.push_back({Ablageschritt::Fertig, [&] { elo->call("RunEloScript", {weise.skript}); }});
+        offen.push_back({Ablageschritt::Berechtigt, [&] { kopiereAcl(elo, v.neueAcl, rec.stdDest, neueId); }});
+    if (f.schritt < Ablageschritt::Fertig && !v.weise.skript.empty())
+        offen.push_back({Ablageschritt::Fertig, [&] { elo->call("RunEloScript", {v.weise.skript}); }});
 
     if (offen.empty()) {
         if (f.schritt < Ablageschritt::Fertig) melde(f, Ablageschritt::Fertig);
@@ -287,46 +323,116 @@ void vollende(const ObjectPtr& elo, const Dokument& dok, const zt::common::TExpo
     }
 }
 
+// Prepares an object that exists; false when the client clearly says there
+// is none (0). Any other answer is one it gave without knowing, and fails
+// like a failing call: nothing is concluded from it.
+bool bereiteVorhandenesVor(const ObjectPtr& elo, std::int32_t id) {
+    const std::int64_t antwort = elo->call("PrepareObjectEx", {id, 0, 0}).asInteger();
+    if (antwort == 2) return true;
+    if (antwort == 0) return false;
+    throw zt::automation::AutomationError("ELO antwortet unklar: PrepareObjectEx gibt " + std::to_string(antwort));
+}
+
+// The ids of a list that CollectChildList answers ("id:id:..."), in order.
+std::vector<std::int32_t> idsDerListe(std::string_view liste) {
+    std::vector<std::int32_t> ids;
+    for (std::size_t anfang = 0; anfang <= liste.size();) {
+        std::size_t ende = liste.find(':', anfang);
+        if (ende == std::string_view::npos) ende = liste.size();
+        const auto id = zt::common::alsGanzzahl(liste.substr(anfang, ende - anfang));
+        anfang = ende + 1;
+        if (id && *id > 0) ids.push_back(*id);
+    }
+    return ids;
+}
+
+std::vector<std::int32_t> inDerPostbox(const ObjectPtr& elo) {
+    return idsDerListe(elo->call("CollectChildList", {PostboxListe}).asText());
+}
+
 // Whether the document has the values this filing writes on a document.
-bool traegtAngaben(const ObjectPtr& elo, std::int32_t id, const Dokument& dok, const Nachrichtenangaben& angaben,
-                   const zt::common::TExportRec& rec) {
-    if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() != 2) return false;
-    if (elo->get("ObjTypeEx").asInteger() < DokumentTyp || elo->get("ObjXDate").asText() != angaben.datum)
+bool traegtAngaben(const Ablagevorgang& v, std::int32_t id) {
+    const ObjectPtr& elo = v.elo;
+    if (elo->call("GetEntryName", {id}).asText() != v.dok.kurzname || !bereiteVorhandenesVor(elo, id)) return false;
+    if (elo->get("ObjTypeEx").asInteger() < DokumentTyp || elo->get("ObjXDate").asText() != v.angaben.datum)
         return false;
-    const auto felder = konfigurierteFelder(rec);
-    const auto werte = eigeneWerte(dok, angaben);
+    const auto felder = konfigurierteFelder(v.rec);
+    const auto werte = eigeneWerte(v.dok, v.angaben);
     for (std::size_t k = 0; k < felder.size(); ++k)
         if (felder[k] >= 0 && elo->call("GetObjAttrib", {felder[k]}).asText() != *werte[k]) return false;
     return true;
 }
 
+// The document among ids that this filing stored, found by what it wrote on
+// it; 0 when none fits. Documents that other documents of the message hold
+// are not it. Of those that fit, the first is taken when they are no more
+// than the message's documents of this name that are looked for: they carry
+// the same values, and each gets one of them. More that fit means a copy
+// nobody knows of among them: none is known to be the one filed.
+std::int32_t findeWieder(const Ablagevorgang& v, std::vector<std::int32_t> ids) {
+    std::ranges::sort(ids);
+    std::vector<std::int32_t> passende;
+    for (const std::int32_t id : ids)
+        if (std::ranges::find(v.f.vergeben, id) == v.f.vergeben.end() && traegtAngaben(v, id)) passende.push_back(id);
+    if (passende.empty() || passende.size() > static_cast<std::size_t>(std::max(1, v.f.gesucht))) return 0;
+    return passende.front();
+}
+
+// Where the filing put the document when it moved it: its folder, or for an
+// attachment filed without an entry the documents that have none.
+std::vector<std::int32_t> amZiel(const Ablagevorgang& v, std::int32_t ziel) {
+    return idsDerListe(v.elo->call("CollectChildList", {v.anhangOhneEintrag ? 0 : ziel}).asText());
+}
+
+// A document an earlier attempt stored: whether it still waits in the
+// postbox for its move, with its id (looked up there when it was never
+// told). One that has left the postbox, moved before its record followed,
+// is found where it went and goes on from its target.
+enum class Verbleib { Postbox, AmZiel, Unauffindbar };
+
+Verbleib findeGespeichertes(Ablagevorgang& v) {
+    Dokumentfortschritt& f = v.f;
+    const std::vector<std::int32_t> postbox = inDerPostbox(v.elo);
+    if (f.id != 0) return std::ranges::find(postbox, f.id) != postbox.end() ? Verbleib::Postbox : Verbleib::AmZiel;
+    f.id = findeWieder(v, postbox);
+    if (f.id != 0) {
+        melde(f, Ablageschritt::Gespeichert, true);
+        return Verbleib::Postbox;
+    }
+    f.id = findeWieder(v, amZiel(v, v.rec.stdDest));
+    return f.id != 0 ? Verbleib::AmZiel : Verbleib::Unauffindbar;
+}
+
 // Until the document is at its target: stored, or taken up in the postbox
 // where an earlier attempt left it, and moved. The filing's result when it
 // ends here; nothing when it goes on.
-std::optional<bool> bringeZumZiel(const ObjectPtr& elo, Dokument& dok, const Nachrichtenangaben& angaben,
-                                  zt::common::TExportRec& rec, const Ablageweise& weise, bool anhangOhneEintrag,
-                                  std::int64_t& r, Dokumentfortschritt& f) {
-    const bool empfaengerOrdner = !anhangOhneEintrag && weise.gesendet;
+std::optional<bool> bringeZumZiel(Ablagevorgang& v) {
+    Dokumentfortschritt& f = v.f;
     const bool frueherGespeichert = f.schritt == Ablageschritt::Gespeichert;
-    if (frueherGespeichert ? !zielWieder(elo, angaben, rec, weise, empfaengerOrdner)
-                           : !speichere(elo, dok, angaben, rec, weise, empfaengerOrdner, r, f))
-        return false;
+    if (frueherGespeichert ? !zielWieder(v) : !speichere(v)) return false;
     f.ziel = 0;
-    if (rec.stdDest == 0) return std::nullopt;
-    const Zielwahl ziel = loeseZielAuf(elo, rec, anhangOhneEintrag, weise.automatisch);
+    if (v.rec.stdDest == 0) return std::nullopt;
+    const Zielwahl ziel = loeseZielAuf(v);
     if (!ziel.verschieben) {
         // Nothing chosen in the folder dialog: the document stays in the
         // postbox, without notes.
         if (ziel.ergebnis) melde(f, Ablageschritt::Fertig);
         return ziel.ergebnis;
     }
-    if (frueherGespeichert && f.id == 0) {
-        // Nothing names the document in the postbox for the move.
-        f.unauffindbar = true;
-        return false;
+    if (frueherGespeichert) {
+        switch (findeGespeichertes(v)) {
+            case Verbleib::Postbox: break;
+            case Verbleib::AmZiel:
+                f.ziel = v.rec.stdDest;
+                melde(f, Ablageschritt::AmZiel);
+                return std::nullopt;
+            case Verbleib::Unauffindbar:
+                f.unauffindbar = true;
+                return false;
+        }
     }
-    r = verschiebe(elo, ziel.text, rec, frueherGespeichert, f);
-    if (r <= 0) return false;
+    v.r = verschiebe(v, ziel.text, frueherGespeichert);
+    if (v.r <= 0) return false;
     if (f.id == 0) {
         melde(f, Ablageschritt::AmZiel);
         return false;
@@ -335,16 +441,13 @@ std::optional<bool> bringeZumZiel(const ObjectPtr& elo, Dokument& dok, const Nac
 }
 
 // Back at the target of the earlier attempt, for the steps left. A document
-// moved there without an id is looked up in its folder; false when it cannot
-// be found.
-bool zurueckAmZiel(const ObjectPtr& elo, const Dokument& dok, const Nachrichtenangaben& angaben,
-                   zt::common::TExportRec& rec, bool anhangOhneEintrag, Dokumentfortschritt& f) {
-    rec.stdDest = f.ziel;
+// moved there without an id is looked up there; false when it cannot be
+// found.
+bool zurueckAmZiel(Ablagevorgang& v) {
+    Dokumentfortschritt& f = v.f;
+    v.rec.stdDest = f.ziel;
     if (f.id != 0 || f.ziel == 0) return true;
-    // An attachment filed without an entry went to no folder: it is looked
-    // for among the documents that have none.
-    if (anhangOhneEintrag || f.ziel > 0)
-        f.id = findeAbgelegtesDokument(elo, anhangOhneEintrag ? 0 : f.ziel, dok, angaben, rec);
+    if (v.anhangOhneEintrag || f.ziel > 0) f.id = findeWieder(v, amZiel(v, f.ziel));
     if (f.id == 0) {
         f.unauffindbar = true;
         return false;
@@ -363,17 +466,17 @@ bool legeInEloAb(const ObjectPtr& elo, Dokument dok, const Nachrichtenangaben& a
     Dokumentfortschritt& f = fortschritt ? *fortschritt : einmalig;
     if (weise.verschlagworten && f.schritt == Ablageschritt::Keiner) loescheIndexWerte();
     try {
-        const bool neueAcl = neueAclMethode(elo->get("Version").asInteger());
-        const bool anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == zt::common::anhangModus::MitStempel;
-        std::int64_t r = 1;
+        Ablagevorgang v{elo, dok, angaben, rec, weise, f, neueId};
+        v.neueAcl = neueAclMethode(elo->get("Version").asInteger());
+        v.anhangOhneEintrag = dok.dokumentTyp == "Mailanhang" && rec.stdMethod == zt::common::anhangModus::MitStempel;
         if (f.schritt < Ablageschritt::AmZiel) {
-            if (const auto ende = bringeZumZiel(elo, dok, angaben, rec, weise, anhangOhneEintrag, r, f)) return *ende;
-        } else if (!zurueckAmZiel(elo, dok, angaben, rec, anhangOhneEintrag, f)) {
+            if (const auto ende = bringeZumZiel(v)) return *ende;
+        } else if (!zurueckAmZiel(v)) {
             return false;
         }
         if (f.ziel != 0) neueId = f.id;
-        vollende(elo, dok, rec, weise, neueAcl, neueId, f);
-        return r > 0;
+        vollende(v);
+        return v.r > 0;
     } catch (const zt::automation::Failure&) {
         if (!weise.automatisch) zt::platform::ui().message("Der Zugriff auf ELO ist nicht mehr möglich!"_w);
         return false;
@@ -383,30 +486,21 @@ bool legeInEloAb(const ObjectPtr& elo, Dokument dok, const Nachrichtenangaben& a
 std::optional<bool> dokumentVorhanden(const ObjectPtr& elo, std::int32_t id, std::int32_t* ordner) {
     if (id <= 0) return false;
     try {
-        if (elo->call("PrepareObjectEx", {id, 0, 0}).asInteger() != 2) return false;
-        if (ordner) *ordner = elo->get("ObjMainParent").asInt32();
-        return true;
+        if (bereiteVorhandenesVor(elo, id)) {
+            if (ordner) *ordner = elo->get("ObjMainParent").asInt32();
+            return true;
+        }
     } catch (const zt::automation::Failure&) {
         return std::nullopt;
     }
-}
-
-std::int32_t findeAbgelegtesDokument(const ObjectPtr& elo, std::int32_t ordner, const Dokument& dok,
-                                     const Nachrichtenangaben& angaben, const zt::common::TExportRec& rec) {
-    const std::string liste = elo->call("CollectChildList", {ordner}).asText();
-    std::int32_t gefunden = 0;
-    for (std::size_t anfang = 0; anfang <= liste.size();) {
-        std::size_t ende = liste.find(':', anfang);
-        if (ende == std::string::npos) ende = liste.size();
-        const auto id = zt::common::alsGanzzahl(std::string_view(liste).substr(anfang, ende - anfang));
-        anfang = ende + 1;
-        if (!id || *id <= 0 || elo->call("GetEntryName", {*id}).asText() != dok.kurzname) continue;
-        if (!traegtAngaben(elo, *id, dok, angaben, rec)) continue;
-        // Two that fit: neither is known to be the one filed.
-        if (gefunden != 0) return 0;
-        gefunden = *id;
+    // The client says it cannot prepare it: gone only when it has no name
+    // either. One it still names is there, and the answer was no answer.
+    try {
+        elo->call("GetEntryName", {id});
+        return std::nullopt;
+    } catch (const zt::automation::Failure&) {
+        return false;
     }
-    return gefunden;
 }
 
 bool nenntDokumentIds(const ObjectPtr& elo) {

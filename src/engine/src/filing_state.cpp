@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace zt::engine {
 
@@ -78,13 +79,13 @@ Ablagestand::Ablagestand(automation::ObjectPtr elo, std::string nachricht, bool 
 }
 
 const std::optional<Dokumentfortschritt>& Ablagestand::bestaetigt(std::int32_t stelle, std::string_view name) {
-    if (auto it = bestaetigt_.find(stelle); it != bestaetigt_.end()) return it->second;
-    std::optional<Dokumentfortschritt>& ergebnis = bestaetigt_[stelle];
-    // Deferred: nothing can be confirmed, so nothing is filed.
-    if (aufgeschoben_) return ergebnis;
-    ergebnis = Dokumentfortschritt{};
+    static const std::optional<Dokumentfortschritt> nichtsAbgelegt = Dokumentfortschritt{};
     auto it = stand_.dokumente.find(stelle);
-    if (it == stand_.dokumente.end() || it->second.name != name) return ergebnis;
+    // Nothing on record, or the row of another attachment at this place.
+    if (it == stand_.dokumente.end() || it->second.name != name) return nichtsAbgelegt;
+    if (auto schon = bestaetigt_.find(stelle); schon != bestaetigt_.end()) return schon->second;
+    std::optional<Dokumentfortschritt>& ergebnis = bestaetigt_[stelle];
+    ergebnis = Dokumentfortschritt{};
     JournalDokument& d = it->second;
     if (d.schritt >= Ablageschritt::Gespeichert && d.id > 0) {
         std::int32_t ordner = 0;
@@ -112,7 +113,36 @@ const std::optional<Dokumentfortschritt>& Ablagestand::bestaetigt(std::int32_t s
     return ergebnis;
 }
 
+bool Ablagestand::archivGibtAuskunft() {
+    // Deferred: what the journal knows of the message is unknown, so
+    // nothing of it can be confirmed, and nothing is filed.
+    if (aufgeschoben_) return false;
+    if (auskunft_) return *auskunft_;
+    std::vector<std::pair<std::int32_t, std::string>> zeilen;
+    for (const auto& [stelle, d] : stand_.dokumente) zeilen.emplace_back(stelle, d.name);
+    auskunft_ = true;
+    for (const auto& [stelle, name] : zeilen) {
+        if (!bestaetigt(stelle, name)) {
+            auskunft_ = false;
+            break;
+        }
+    }
+    return *auskunft_;
+}
+
+void Ablagestand::andereDokumente(std::int32_t stelle, std::string_view name, Dokumentfortschritt& f) const {
+    for (const auto& [s, d] : stand_.dokumente) {
+        if (s == stelle) continue;
+        if (d.id > 0)
+            f.vergeben.push_back(d.id);
+        else if (d.schritt >= Ablageschritt::Gespeichert && d.name == name)
+            ++f.gesucht;
+    }
+}
+
 bool Ablagestand::gespeichert(std::int32_t stelle, std::string_view name) {
+    // Without an answer nothing is filed (lege), and nothing needs the file.
+    if (!archivGibtAuskunft()) return true;
     const auto& bekannt = bestaetigt(stelle, name);
     // A stored document whose id the archive never told may have to be
     // stored once more.
@@ -121,9 +151,11 @@ bool Ablagestand::gespeichert(std::int32_t stelle, std::string_view name) {
 
 bool Ablagestand::lege(std::int32_t stelle, std::string_view name, std::int32_t& id,
                        const std::function<bool(Dokumentfortschritt&, std::int32_t&)>& ablegen) {
+    // An archive that cannot be asked about a document the journal names
+    // confirms nothing, and nothing of the message is filed beside what it
+    // may hold.
+    if (!archivGibtAuskunft()) return false;
     const auto& bekannt = bestaetigt(stelle, name);
-    // An archive that cannot be asked confirms nothing, and nothing is filed
-    // beside what it may hold.
     if (!bekannt) return false;
     if (bekannt->schritt == Ablageschritt::Fertig) {
         id = bekannt->ziel != 0 ? bekannt->id : 0;
@@ -132,12 +164,15 @@ bool Ablagestand::lege(std::int32_t stelle, std::string_view name, std::int32_t&
     Dokumentfortschritt f = *bekannt;
     JournalDokument& d = stand_.dokumente[stelle];
     if (f.schritt == Ablageschritt::Keiner && d.name != name) d = JournalDokument{std::string(name)};
+    andereDokumente(stelle, name, f);
     f.notiere = [this, stelle, &d](const Dokumentfortschritt& s) {
         d.schritt = s.schritt;
         d.id = s.id;
         d.ziel = s.ziel;
-        // A stored document is on disk before anything could store another.
-        schreibe(stelle, s.schritt == Ablageschritt::Gespeichert);
+        // The store is recorded at once, which a kill or a stop does not
+        // take back; it and the id told right after are on disk before the
+        // archive is asked for the move.
+        schreibe(stelle, s.festschreiben);
     };
     if (ablegen(f, id)) return true;
     if (!f.unauffindbar || d.ersetzt || !elo::nenntDokumentIds(elo_)) return false;
@@ -149,6 +184,7 @@ bool Ablagestand::lege(std::int32_t stelle, std::string_view name, std::int32_t&
     d.ersetzt = true;
     schreibe(stelle, true);
     Dokumentfortschritt neu;
+    andereDokumente(stelle, name, neu);
     neu.notiere = f.notiere;
     return ablegen(neu, id);
 }

@@ -135,6 +135,13 @@ TEST_F(EloStandin, PostboxLinesAndAcceptedOddCalls) {
     // Nothing left to move: a failure, and no id of an earlier move.
     EXPECT_LE(elo->call("MoveToArchive", {"#1"}).asInteger(), 0);
     EXPECT_EQ(elo->call("GetEntryId", {-2}).asInteger(), 0);
+
+    // The postbox and the documents without a folder are listed apart.
+    EXPECT_EQ(elo->call("CollectChildList", {-1}).asText(), std::to_string(first));
+    EXPECT_EQ(elo->call("CollectChildList", {0}).asText(), std::to_string(moved));
+    // An id that names nothing: it cannot be prepared, and has no name.
+    EXPECT_EQ(elo->call("PrepareObjectEx", {4711, 0, 0}).asInteger(), 0);
+    EXPECT_THROW(elo->call("GetEntryName", {4711}), zt::automation::AutomationError);
 }
 
 TEST_F(EloStandin, SharedStateAndStateOfOneObject) {

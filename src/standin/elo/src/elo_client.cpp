@@ -502,10 +502,17 @@ private:
             return store_->fieldName(lastMask_, f);
         });
         method("CollectChildList", [this](std::vector<Value>& a) -> Value {
+            const std::int32_t parent = toId(arg(a, 0));
+            std::vector<std::int32_t> ids;
+            if (parent == PostboxList) {
+                ids = store_->postbox();
+            } else {
+                for (const auto& c : store_->children(parent, Memo::Left)) ids.push_back(c.id);
+            }
             std::string out;
-            for (const auto& c : store_->children(toId(arg(a, 0)), Memo::Left)) {
+            for (const std::int32_t id : ids) {
                 if (!out.empty()) out += ':';
-                out += std::to_string(c.id);
+                out += std::to_string(id);
             }
             return out;
         });

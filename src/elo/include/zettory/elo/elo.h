@@ -122,8 +122,23 @@ struct Dokumentfortschritt {
     // Set by a filing that ends because the archive holds the document but
     // never told its id, and it cannot be found where it was filed.
     bool unauffindbar = false;
+    // For a document whose id was never told and that is looked up by what
+    // the filing wrote on it: the ids the other documents of its message
+    // hold, and how many documents of the message under its name are looked
+    // up so (itself included). Two attachments of one name carry the same
+    // values: which of the two documents is which does not matter.
+    std::vector<std::int32_t> vergeben;
+    int gesucht = 1;
+    // Set while the step told must be on disk before the archive is asked to
+    // change anything more: the document's id once it is stored, before a
+    // move could take it out of the postbox, so that after a power failure
+    // it is never looked for among documents that look alike.
+    bool festschreiben = false;
     std::function<void(const Dokumentfortschritt&)> notiere;
 };
+
+// CollectChildList of this code lists the documents that wait in the postbox.
+inline constexpr std::int32_t PostboxListe = -1;
 
 // Files one file as an ELO document; true when it was filed. The settings are
 // read and written back (mask, target actually used); neueId receives the id
@@ -131,12 +146,15 @@ struct Dokumentfortschritt {
 // postbox or was not moved.
 //
 // With fortschritt, the filing goes on after the step it names and reports
-// every step it does; a document that waits in the postbox is moved, one at
-// its target gets what it lacks. A document at its target whose id the
-// archive never told is looked up in its folder (findeAbgelegtesDokument);
-// when it cannot be found there the filing ends false and the id stays 0. A
-// move that fails (not above 0) ends the filing false before the notes: the
-// document waits in the postbox for the next attempt.
+// every step it does; the store is reported before its id is asked. A
+// document that waits in the postbox is moved, one at its target gets what
+// it lacks. A document whose id the archive never told is looked up by what
+// the filing wrote on it: in the postbox, else where it was filed (its
+// folder, or among the documents without a folder); one stored earlier that
+// has left the postbox goes on from its target. When it cannot be found the
+// filing ends false and the id stays 0. A move that fails (not above 0) ends
+// the filing false before the notes: the document waits in the postbox for
+// the next attempt.
 //
 // The document is taken by value: its additional text, which can be as long
 // as the message, goes to the archive by move, never copied.
@@ -144,17 +162,12 @@ bool legeInEloAb(const ObjectPtr& elo, Dokument dokument, const Nachrichtenangab
                  zt::common::TExportRec& einstellungen, const Ablageweise& weise, std::int32_t& neueId,
                  Dokumentfortschritt* fortschritt = nullptr);
 
-// Whether the archive holds the object with this id (one call); nullopt when
-// the client cannot be asked. With ordner, also the folder it lies in (0 in
-// the postbox or without a folder).
+// Whether the archive holds the object with this id; nullopt when the client
+// cannot be asked now. Only a clear answer counts as "not there": the object
+// cannot be prepared (0) and has no name either; any other answer, or a
+// failure, is one the client gave without knowing. With ordner, also the
+// folder it lies in (0 in the postbox or without a folder).
 std::optional<bool> dokumentVorhanden(const ObjectPtr& elo, std::int32_t id, std::int32_t* ordner = nullptr);
-
-// The document that a filing moved into ordner (0: filed without a folder),
-// found by what it wrote on it: short name, document type, date and the
-// index fields of the message; 0 when no document there fits, or more than
-// one does.
-std::int32_t findeAbgelegtesDokument(const ObjectPtr& elo, std::int32_t ordner, const Dokument& dokument,
-                                     const Nachrichtenangaben& angaben, const zt::common::TExportRec& einstellungen);
 
 // Whether the archive tells the id of the document stored last at all now:
 // before a document is stored once more in place of one whose id it never

@@ -43,7 +43,8 @@ public:
     // whether every step was done), going on where an earlier attempt left
     // it; a document the archive confirms as done is not touched. True when
     // it is in the archive with every step done; id is then its id (0 for a
-    // document in the postbox).
+    // document in the postbox). While the archive cannot be asked about any
+    // document the journal names, no document of the message is filed.
     bool lege(std::int32_t stelle, std::string_view name, std::int32_t& id,
               const std::function<bool(zt::elo::Dokumentfortschritt&, std::int32_t&)>& ablegen);
 
@@ -59,6 +60,12 @@ private:
     // on from (Keiner when it was never stored, or is gone); nothing when the
     // archive cannot be asked.
     const std::optional<zt::elo::Dokumentfortschritt>& bestaetigt(std::int32_t stelle, std::string_view name);
+    // Whether the archive confirmed or denied every document the journal
+    // names; asked once, before anything of the message is filed.
+    bool archivGibtAuskunft();
+    // What a look-up of the document at this place must know of the
+    // message's other documents (Dokumentfortschritt::vergeben, gesucht).
+    void andereDokumente(std::int32_t stelle, std::string_view name, zt::elo::Dokumentfortschritt& f) const;
     void vergiss(std::int32_t stelle);
     void schreibe(std::int32_t stelle, bool dauerhaft);
 
@@ -69,6 +76,7 @@ private:
     std::map<std::int32_t, std::optional<zt::elo::Dokumentfortschritt>> bestaetigt_;
     // The journal could not be read: nothing of the message is filed now.
     bool aufgeschoben_ = false;
+    std::optional<bool> auskunft_;
 };
 
 // A new run asks the client for its archive's name again: the user may have

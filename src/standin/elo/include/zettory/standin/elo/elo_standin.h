@@ -18,7 +18,10 @@
 //   at an earlier document.
 // - A document keeps its id when it is moved out of the postbox.
 // - "CollectChildList"(id) lists the objects in a folder; for 0, the
-//   documents filed without a folder (a move with an empty target).
+//   documents filed without a folder (a move with an empty target); for -1,
+//   the documents that wait in the postbox.
+// - "PrepareObjectEx"(id, ...) of an existing object answers 2; of an id that
+//   names no object 0, and "GetEntryName"(id) then fails as well.
 //
 // Texts are Windows-1252 bytes throughout.
 #include <array>
@@ -41,6 +44,8 @@ inline constexpr std::string_view ProgIdOffice = "Elo.office";
 inline constexpr std::string_view ClassName = "ELO";
 
 inline constexpr std::int32_t RootId = 1;
+// "CollectChildList" of this id lists the postbox.
+inline constexpr std::int32_t PostboxList = -1;
 inline constexpr int DocumentType = 254;
 inline constexpr int FieldCount = 50;
 
