@@ -157,11 +157,13 @@ TEST_F(TempFolderDialog, OpensAtTheFolderInUseOrAtHome) {
 }
 
 TEST_F(TempFolderDialog, TheFolderInUseOrHomeIsScrolledIntoSight) {
-    // Each far down a long list of folders; the window shown before or
-    // after its folder is found.
-    for (int i = 0; i < 60; ++i) std::filesystem::create_directories(dir() / "viele" / ("Ablage " + std::to_string(i)));
-    const auto inBenutzung = dir() / "viele" / "zettory";
-    const auto home = dir() / "viele" / "zuhause";
+    // Each far down a long list of folders, and deeper than the window is
+    // wide; the window shown before or after its folder is found.
+    auto tief = dir();
+    for (int ebene = 0; ebene < 20; ++ebene) tief /= "ebene" + std::to_string(ebene);
+    for (int i = 0; i < 60; ++i) std::filesystem::create_directories(tief / "viele" / ("Ablage " + std::to_string(i)));
+    const auto inBenutzung = tief / "viele" / "zettory";
+    const auto home = tief / "viele" / "zuhause";
     std::filesystem::create_directories(inBenutzung);
     std::filesystem::create_directories(home);
     const Zuhause zuhause(home);

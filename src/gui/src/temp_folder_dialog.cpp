@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -41,6 +44,10 @@ void TFTempordner::baueSteuerelemente() {
     STV_Ordner->setHeaderHidden(true);
     STV_Ordner->setRootIsDecorated(false);
     STV_Ordner->setIndentation(19);
+    // As wide as its deepest folder shown: a folder deep down is reached
+    // sideways, not cut off at the right edge.
+    STV_Ordner->header()->setStretchLastSection(false);
+    STV_Ordner->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     STV_Ordner->setSelectionMode(QAbstractItemView::SingleSelection);
     STV_Ordner->setContextMenuPolicy(Qt::CustomContextMenu);
     STV_Ordner->setMinimumSize(305, 345);
@@ -95,7 +102,26 @@ void TFTempordner::oeffneZuhause() {
 void TFTempordner::stelleEin(const QModelIndex& start, bool waehlen) {
     for (QModelIndex i = start; i.isValid(); i = i.parent()) STV_Ordner->expand(i);
     if (waehlen) STV_Ordner->setCurrentIndex(start);
-    STV_Ordner->scrollTo(start, QAbstractItemView::PositionAtCenter);
+    start_ = start;
+    zeigeStart();
+}
+
+void TFTempordner::zeigeStart() {
+    if (!start_.isValid()) return;
+    STV_Ordner->scrollTo(start_, QAbstractItemView::PositionAtCenter);
+    // The tree scrolls sideways by whole columns only: a folder deep down
+    // is brought in so that its name begins one level from the left edge.
+    const QRect ort = STV_Ordner->visualRect(start_);
+    if (ort.left() < 0 || ort.right() >= STV_Ordner->viewport()->width()) {
+        QScrollBar* seitlich = STV_Ordner->horizontalScrollBar();
+        seitlich->setValue(seitlich->value() + ort.left() - STV_Ordner->indentation());
+    }
+}
+
+void TFTempordner::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Found before the window had its size: in sight at the size it has.
+    QTimer::singleShot(0, this, [this] { zeigeStart(); });
 }
 
 void TFTempordner::BB_OKClick() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 
 class QPushButton;
 class QTreeView;
@@ -38,6 +39,8 @@ private:
     void oeffneBei(const std::filesystem::path& inBenutzung);
     void oeffneZuhause();
     void stelleEin(const QModelIndex& start, bool waehlen);
+    void zeigeStart();
+    void showEvent(QShowEvent* event) override;
 
     void BB_OKClick();
 
@@ -45,6 +48,8 @@ private:
     QTreeView* STV_Ordner = nullptr;
     QPushButton* BB_Abbruch = nullptr;
     QPushButton* BB_OK = nullptr;
+    // The folder the tree opened at, kept in sight once the window is shown.
+    QPersistentModelIndex start_;
 };
 
 }  // namespace zt::gui
