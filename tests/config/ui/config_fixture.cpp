@@ -97,10 +97,3 @@ void KonfigTest::spieleRegel(std::function<void(TF_Regel&)> spiel) {
 }
 
 }  // namespace zt::config::test
-
-// The font configuration library keeps a cache for the life of the process
-// that Qt never frees; under the leak checker that is not a leak of ours.
-// The name is the one the sanitizer's runtime looks for.
-extern "C" const char* __lsan_default_suppressions() {  // NOLINT(bugprone-reserved-identifier)
-    return "leak:libfontconfig\n";
-}
