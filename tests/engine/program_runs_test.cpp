@@ -154,13 +154,7 @@ public:
     }
     // The archive client stops answering at its call after the first n: the
     // call never returns.
-    void haengeNach(int n) {
-        automation::FaultRule regel;
-        regel.member = "*";
-        regel.action = automation::FaultRule::Action::Hang;
-        regel.after = n;
-        standin::addFaultRule(elo->db(), regel);
-    }
+    void haengeNach(int n) { haengeBei("*", {}, n); }
     // The archive client answers every call, but each one late.
     void verzoegere(std::chrono::milliseconds je) {
         automation::FaultRule regel;
@@ -176,11 +170,11 @@ public:
         return false;
     }
     // The archive client stops answering at the call of `member` with these
-    // arguments after the first n such calls.
+    // arguments (any, when none are given) after the first n such calls.
     void haengeBei(const std::string& member, std::vector<std::string> args, int n) {
         automation::FaultRule regel;
         regel.member = member;
-        regel.args = std::move(args);
+        if (!args.empty()) regel.args = std::move(args);
         regel.action = automation::FaultRule::Action::Hang;
         regel.after = n;
         standin::addFaultRule(elo->db(), regel);

@@ -191,4 +191,18 @@ GMimeStream* neuerSchreibStrom(Senke senke) {
     return neuerStrom(schreibStromTyp(), new SchreibZustand{std::move(senke), false});
 }
 
+void setzeStueckweise(GMimePart* part, StueckQuelle quelle, GMimeFilter* filter) {
+    GMimeStream* strom = neuerLeseStrom(std::move(quelle));
+    if (filter) {
+        GMimeStream* gefiltert = g_mime_stream_filter_new(strom);
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(gefiltert), filter);
+        g_object_unref(strom);
+        strom = gefiltert;
+    }
+    GMimeDataWrapper* inhalt = g_mime_data_wrapper_new_with_stream(strom, GMIME_CONTENT_ENCODING_DEFAULT);
+    g_mime_part_set_content(part, inhalt);
+    g_object_unref(inhalt);
+    g_object_unref(strom);
+}
+
 }  // namespace zt::common

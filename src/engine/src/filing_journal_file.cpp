@@ -134,54 +134,44 @@ public:
 
     void notiere(const std::string& nachricht, const Nachrichtmerkmale& merkmale, std::int32_t stelle,
                  const JournalDokument& dok, bool dauerhaft) override {
-        db_.schreibe([&](platform::Database& db) {
-            platform::WriteTransaction t(db, dauerhaft);
+        db_.schreibe(dauerhaft, [&](platform::Database& db) {
             db.run("INSERT OR REPLACE INTO nachricht (nachricht, kennung, archiv) VALUES (?, ?, ?)", nachricht,
                    merkmale.kennung, merkmale.archiv);
             db.run("INSERT OR REPLACE INTO dokument (nachricht, stelle, name, schritt, id, ziel, ersetzt, verknuepft) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                    nachricht, stelle, dok.name, static_cast<std::int64_t>(dok.schritt), dok.id, dok.ziel,
                    dok.ersetzt ? 1 : 0, dok.verknuepft ? 1 : 0);
-            t.commit();
         });
     }
 
     void verknuepft(const std::string& nachricht, std::int32_t stelle) override {
-        db_.schreibe([&](platform::Database& db) {
-            platform::WriteTransaction t(db, false);
+        db_.schreibe(false, [&](platform::Database& db) {
             db.run("UPDATE dokument SET verknuepft = 1 WHERE nachricht = ? AND stelle = ?", nachricht, stelle);
-            t.commit();
         });
     }
 
     void verwiesen(const std::string& nachricht, std::string_view empfaenger) override {
-        db_.schreibe([&](platform::Database& db) {
-            platform::WriteTransaction t(db, false);
+        db_.schreibe(false, [&](platform::Database& db) {
             db.run("INSERT OR IGNORE INTO verweis (nachricht, empfaenger) VALUES (?, ?)", nachricht, empfaenger);
-            t.commit();
         });
     }
 
     void vergiss(const std::string& nachricht, std::int32_t stelle) override {
-        db_.schreibe([&](platform::Database& db) {
-            platform::WriteTransaction t(db, false);
+        db_.schreibe(false, [&](platform::Database& db) {
             db.run("DELETE FROM dokument WHERE nachricht = ? AND stelle = ?", nachricht, stelle);
             if (stelle == Hauptdokument) {
                 // Links and references pointed at the document that is gone.
                 db.run("UPDATE dokument SET verknuepft = 0 WHERE nachricht = ?", nachricht);
                 db.run("DELETE FROM verweis WHERE nachricht = ?", nachricht);
             }
-            t.commit();
         });
     }
 
     void erledigt(const std::string& nachricht) override {
-        db_.schreibe([&](platform::Database& db) {
-            platform::WriteTransaction t(db, false);
+        db_.schreibe(false, [&](platform::Database& db) {
             for (const char* sql : {"DELETE FROM nachricht WHERE nachricht = ?", "DELETE FROM dokument WHERE nachricht = ?",
                                     "DELETE FROM verweis WHERE nachricht = ?"})
                 db.run(sql, nachricht);
-            t.commit();
         });
     }
 

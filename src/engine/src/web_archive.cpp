@@ -168,18 +168,11 @@ common::StueckQuelle dateiStuecke(const std::filesystem::path& datei) {
     };
 }
 
-// The part's content, read from its source only while the part is written.
-void setzeInhalt(GMimePart* part, common::StueckQuelle quelle) {
-    Ref<GMimeStream> strom(common::neuerLeseStrom(std::move(quelle)));
-    Ref<GMimeDataWrapper> inhalt(g_mime_data_wrapper_new_with_stream(strom.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(part, inhalt.get());
-}
-
 GMimePart* textTeil(const char* untertyp, std::string_view text) {
     GMimePart* part = g_mime_part_new_with_type("text", untertyp);
     g_mime_object_set_content_type_parameter(GMIME_OBJECT(part), "charset", "iso-8859-1");
     // The bytes go in unchanged: the part declares their character set itself.
-    setzeInhalt(part, zeilenweise(text));
+    common::setzeStueckweise(part, zeilenweise(text));
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
     return part;
 }
@@ -260,7 +253,7 @@ void WebArchiv::fuegeBildHinzu(const std::filesystem::path& datei, std::string_v
     g_mime_object_set_disposition(obj, "inline");
     g_mime_part_set_filename(part.get(), zt::text::toUtf8(ohneSteuerzeichen(name, "_")).c_str());
     g_mime_part_set_content_description(part.get(), ("cid:" + cid).c_str());
-    setzeInhalt(part.get(), dateiStuecke(datei));
+    common::setzeStueckweise(part.get(), dateiStuecke(datei));
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     g_mime_multipart_add(impl_->verwandt, obj);
     ++bilder_;

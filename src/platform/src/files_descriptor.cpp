@@ -66,8 +66,10 @@ std::error_code syncFolder(const std::filesystem::path& folder) noexcept {
     return {};
 }
 
-FileDescriptor openOwnFile(int folderFd, const char* name, int flags, mode_t mode) noexcept {
-    FileDescriptor fd(::openat(folderFd, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+namespace {
+
+FileDescriptor openPlain(int folderFd, const char* name, int flags, mode_t mode) noexcept {
+    FileDescriptor fd(::openat(folderFd, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
     if (!fd.valid()) return fd;
     auto refuse = [&fd](int error) {
         fd.reset();
@@ -81,5 +83,13 @@ FileDescriptor openOwnFile(int folderFd, const char* name, int flags, mode_t mod
     if (status == -1 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return refuse(errno);
     return fd;
 }
+
+}  // namespace
+
+FileDescriptor openOwnFile(int folderFd, const char* name, int flags, mode_t mode) noexcept {
+    return openPlain(folderFd, name, flags | O_NOFOLLOW, mode);
+}
+
+FileDescriptor openPlainFile(const char* path, int flags) noexcept { return openPlain(AT_FDCWD, path, flags, 0); }
 
 }  // namespace zt::platform

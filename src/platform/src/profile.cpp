@@ -385,10 +385,9 @@ private:
 // runs over the end of a piece is put together first. The lines are cut as
 // IniText::parse cuts them.
 bool scanFile(const fs::path& file, SectionFilter& filter) {
-    // Not blocking in open: a fifo in the file's place is refused, not waited on.
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // A fifo in the file's place is refused, not waited on.
+    const FileDescriptor fd = openPlainFile(file.c_str(), O_RDONLY);
+    if (!fd.valid()) return false;
     constexpr std::size_t kPiece = 1 << 16;
     std::vector<char> piece(kPiece);
     std::string partial;  // the start of a line that goes on in the next piece

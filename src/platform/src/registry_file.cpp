@@ -110,14 +110,13 @@ public:
         }
         // Without waiting: a fifo put in the file's place would hold the
         // program for good. A link the user made to the file is followed.
-        FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        FileDescriptor fd = openPlainFile(file.c_str(), O_RDONLY);
         if (fd.get() < 0) {
             if (errno == ENOENT) return emptyTree();
             failOn(file, "gelesen"_w, errno);
         }
         // The identity of the file actually read, not of the one looked at.
         if (::fstat(fd.get(), &st) != 0) failOn(file, "gelesen"_w, errno);
-        if (!S_ISREG(st.st_mode)) failOn(file, "gelesen"_w, EINVAL);
         const FileIdentity id = FileIdentity::of(st);
         std::string text = readAll(fd.get(), file);
         {

@@ -217,7 +217,7 @@ private:
             prepared_.active = true;
             prepared_.obj = std::move(*o);
             prepared_.memoInStore = true;
-            if (!o->folder && o->inPostbox) lastAdded_ = id;
+            if (!prepared_.obj.folder && prepared_.obj.inPostbox) lastAdded_ = id;
             return 2;
         });
         textMember("ObjShort", &EloObjectRecord::shortName);

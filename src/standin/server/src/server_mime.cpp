@@ -170,25 +170,13 @@ common::StueckQuelle storePieces(std::function<std::unique_ptr<BlobReader>()> op
     };
 }
 
-void setContent(GMimePart* part, common::StueckQuelle source, GMimeFilter* filter = nullptr) {
-    Ref<GMimeStream> stream(common::neuerLeseStrom(std::move(source)));
-    if (filter) {
-        GMimeStream* filtered = g_mime_stream_filter_new(stream.get());
-        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered), filter);
-        g_object_unref(stream.p);
-        stream.p = filtered;
-    }
-    Ref<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(part, wrapper.get());
-}
-
 GMimePart* binaryPart(const ServerStore& store, std::int64_t attachment, const char* type, const char* subtype) {
     GMimePart* part = g_mime_part_new_with_type(type, subtype);
-    setContent(part, storePieces([&store, attachment] {
-                   auto pieces = store.attachmentPieces(attachment);
-                   if (!pieces) throw DatabaseError("Den Anhang gibt es nicht mehr."_w);
-                   return pieces;
-               }));
+    common::setzeStueckweise(part, storePieces([&store, attachment] {
+                                 auto pieces = store.attachmentPieces(attachment);
+                                 if (!pieces) throw DatabaseError("Den Anhang gibt es nicht mehr."_w);
+                                 return pieces;
+                             }));
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
     return part;
 }
@@ -234,7 +222,7 @@ GMimeObject* textPart(const ServerStore& store, std::int64_t item, ItemText whic
     GMimeTextPart* part = g_mime_text_part_new_with_subtype(subtype);
     g_mime_object_set_content_type_parameter(GMIME_OBJECT(part), "charset", charset);
     Ref<GMimeFilter> convert(mask.level == 1 ? g_mime_filter_charset_new("utf-8", charset) : nullptr);
-    setContent(GMIME_PART(part), utf8Pieces(store, item, which, length), convert.get());
+    common::setzeStueckweise(GMIME_PART(part), utf8Pieces(store, item, which, length), convert.get());
     g_mime_part_set_content_encoding(GMIME_PART(part),
                                      mask.level > 0 ? GMIME_CONTENT_ENCODING_8BIT : GMIME_CONTENT_ENCODING_7BIT);
     return GMIME_OBJECT(part);

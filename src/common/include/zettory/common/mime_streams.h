@@ -32,4 +32,9 @@ GMimeStream* neuerLeseStrom(StueckQuelle quelle);
 // later one.
 GMimeStream* neuerSchreibStrom(Senke senke);
 
+// Gives the part the content that quelle opens, read only while the part is
+// written (neuerLeseStrom); with filter, what is read passes through it
+// first (a conversion of its character set).
+void setzeStueckweise(GMimePart* part, StueckQuelle quelle, GMimeFilter* filter = nullptr);
+
 }  // namespace zt::common

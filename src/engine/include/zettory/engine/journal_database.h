@@ -84,11 +84,15 @@ public:
             fehler(e, true);
         }
     }
-    // What op writes; a lock that keeps it from writing is a JournalGesperrt.
+    // What op writes, in one write transaction; a durable one waits for the
+    // disk at its commit. A lock that keeps it from writing is a
+    // JournalGesperrt.
     template <class Operation>
-    void schreibe(Operation&& op) {
+    void schreibe(bool dauerhaft, Operation&& op) {
         try {
+            zt::platform::WriteTransaction t(*db_, dauerhaft);
             op(*db_);
+            t.commit();
         } catch (const zt::platform::DatabaseError& e) {
             fehler(e, false);
         }

@@ -64,5 +64,9 @@ std::error_code syncFolder(const std::filesystem::path& folder) noexcept;
 // handed out blocks again as usual. An invalid descriptor and errno on
 // failure (EINVAL for what is no plain file).
 FileDescriptor openOwnFile(int folderFd, const char* name, int flags, mode_t mode = 0600) noexcept;
+// The same for a file of the user's that the program reads (the registry
+// file, a settings file picked in a dialog): a symbolic link the user made
+// to it is followed, but never waited on, and only a plain file is kept.
+FileDescriptor openPlainFile(const char* path, int flags) noexcept;
 
 }  // namespace zt::platform
